@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "channel.h"
+
+// Everything a job does to the console. A job calls these from its own thread;
+// the console applies each change on its own thread, in the order of the calls.
+class JobConsole {
+public:
+    virtual ~JobConsole() = default;
+
+    // Status line 1043 (A) or 1042 (B).
+    virtual void setStatus(Channel channel, const std::string& text) = 0;
+    // Remaining-time field 1012 (A) or 1037 (B).
+    virtual void setRemainingTime(Channel channel, const std::string& text) = 0;
+    // Channel check box 1028 (A) or 1029 (B).
+    virtual void enableCheckBox(Channel channel, bool enabled) = 0;
+    // Countdown timer 1 (A) or 2 (B), one tick a second.
+    virtual void startTimer(Channel channel) = 0;
+    virtual void stopTimer(Channel channel) = 0;
+    // Shows the message and returns once the operator has dismissed it.
+    virtual void showMessage(const std::string& text) = 0;
+    // The channel record's `selected`, as last read from the controls.
+    virtual int selected(Channel channel) const = 0;
+};

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures, builds and runs every test:
+#   build/        the plain build, warnings as errors
+#   build-noqt/   the platform-free parts alone, to prove they need no Qt
+#   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer
+#   build-tsan/   ThreadSanitizer, for the tests that exercise threads
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+build_and_test() {
+  local dir=$1 labels=$2; shift 2
+  echo "=== $dir"
+  cmake -S . -B "$dir" -G Ninja -DPUMP_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir"
+  local select=()
+  [ -n "$labels" ] && select=(-L "$labels")
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "${select[@]}"
+}
+
+build_and_test build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_and_test build-noqt "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUMP_WITH_QT=OFF
+build_and_test build-asan "" -DCMAKE_BUILD_TYPE=Debug -DPUMP_SANITIZE=address
+build_and_test build-tsan threads -DCMAKE_BUILD_TYPE=Debug -DPUMP_SANITIZE=thread
