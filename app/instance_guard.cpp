@@ -1,0 +1,66 @@
+#include "instance_guard.h"
+
+#include <QDir>
+#include <QLocalSocket>
+
+namespace {
+
+constexpr char SHOW_REQUEST[] = "show\n";
+constexpr char SHOW_ANSWER[] = "shown\n";
+
+} // namespace
+
+InstanceGuard::InstanceGuard(const QString& id, QObject* parent)
+    : QObject(parent)
+    , serverName_(id)
+    , lock_(QDir(QDir::tempPath()).filePath(id + QStringLiteral(".lock")))
+{
+    // Only a lock whose process has gone is stale: the running copy may hold
+    // it for days.
+    lock_.setStaleLockTime(0);
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceGuard::serveRequest);
+}
+
+InstanceGuard::~InstanceGuard() = default;
+
+bool InstanceGuard::claim()
+{
+    if (!lock_.tryLock(0))
+        return false;
+    // With the lock held, a socket file still there was left by a copy that died.
+    if (!server_.listen(serverName_)) {
+        QLocalServer::removeServer(serverName_);
+        server_.listen(serverName_);
+    }
+    return true;
+}
+
+void InstanceGuard::handOver(std::chrono::milliseconds wait)
+{
+    const int waitMs = static_cast<int>(wait.count());
+    QLocalSocket socket;
+    socket.connectToServer(serverName_);
+    if (!socket.waitForConnected(waitMs))
+        return;
+    socket.write(SHOW_REQUEST);
+    if (socket.waitForBytesWritten(waitMs))
+        socket.waitForReadyRead(waitMs);
+    socket.abort();
+}
+
+void InstanceGuard::serveRequest()
+{
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine())
+                return;
+            const bool show = socket->readLine() == SHOW_REQUEST;
+            if (show)
+                socket->write(SHOW_ANSWER);
+            socket->disconnectFromServer();
+            if (show)
+                emit showRequested();
+        });
+    }
+}

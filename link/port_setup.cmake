@@ -1,0 +1,9 @@
+# The serial port start-up: the port selection dialog and openPumpPort (Qt Widgets).
+if(PUMP_WITH_QT)
+  add_library(pump_port_setup STATIC
+    port_selection_dialog.cpp
+    open_pump_port.cpp
+  )
+  target_include_directories(pump_port_setup PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(pump_port_setup PUBLIC Qt6::Widgets pump_link)
+endif()

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modal_answer.h"
+#include "open_pump_port.h"
+#include "port_selection_dialog.h"
+
+namespace {
+
+template <class W>
+W* controlById(QWidget& dialog, int id)
+{
+    for (W* widget : dialog.findChildren<W*>())
+        if (widget->property("controlId").toInt() == id)
+            return widget;
+    return nullptr;
+}
+
+QComboBox& portList(QWidget& dialog)
+{
+    auto* list = controlById<QComboBox>(dialog, PortSelectionDialog::PORT_LIST_ID);
+    EXPECT_NE(list, nullptr);
+    return *list;
+}
+
+// Pixels of a dialog-unit rectangle for the dialog's font.
+QRect pixels(const QFont& font, int x, int y, int width, int height)
+{
+    const QFontMetrics metrics(font);
+    const int baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    const int baseY = metrics.height();
+    auto px = [](int units, int base, int div) { return (units * base + div / 2) / div; };
+    return QRect(px(x, baseX, 4), px(y, baseY, 8), px(width, baseX, 4), px(height, baseY, 8));
+}
+
+class PortDialogTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    // The folder does not exist until OK creates it.
+    std::string settingsPath = QDir(home.path()).filePath(QStringLiteral("Dode Dezezivo Zoru/Settings.txt")).toStdString();
+
+    void writeSettings(const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(QString::fromStdString(settingsPath)).path());
+        QFile file(QString::fromStdString(settingsPath));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    std::optional<QByteArray> readSettings() const
+    {
+        QFile file(QString::fromStdString(settingsPath));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+};
+
+TEST_F(PortDialogTest, IsLaidOutInDialogUnitsWithOneButton)
+{
+    PortSelectionDialog dialog(settingsPath);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const QFont font = dialog.font();
+
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("COMPORT"));
+    EXPECT_EQ(font.pointSize(), 8);
+    EXPECT_EQ(dialog.size(), pixels(font, 0, 0, 186, 90).size());
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+
+    auto* ok = controlById<QPushButton>(dialog, PortSelectionDialog::OK_ID);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(ok->geometry(), pixels(font, 68, 64, 50, 14));
+    EXPECT_EQ(dialog.findChildren<QPushButton*>().size(), 1) << "no Cancel button";
+
+    QGroupBox* outer = nullptr;
+    QGroupBox* inner = nullptr;
+    for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
+        (box->title().isEmpty() ? outer : inner) = box;
+    ASSERT_TRUE(outer && inner);
+    EXPECT_EQ(outer->geometry(), pixels(font, 7, 7, 172, 76));
+    EXPECT_EQ(inner->title(), QStringLiteral("COMPORT"));
+    EXPECT_EQ(inner->geometry(), pixels(font, 26, 18, 136, 38));
+
+    auto* label = dialog.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("SERIAL PORT :"));
+    EXPECT_EQ(label->geometry(), pixels(font, 37, 32, 52, 8));
+
+    QComboBox& list = portList(dialog);
+    EXPECT_TRUE(list.isEditable());
+    EXPECT_EQ(list.geometry().topLeft(), pixels(font, 94, 32, 48, 58).topLeft());
+    EXPECT_EQ(list.width(), pixels(font, 94, 32, 48, 58).width());
+    QStringList items;
+    for (int i = 0; i < list.count(); ++i)
+        items << list.itemText(i);
+    EXPECT_EQ(items, QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}));
+
+    // The frames lie under the controls: a click reaches the control.
+    EXPECT_EQ(dialog.childAt(ok->geometry().center()), ok);
+    QWidget* underList = dialog.childAt(list.geometry().center());
+    EXPECT_TRUE(underList == &list || list.isAncestorOf(underList));
+    // Enter goes to OK from the start.
+    EXPECT_EQ(dialog.focusWidget(), ok);
+}
+
+// One start: the settings file as found, what the operator does in the port
+// dialog, what the dialog shows, the file afterwards and the port opened.
+struct StartCase {
+    const char* name;
+    std::optional<QByteArray> fileBefore;
+    enum class Action { Ok, TypeAndEnter, Escape, CloseBox } action;
+    QString typed;
+    int shownIndex;
+    QString shownText;
+    std::optional<QByteArray> fileAfter;
+    std::string opened;
+};
+
+class PortStartTest : public PortDialogTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(PortStartTest, ShowsStoresAndOpensThePortName)
+{
+    const StartCase& c = GetParam();
+    if (c.fileBefore)
+        writeSettings(*c.fileBefore);
+
+    QWidget console;
+    PortSelectionDialog dialog(settingsPath);
+    int shownIndex = -2;
+    QString shownText;
+    ModalAnswer<PortSelectionDialog> operatorAnswer([&](PortSelectionDialog& shown) {
+        QComboBox& list = portList(shown);
+        shownIndex = list.currentIndex();
+        shownText = list.currentText();
+        switch (c.action) {
+        case StartCase::Action::Ok:
+            QTest::mouseClick(controlById<QPushButton>(shown, PortSelectionDialog::OK_ID), Qt::LeftButton);
+            break;
+        case StartCase::Action::TypeAndEnter:
+            list.setFocus();
+            list.lineEdit()->selectAll();
+            QTest::keyClicks(&list, c.typed);
+            QTest::keyClick(&list, Qt::Key_Return);
+            EXPECT_EQ(list.count(), 6) << "a typed name is not added to the list";
+            break;
+        case StartCase::Action::Escape:
+            QTest::keyClicks(&list, QStringLiteral("X"));
+            QTest::keyClick(&shown, Qt::Key_Escape);
+            break;
+        case StartCase::Action::CloseBox:
+            shown.close();
+            break;
+        }
+    });
+    std::vector<std::string> opened;
+    int boxes = 0;
+    ModalAnswer<QMessageBox> boxAnswer([&](QMessageBox& box) { ++boxes; box.accept(); }, ModalAnswer<QMessageBox>::Repeat);
+
+    openPumpPort(console, dialog, [&](const std::string& name) {
+        opened.push_back(name);
+        return true;
+    });
+
+    EXPECT_EQ(shownIndex, c.shownIndex);
+    EXPECT_EQ(shownText, c.shownText);
+    EXPECT_EQ(readSettings(), c.fileAfter);
+    EXPECT_EQ(opened, std::vector<std::string>{c.opened});
+    EXPECT_EQ(boxes, 0);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+using A = StartCase::Action;
+INSTANTIATE_TEST_SUITE_P(Starts, PortStartTest, ::testing::Values(
+    StartCase{"NoFileShowsCom1AndOkCreatesTheFile", std::nullopt, A::Ok, {}, 0, "COM1", "COM1\n", "COM1"},
+    StartCase{"LowerCaseTokenAfterBlanksSelectsItsEntry", "  com3\n", A::Ok, {}, 2, "COM3", "COM3\n", "COM3"},
+    StartCase{"OnlyTheFirstTokenCounts", "COM3 COM5", A::Ok, {}, 2, "COM3", "COM3\n", "COM3"},
+    StartCase{"NameWithoutEntryShownAsItStands", "COM12\n", A::Ok, {}, -1, "COM12", "COM12\n", "COM12"},
+    StartCase{"LongDevicePathKeptWhole", "/dev/pts/17\n", A::Ok, {}, -1, "/dev/pts/17", "/dev/pts/17\n", "/dev/pts/17"},
+    StartCase{"TypedNameStoredAndOpened", std::nullopt, A::TypeAndEnter, "COM12", 0, "COM1", "COM12\n", "COM12"},
+    StartCase{"EscapeLeavesTheFileAndOpensItsName", "COM4\n", A::Escape, {}, 3, "COM4", "COM4\n", "COM4"},
+    StartCase{"EscapeWithoutFileOpensCom1", std::nullopt, A::Escape, {}, 0, "COM1", std::nullopt, "COM1"},
+    StartCase{"CloseBoxLeavesTheFile", "COM2\n", A::CloseBox, {}, 1, "COM2", "COM2\n", "COM2"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PortDialogTest, TypedNameComesBackInTheEditFieldAtTheNextStart)
+{
+    QWidget console;
+    auto start = [&](std::function<void(PortSelectionDialog&)> act) {
+        PortSelectionDialog dialog(settingsPath);
+        ModalAnswer<PortSelectionDialog> answer(act);
+        openPumpPort(console, dialog, [](const std::string&) { return true; });
+    };
+    start([](PortSelectionDialog& shown) {
+        QComboBox& list = portList(shown);
+        list.lineEdit()->selectAll();
+        QTest::keyClicks(&list, QStringLiteral("COM12"));
+        shown.accept();
+    });
+    QString shownText;
+    int shownIndex = -2;
+    start([&](PortSelectionDialog& shown) {
+        shownText = portList(shown).currentText();
+        shownIndex = portList(shown).currentIndex();
+        shown.accept();
+    });
+    EXPECT_EQ(shownText, QStringLiteral("COM12"));
+    EXPECT_EQ(shownIndex, -1);
+}
+
+TEST_F(PortDialogTest, PortThatCannotBeOpenedIsReportedOnceByTheConsole)
+{
+    QWidget console;
+    PortSelectionDialog dialog(settingsPath);
+    ModalAnswer<PortSelectionDialog> operatorAnswer([](PortSelectionDialog& shown) { shown.accept(); });
+    struct Shown {
+        QString text, caption;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QWidget* owner;
+    };
+    std::vector<Shown> boxes;
+    ModalAnswer<QMessageBox> boxAnswer([&](QMessageBox& box) {
+        boxes.push_back({box.text(), box.windowTitle(), box.icon(), box.standardButtons(), box.parentWidget()});
+        QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+    }, ModalAnswer<QMessageBox>::Repeat);
+
+    openPumpPort(console, dialog, [](const std::string&) { return false; });
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("COM port open failed!"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Serial port"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(boxes[0].owner, &console);
+}
+
+} // namespace
