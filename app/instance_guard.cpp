@@ -13,7 +13,8 @@ constexpr char SHOW_ANSWER[] = "shown\n";
 InstanceGuard::InstanceGuard(const QString& id, QObject* parent)
     : QObject(parent)
     , serverName_(id)
-    , lock_(QDir(QDir::tempPath()).filePath(id + QStringLiteral(".lock")))
+    , lockFilePath_(QDir(QDir::tempPath()).filePath(id + QStringLiteral(".lock")))
+    , lock_(lockFilePath_)
 {
     // Only a lock whose process has gone is stale: the running copy may hold
     // it for days.
@@ -35,17 +36,26 @@ bool InstanceGuard::claim()
     return true;
 }
 
-void InstanceGuard::handOver(std::chrono::milliseconds wait)
+bool InstanceGuard::handOver(std::chrono::milliseconds wait)
 {
     const int waitMs = static_cast<int>(wait.count());
     QLocalSocket socket;
     socket.connectToServer(serverName_);
     if (!socket.waitForConnected(waitMs))
-        return;
+        return false;
     socket.write(SHOW_REQUEST);
-    if (socket.waitForBytesWritten(waitMs))
-        socket.waitForReadyRead(waitMs);
+    if (!socket.waitForBytesWritten(waitMs))
+        return false;
+    while (!socket.canReadLine() && socket.waitForReadyRead(waitMs)) {
+    }
+    const bool answered = socket.canReadLine() && socket.readLine() == SHOW_ANSWER;
     socket.abort();
+    return answered;
+}
+
+QString InstanceGuard::lockFilePath() const
+{
+    return lockFilePath_;
 }
 
 void InstanceGuard::serveRequest()

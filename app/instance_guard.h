@@ -24,8 +24,11 @@ public:
     bool claim();
 
     // For the copy that did not get the place: asks the running copy to show its
-    // console, waiting at most `wait` for each step. Silent whatever happens.
-    void handOver(std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+    // console, waiting at most `wait` for each step. Silent whatever happens;
+    // true when the running copy answered.
+    bool handOver(std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+
+    QString lockFilePath() const;
 
 signals:
     // The running copy was asked to show its console (on this object's thread).
@@ -35,6 +38,7 @@ private:
     void serveRequest();
 
     QString serverName_;
+    QString lockFilePath_;
     QLockFile lock_;
     QLocalServer server_;
 };
