@@ -20,7 +20,7 @@ cmake --build build --target pump-console pump-simulator
 
 work=$(mktemp -d)
 screen=:${SCREENSHOT_DISPLAY:-99}
-Xvfb "$screen" -screen 0 1024x768x24 -br -nolisten tcp -fbdir "$work" &
+Xvfb "$screen" -screen 0 1280x1024x24 -nolisten tcp -fbdir "$work" &
 xvfb=$!
 demo=""
 cleanup() {
@@ -36,16 +36,29 @@ for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 
 scripts/run-demo.sh "$@" &
 demo=$!
 
+# Prints the id of the visible window with this whole title, once it is there.
+wait_for_window() {
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep . && return 0
+    kill -0 "$demo" 2>/dev/null || { echo "screenshot: the demo ended before \"$1\" came up" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "screenshot: \"$1\" did not come up" >&2
+  return 1
+}
+
 # The port dialog comes first; Enter takes the simulator's device.
-port_dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^COMPORT$' | head -n 1)
+port_dialog=$(wait_for_window COMPORT)
 sleep 0.5
 xdotool windowfocus --sync "$port_dialog" key Return
 
-console=$(timeout 30 xdotool search --sync --onlyvisible --name "^$console_title\$" | head -n 1)
+console=$(wait_for_window "$console_title")
 sleep 1.5
+# No window manager: the window's own rectangle is what the screen shows of it.
+eval "$(xdotool getwindowgeometry --shell "$console")"
+xdotool mousemove 0 0
 mkdir -p "$(dirname "$out")"
-# The root is black and there is no window manager: trimming leaves the console.
-convert "xwd:$work/Xvfb_screen0" -trim +repage "$out"
+convert "xwd:$work/Xvfb_screen0" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
 echo "screenshot: $out"
 
 console_pid=$(xdotool getwindowpid "$console")
