@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QWidget>
 
 namespace {
 
@@ -73,4 +74,13 @@ void InstanceGuard::serveRequest()
                 emit showRequested();
         });
     }
+}
+
+void showRunningConsole(QWidget& console)
+{
+    if (!console.isVisible())
+        return;
+    console.show();
+    console.raise();
+    console.activateWindow();
 }

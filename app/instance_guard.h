@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+class QWidget;
+
 // Keeps one copy of the program running on the machine. The running copy holds a
 // lock file in the temporary folder and listens on a local socket, both named
 // from the same id; a later copy finds the lock taken and asks the running copy,
@@ -42,3 +44,8 @@ private:
     QLockFile lock_;
     QLocalServer server_;
 };
+
+// What the running copy does when asked: brings its console to the front as it
+// is, minimised or not. While the port is still being set up the console is not
+// shown yet, and stays so.
+void showRunningConsole(QWidget& console);
