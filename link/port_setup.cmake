@@ -5,5 +5,5 @@ if(PUMP_WITH_QT)
     open_pump_port.cpp
   )
   target_include_directories(pump_port_setup PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(pump_port_setup PUBLIC Qt6::Widgets pump_link)
+  target_link_libraries(pump_port_setup PUBLIC Qt6::Widgets pump_serial)
 endif()
