@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "modal_answer.h"
+#include "open_pump_port.h"
+#include "port_selection_dialog.h"
+#include "serial_link.h"
+
+// The port start-up over the real serial link: the name confirmed in the port
+// dialog is the device opened, and a device that cannot be opened is reported.
+namespace {
+
+// A pseudo-terminal stands in for a serial device that is there.
+class PseudoTerminal {
+public:
+    PseudoTerminal()
+    {
+        fd_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0)
+            path_ = ptsname(fd_);
+    }
+    ~PseudoTerminal()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+std::vector<QString> startWith(const std::string& portName)
+{
+    QTemporaryDir home;
+    PortSelectionDialog dialog(QDir(home.path()).filePath(QStringLiteral("Settings.txt")).toStdString());
+    ModalAnswer<PortSelectionDialog> confirm([&](PortSelectionDialog& shown) {
+        shown.findChild<QComboBox*>()->setEditText(QString::fromStdString(portName));
+        shown.accept();
+    });
+    std::vector<QString> boxes;
+    ModalAnswer<QMessageBox> answer([&](QMessageBox& box) {
+        boxes.push_back(box.windowTitle() + QStringLiteral(": ") + box.text());
+        box.accept();
+    }, ModalAnswer<QMessageBox>::Repeat);
+
+    QWidget console;
+    SerialLink link;
+    openPumpPort(console, dialog, link);
+    return boxes;
+}
+
+TEST(SerialPortStart, DeviceThatIsMissingIsReportedOnce)
+{
+    EXPECT_EQ(startWith("/dev/pump-test-no-such-port"),
+              std::vector<QString>{QStringLiteral("Serial port: COM port open failed!")});
+}
+
+TEST(SerialPortStart, DeviceThatIsThereOpensSilently)
+{
+    PseudoTerminal device;
+    ASSERT_FALSE(device.path().empty());
+    EXPECT_EQ(startWith(device.path()), std::vector<QString>{});
+}
+
+} // namespace
