@@ -90,6 +90,18 @@ TEST_F(ClockFixture, TickWritesBackWhatItRead)
     EXPECT_EQ(console.control(Channel::A).timeRemaining, "00 : 00 : 01");
 }
 
+TEST_F(ClockFixture, AnEditDuringARunRestartsTheCountdownFromTheNewValue)
+{
+    auto& a = console.control(Channel::A);
+    a.targetValue = "5";
+    state.clock(Channel::A) = {0, 1, 30};
+    tick(state, timerId(Channel::A), console);
+    previewRemainingTime(state, Channel::A, console);
+    tick(state, timerId(Channel::A), console);
+    EXPECT_EQ(state.clock(Channel::A), (CountdownClock{0, 4, 59}));
+    EXPECT_EQ(a.timeRemaining, "00 : 04 : 59");
+}
+
 struct PreviewCase {
     const char* mode;
     const char* value;
