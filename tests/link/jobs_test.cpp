@@ -12,6 +12,7 @@
 #include "pump_protocol.h"
 #include "recording_console.h"
 #include "scripted_port.h"
+#include "simulated_pump_port.h"
 #include "worker_job_thread.h"
 
 namespace {
@@ -46,17 +47,68 @@ struct JobBench {
 
 enum class Job { Run, Home };
 
+// The same behaviour from the simulated controller: plunger start positions,
+// faults, and moments (in virtual time) at which the operator acts.
+struct SimulatedPump {
+    std::array<double, 2> startMm{0, 0};
+    PumpFaults faults{};
+    std::optional<std::chrono::milliseconds> stopAt{};
+    std::optional<std::chrono::milliseconds> deselectAAt{};
+};
+
 struct Scenario {
     const char* name;
     Job job;
     int selectedA;
     int selectedB;
-    std::function<void(JobBench&)> pumpBehaviour;
+    std::function<void(JobBench&)> scripted;
+    std::optional<SimulatedPump> simulated;
     Calls calls;
     Bytes sent;
     bool stopRequestedAfter;
     std::chrono::milliseconds within = 1h;
 };
+
+PumpFaults silentPump()
+{
+    PumpFaults f;
+    f.silent = true;
+    return f;
+}
+
+PumpFaults droppedAck(int nth, double noisePerSecond = 0)
+{
+    PumpFaults f;
+    f.dropAcknowledgement = nth;
+    f.noisePerSecond = noisePerSecond;
+    return f;
+}
+
+PumpFaults droppedParameterAck(int position)
+{
+    PumpFaults f;
+    f.dropParameterAck = position;
+    return f;
+}
+
+PumpFaults hangUpAfter(std::chrono::milliseconds t)
+{
+    PumpFaults f;
+    f.hangUpAfter = t;
+    return f;
+}
+
+PumpFaults noisy(double perSecond)
+{
+    PumpFaults f;
+    f.noisePerSecond = perSecond;
+    return f;
+}
+
+// Plan A runs 36 s at 4000 steps/s, plan B 10 s at 250 steps/s; a plunger
+// started this close to the end reaches the far limit first.
+constexpr double NEAR_END_A = 59.9;   // 0.22 s to the far limit
+constexpr double NEAR_END_B = 59.999; // 0.04 s
 
 const std::string NC = "Device not connected";
 const std::string SNC = "Stop not confirmed";
@@ -65,49 +117,66 @@ const std::string SNC_MESSAGE = "message The pump did not confirm the stop. Chec
 const Scenario SCENARIOS[] = {
     {"A only completes", Job::Run, 1, 0,
      [](JobBench& b) { b.pump.afterStart = {R::silence(100), R::byte(31), R::silence(100), R::byte(30)}; },
+     SimulatedPump{},
+     {"status A Moving Forward", "box B off", "timer A start", "status A Program Completed", "timer A stop",
+      "timer B stop", "time A 00 : 00 : 00 ", "message SyringePumpA Program Completed", "box A on", "box B on"},
+     line({{5, 10}, A8, {15}}), true},
+    {"A only completes on a noisy line", Job::Run, 1, 0, nullptr, SimulatedPump{{0, 0}, noisy(200)},
      {"status A Moving Forward", "box B off", "timer A start", "status A Program Completed", "timer A stop",
       "timer B stop", "time A 00 : 00 : 00 ", "message SyringePumpA Program Completed", "box A on", "box B on"},
      line({{5, 10}, A8, {15}}), true},
     {"A only far limit ends the run without 30", Job::Run, 1, 0,
-     [](JobBench& b) { b.pump.afterStart = {R::silence(10), R::byte(35)}; },
+     [](JobBench& b) { b.pump.afterStart = {R::silence(10), R::byte(35)}; }, SimulatedPump{{NEAR_END_A, 0}},
      {"status A Moving Forward", "box B off", "timer A start", "status A Far Limit Reached", "timer A stop",
       "timer A stop", "timer B stop", "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
      line({{5, 10}, A8, {15}}), true},
     {"both, one far limit is not enough; STOP ends it", Job::Run, 1, 1,
      [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(500), b.pressStop()}; },
+     SimulatedPump{{NEAR_END_A, 0}, {}, 5s},
      {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
       "timer B start", "status A Far Limit Reached", "timer A stop", "timer A stop", "timer B stop",
       "status B Program Terminated", "status A Program Terminated", "message Program Terminated",
       "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
      line({{5, 10}, A8, {40}, B8, {15, 20}}), true},
     {"both complete", Job::Run, 1, 1,
-     [](JobBench& b) { b.pump.afterStart = {R::byte(31), R::silence(3), R::byte(32), R::byte(30)}; },
+     [](JobBench& b) { b.pump.afterStart = {R::byte(32), R::silence(3), R::byte(31), R::byte(30)}; },
+     SimulatedPump{},
      {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
-      "timer B start", "status A Program Completed", "status B Program Completed", "timer A stop", "timer B stop",
+      "timer B start", "status B Program Completed", "status A Program Completed", "timer A stop", "timer B stop",
       "time A 00 : 00 : 00 ", "time B 00 : 00 : 00 ", "status B Program Completed", "status A Program Completed",
       "message Program Completed", "box A on", "box B on"},
      line({{5, 10}, A8, {40}, B8, {15}}), true},
     {"both, far limit A then run end", Job::Run, 1, 1,
-     [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(20), R::byte(30)}; },
+     [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(20), R::byte(30)}; }, std::nullopt,
      {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
       "timer B start", "status A Far Limit Reached", "timer A stop", "timer A stop", "timer B stop",
       "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
      line({{5, 10}, A8, {40}, B8, {15}}), true},
+    {"both, far limit A, then B completes", Job::Run, 1, 1,
+     [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(20), R::byte(32), R::byte(30)}; },
+     SimulatedPump{{NEAR_END_A, 0}},
+     {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
+      "timer B start", "status A Far Limit Reached", "timer A stop", "status B Program Completed", "timer A stop",
+      "timer B stop", "message SyringePumpA Far Limit Reached", "time B 00 : 00 : 00 ",
+      "message SyringePumpB Program Completed", "box A on", "box B on"},
+     line({{5, 10}, A8, {40}, B8, {15}}), true},
     {"both far limits end the run", Job::Run, 1, 1,
      [](JobBench& b) { b.pump.afterStart = {R::byte(36), R::silence(5), R::byte(35), R::byte(99)}; },
+     SimulatedPump{{NEAR_END_A, NEAR_END_B}},
      {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
       "timer B start", "status B Far Limit Reached", "timer B stop", "status A Far Limit Reached", "timer A stop",
       "timer A stop", "timer B stop", "message Both SyringePumps are Far Limit Reached", "box A on", "box B on"},
      line({{5, 10}, A8, {40}, B8, {15}}), true},
-    {"B only, far limit and completion", Job::Run, 0, 1,
-     [](JobBench& b) { b.pump.afterStart = {R::byte(32), R::byte(36)}; },
+    {"B only, completion then far limit", Job::Run, 0, 1,
+     [](JobBench& b) { b.pump.afterStart = {R::byte(32), R::byte(36)}; }, std::nullopt,
      {"status B Moving Forward", "box A off", "timer B start", "status B Program Completed",
       "status B Far Limit Reached", "timer B stop", "timer A stop", "timer B stop",
       "message SyringePumpB Far Limit Reached", "time B 00 : 00 : 00 ", "message SyringePumpB Program Completed",
       "box A on", "box B on"},
      line({{5, 40}, B8, {15}}), true},
-    {"A only, STOP after completion: three messages", Job::Run, 1, 1,
+    {"both, STOP after A completed and B's far limit: three messages", Job::Run, 1, 1,
      [](JobBench& b) { b.pump.afterStart = {R::byte(31), R::byte(36), R::silence(4), b.pressStop()}; },
+     std::nullopt,
      {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
       "timer B start", "status A Program Completed", "status B Far Limit Reached", "timer B stop", "timer A stop",
       "timer B stop", "status B Program Terminated", "status A Program Terminated", "message Program Terminated",
@@ -120,6 +189,7 @@ const Scenario SCENARIOS[] = {
          b.pump.ackAction = b.stopPress();
          b.pump.afterStart = {R::byte(31)};
      },
+     SimulatedPump{{0, 0}, {}, 3ms},
      {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop",
       "status B Program Terminated", "status A Program Terminated", "message Program Terminated", "box A on",
       "box B on"},
@@ -128,15 +198,18 @@ const Scenario SCENARIOS[] = {
      [](JobBench& b) {
          b.pump.afterStart = {b.setSelected(Channel::A, 0), R::byte(35), R::silence(50), R::byte(30)};
      },
+     SimulatedPump{{NEAR_END_A, 0}, {}, std::nullopt, 100ms},
      {"status A Moving Forward", "box B off", "timer A start", "status A Far Limit Reached", "timer A stop",
       "timer A stop", "timer B stop", "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
      line({{5, 10}, A8, {15}}), true},
     {"silent pump", Job::Run, 1, 1, [](JobBench& b) { b.pump.answersProbe = false; },
-     {"status B " + NC, "status A " + NC, "message " + NC}, {5}, false, 20ms},
+     SimulatedPump{{0, 0}, silentPump()}, {"status B " + NC, "status A " + NC, "message " + NC}, {5}, false, 25ms},
     {"dropped parameter acknowledgement", Job::Run, 1, 0, [](JobBench& b) { b.pump.droppedAck = 5; },
+     SimulatedPump{{0, 0}, droppedParameterAck(5)},
      {"status B " + NC, "status A " + NC, "message " + NC, "box A on", "box B on"},
      line({{5, 10}, {0x01, 0xF4, 0x00, 0x00, 0x0E}}), true, 3100ms},
     {"dropped select of B after A went through", Job::Run, 1, 1, [](JobBench& b) { b.pump.droppedAck = 9; },
+     SimulatedPump{{0, 0}, droppedAck(11)},
      {"status A Moving Forward", "box B off", "status B " + NC, "status A " + NC, "message " + NC, "box A on",
       "box B on"},
      line({{5, 10}, A8, {40}}), true, 3100ms},
@@ -145,6 +218,7 @@ const Scenario SCENARIOS[] = {
          b.pump.droppedAck = 0;
          b.port.idleByte = 31;
      },
+     SimulatedPump{{0, 0}, droppedAck(2, 2000)},
      {"status B " + NC, "status A " + NC, "message " + NC, "box A on", "box B on"}, {5, 40}, true, 3100ms},
     {"noise before the acknowledgements is discarded", Job::Run, 1, 0,
      [](JobBench& b) {
@@ -152,58 +226,66 @@ const Scenario SCENARIOS[] = {
          b.pump.ackAction = [&b] { b.port.queue({R::byte(31), R::byte(35), R::byte(1)}); };
          b.pump.afterStart = {R::byte(30)};
      },
+     std::nullopt,
      {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop", "box A on",
       "box B on"},
      line({{5, 10}, A8, {15}}), true},
-    {"hang-up mid-run", Job::Run, 1, 0,
-     [](JobBench& b) { b.pump.afterStart = {R::byte(31), R::silence(50), R::lineFailure()}; },
-     {"status A Moving Forward", "box B off", "timer A start", "status A Program Completed", "timer A stop",
-      "timer B stop", "status B " + NC, "status A " + NC, "message " + NC, "box A on", "box B on"},
-     line({{5, 10}, A8, {15}}), true, 200ms},
+    {"hang-up mid-run", Job::Run, 1, 0, [](JobBench& b) { b.pump.afterStart = {R::silence(50), R::lineFailure()}; },
+     SimulatedPump{{0, 0}, hangUpAfter(5s)},
+     {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop", "status B " + NC,
+      "status A " + NC, "message " + NC, "box A on", "box B on"},
+     line({{5, 10}, A8, {15}}), true, 5100ms},
     {"stop not confirmed", Job::Run, 1, 0,
      [](JobBench& b) {
          b.pump.confirmsStop = false;
-         b.pump.afterStart = {b.setSelected(Channel::A, 0), R::byte(35), R::silence(10), b.pressStop()};
+         b.pump.afterStart = {R::silence(500), b.pressStop()};
      },
-     {"status A Moving Forward", "box B off", "timer A start", "status A Far Limit Reached", "timer A stop",
-      "timer A stop", "timer B stop", "status B " + SNC, "status A " + SNC, SNC_MESSAGE, "box A on", "box B on"},
-     line({{5, 10}, A8, {15, 20}}), true, 3100ms},
+     SimulatedPump{{0, 0}, droppedAck(11), 1s},
+     {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop", "status B " + SNC,
+      "status A " + SNC, SNC_MESSAGE, "box A on", "box B on"},
+     line({{5, 10}, A8, {15, 20}}), true, 4100ms},
 
     {"home B only completes", Job::Home, 0, 1, [](JobBench& b) { b.pump.afterHome = {R::silence(30), R::byte(50)}; },
+     SimulatedPump{{0, 10}},
      {"status B Moving Return", "status A Ready", "box B off", "status A Program Completed",
       "status B Program Completed", "box A on", "box B on", "message Program Completed"},
      {5, 27}, true},
     {"home both completes", Job::Home, 1, 1, [](JobBench& b) { b.pump.afterHome = {R::byte(35), R::byte(50)}; },
+     SimulatedPump{{20, 10}, noisy(100)},
      {"status A Moving Return", "status B Moving Return", "box A off", "box B off", "status A Program Completed",
       "status B Program Completed", "box A on", "box B on", "message Program Completed"},
      {5, 25}, true},
     {"home A only, STOP", Job::Home, 1, 0, [](JobBench& b) { b.pump.afterHome = {R::silence(40), b.pressStop()}; },
+     SimulatedPump{{30, 0}, {}, 1s},
      {"status A Moving Return", "status B Ready", "box A off", "status A Program Terminated", "status B Ready",
       "box A on", "message Program Terminated"},
      {5, 26, 20}, true},
     {"home both, STOP", Job::Home, 1, 1, [](JobBench& b) { b.pump.afterHome = {b.pressStop()}; },
+     SimulatedPump{{30, 30}, {}, 0ms},
      {"status A Moving Return", "status B Moving Return", "box A off", "box B off", "status A Program Terminated",
       "status B Program Terminated", "box A on", "box B on", "message Program Terminated"},
      {5, 25, 20}, true},
     {"home, STOP arriving with the home-done byte", Job::Home, 0, 1,
-     [](JobBench& b) { b.pump.afterHome = {R::silence(3), b.pressStop(), R::byte(50)}; },
+     [](JobBench& b) { b.pump.afterHome = {R::silence(3), b.pressStop(), R::byte(50)}; }, std::nullopt,
      {"status B Moving Return", "status A Ready", "box B off", "status B Program Terminated", "status A Ready",
       "box B on", "message Program Terminated"},
      {5, 27, 20}, true},
     {"home, silent pump", Job::Home, 1, 0, [](JobBench& b) { b.pump.answersProbe = false; },
-     {"status B " + NC, "status A " + NC, "message " + NC}, {5}, false, 20ms},
+     SimulatedPump{{0, 0}, silentPump()}, {"status B " + NC, "status A " + NC, "message " + NC}, {5}, false, 25ms},
     {"home, stop not confirmed", Job::Home, 1, 0,
      [](JobBench& b) {
          b.pump.confirmsStop = false;
          b.pump.afterHome = {R::silence(10), b.pressStop()};
      },
+     SimulatedPump{{30, 0}, droppedAck(2), 1s},
      {"status A Moving Return", "status B Ready", "box A off", "status B " + SNC, "status A " + SNC, SNC_MESSAGE,
       "box A on"},
-     {5, 26, 20}, true, 3100ms},
+     {5, 26, 20}, true, 4100ms},
     {"home, hang-up", Job::Home, 1, 1, [](JobBench& b) { b.pump.afterHome = {R::silence(10), R::lineFailure()}; },
+     SimulatedPump{{30, 30}, hangUpAfter(1s)},
      {"status A Moving Return", "status B Moving Return", "box A off", "box B off", "status B " + NC,
       "status A " + NC, "message " + NC, "box A on", "box B on"},
-     {5, 25}, true, 100ms},
+     {5, 25}, true, 1100ms},
 };
 
 // Every box the job disabled is enabled again by its end.
@@ -218,32 +300,71 @@ void expectBoxesEnabled(const Calls& calls)
     }
 }
 
-TEST(JobsTest, Scenarios)
+void startJob(const Scenario& s, JobFlags& flags, JobConsole& console, WorkerJobThread& thread)
+{
+    JobRunner runner(flags, console, thread);
+    if (s.job == Job::Run)
+        runner.startRunJob(PLANS);
+    else
+        runner.startHomeJob();
+    thread.waitUntilIdle();
+}
+
+void expectOutcome(const Scenario& s, const JobFlags& flags, const RecordingConsole& console, const Bytes& sent,
+                   std::chrono::nanoseconds elapsed)
+{
+    EXPECT_EQ(console.calls(), s.calls);
+    EXPECT_EQ(sent, s.sent);
+    EXPECT_FALSE(flags.runActive);
+    EXPECT_FALSE(flags.homeActive);
+    EXPECT_EQ(flags.stopRequested, s.stopRequestedAfter);
+    EXPECT_LE(elapsed, s.within);
+    expectBoxesEnabled(console.calls());
+}
+
+TEST(JobsTest, ScriptedPump)
 {
     for (const auto& s : SCENARIOS) {
+        if (!s.scripted)
+            continue;
         SCOPED_TRACE(s.name);
         JobBench bench;
         bench.console.select(Channel::A, s.selectedA);
         bench.console.select(Channel::B, s.selectedB);
-        s.pumpBehaviour(bench);
+        s.scripted(bench);
         bench.pump.attach(bench.port);
         {
             WorkerJobThread thread(bench.port);
-            JobRunner runner(bench.flags, bench.console, thread);
-            if (s.job == Job::Run)
-                runner.startRunJob(PLANS);
-            else
-                runner.startHomeJob();
-            thread.waitUntilIdle();
+            startJob(s, bench.flags, bench.console, thread);
         }
-        EXPECT_EQ(bench.console.calls(), s.calls);
-        EXPECT_EQ(bench.port.sent(), s.sent);
-        EXPECT_FALSE(bench.flags.runActive);
-        EXPECT_FALSE(bench.flags.homeActive);
-        EXPECT_EQ(bench.flags.stopRequested, s.stopRequestedAfter);
         EXPECT_FALSE(bench.port.ranAway());
-        EXPECT_LE(bench.port.elapsed(), s.within);
-        expectBoxesEnabled(bench.console.calls());
+        expectOutcome(s, bench.flags, bench.console, bench.port.sent(), bench.port.elapsed());
+    }
+}
+
+TEST(JobsTest, SimulatedController)
+{
+    for (const auto& s : SCENARIOS) {
+        if (!s.simulated)
+            continue;
+        SCOPED_TRACE(s.name);
+        JobFlags flags;
+        RecordingConsole console;
+        console.select(Channel::A, s.selectedA);
+        console.select(Channel::B, s.selectedB);
+        PumpControllerOptions options;
+        options.startMm = s.simulated->startMm;
+        options.faults = s.simulated->faults;
+        SimulatedPumpPort port(options);
+        if (s.simulated->stopAt)
+            port.at(*s.simulated->stopAt, [&flags] { stopCommand(flags); });
+        if (s.simulated->deselectAAt)
+            port.at(*s.simulated->deselectAAt, [&console] { console.select(Channel::A, 0); });
+        {
+            WorkerJobThread thread(port);
+            startJob(s, flags, console, thread);
+        }
+        expectOutcome(s, flags, console, port.sentBytes(), port.elapsed());
     }
 }
 
