@@ -1,5 +1,6 @@
 #include "serial_link.h"
 
+#include <QEventLoop>
 #include <QSerialPort>
 #include <QString>
 #include <QThread>
@@ -8,6 +9,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "pump_port.h"
 #include "settings_file.h"
@@ -103,13 +105,17 @@ bool openSerial(QSerialPort& serial, const std::string& portName)
 
 } // namespace
 
-// The link thread: a QThread, so the serial port it creates has an event
-// dispatcher in its own thread; it serves posted tasks in order.
-struct SerialLink::Worker : QThread {
+// The link thread. Qt gives it an event dispatcher of its own before the
+// serial port is created, as a QThread would have, so the port's socket
+// notifiers work there; a std::thread is used so that its end is joined.
+struct SerialLink::Worker {
     using Task = std::function<void(QSerialPort&, PumpPort&)>;
 
-    void run() override
+    Worker() : thread([this] { run(); }) {}
+
+    void run()
     {
+        { QEventLoop ensuresDispatcher; }
         QSerialPort serial;
         SerialPumpPort port(serial);
         std::unique_lock lock(mutex);
@@ -141,18 +147,18 @@ struct SerialLink::Worker : QThread {
             stopping = true;
         }
         changed.notify_all();
-        wait();
+        thread.join();
     }
 
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Task> tasks;
     bool stopping = false;
+    std::thread thread;
 };
 
 SerialLink::SerialLink() : worker_(std::make_unique<Worker>())
 {
-    worker_->start();
 }
 
 SerialLink::~SerialLink()

@@ -4,16 +4,22 @@
 // the CPU time a run takes.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QStringList>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <sstream>
 
+#include <cctype>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "job_flags.h"
 #include "job_runner.h"
@@ -26,33 +32,73 @@ namespace {
 using namespace std::chrono;
 using Calls = std::vector<std::string>;
 
+// The pump-simulator program, started with posix_spawn (not QProcess: its
+// clone-based start confuses ThreadSanitizer). Its log goes to a temporary file.
 class Simulator {
 public:
-    explicit Simulator(QStringList args)
+    explicit Simulator(std::vector<std::string> args)
     {
-        process_.start(QStringLiteral(PUMP_SIMULATOR_PATH), args);
-        if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000))
-            path_ = process_.readLine().trimmed().toStdString();
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        logPath_ = "/tmp/pump-simulator-log-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        args.insert(args.begin(), PUMP_SIMULATOR_PATH);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, PUMP_SIMULATOR_PATH, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = fdopen(out[0], "r");
+        char line[256];
+        if (pid_ > 0 && out_ && std::fgets(line, sizeof line, out_)) {
+            path_ = line;
+            while (!path_.empty() && std::isspace(static_cast<unsigned char>(path_.back())))
+                path_.pop_back();
+        }
     }
     ~Simulator()
     {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-        process_.waitForFinished(3000);
+        stop();
+        if (out_)
+            std::fclose(out_);
+        if (!logPath_.empty())
+            std::remove(logPath_.c_str());
     }
     const std::string& devicePath() const { return path_; }
+
     // Everything the simulator logged; ends the simulator.
-    QString finishAndTakeLog()
+    std::string finishAndTakeLog()
     {
-        process_.terminate();
-        process_.waitForFinished(3000);
-        return QString::fromUtf8(process_.readAllStandardError());
+        stop();
+        std::ifstream file(logPath_);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
     }
 
 private:
-    QProcess process_;
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    static inline int count_ = 0;
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
     std::string path_;
+    std::string logPath_;
 };
 
 void waitForJobs(SerialLink& link)
@@ -88,9 +134,9 @@ steady_clock::time_point timeOf(const RecordingConsole& console, const std::stri
 }
 
 // The simulator's wall time (seconds since its start) of the first logged byte.
-double loggedAt(const QString& log, const char* direction, int byte)
+double loggedAt(const std::string& log, const char* direction, int byte)
 {
-    std::istringstream lines(log.toStdString());
+    std::istringstream lines(log);
     const std::string tail = std::string(direction) + " " + (byte < 10 ? "  " : byte < 100 ? " " : "") + std::to_string(byte);
     for (std::string line; std::getline(lines, line);)
         if (line.find(tail) != std::string::npos)
@@ -128,7 +174,7 @@ TEST(PtyJobsTest, WholeRunOfBothChannels)
     // The pump ends B's run 1 s and A's 2 s after it receives the start byte.
     const double lagB = millisecondsBetween(started, timeOf(console, "status B Program Completed")) - 1000;
     const double lagA = millisecondsBetween(started, timeOf(console, "status A Program Completed")) - 2000;
-    const QString log = simulator.finishAndTakeLog();
+    const std::string log = simulator.finishAndTakeLog();
     const double pumpSpan = (loggedAt(log, "pump -> host", 32) - loggedAt(log, "host -> pump", 15)) * 1000;
     const double lagLogged = millisecondsBetween(started, timeOf(console, "status B Program Completed")) - pumpSpan;
     std::printf("probe + two-channel transfer: %.2f ms (one channel: %.2f ms)\n", millisecondsBetween(posted, movingB),
