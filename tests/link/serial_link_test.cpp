@@ -128,4 +128,14 @@ TEST(SerialLinkTest, HangUpEndsTheJobAtOnce)
     EXPECT_FALSE(flags.homeActive);
 }
 
+// The port is held exclusively: a second link cannot open it.
+TEST(SerialLinkTest, SecondOpenOfTheSamePortFails)
+{
+    PtyPump pump;
+    SerialLink first;
+    ASSERT_TRUE(first.open(pump.devicePath()));
+    SerialLink second;
+    EXPECT_FALSE(second.open(pump.devicePath()));
+}
+
 } // namespace
