@@ -80,26 +80,36 @@ bool RunJob::followRun(PumpProtocol& protocol)
     }
 }
 
+// A poll that received nothing repeats the previous byte: each event acts once.
 void RunJob::actOnEvent(std::uint8_t byte)
 {
-    // A poll that received nothing repeats the previous byte: each event acts once.
-    for (Channel channel : {Channel::A, Channel::B}) {
-        const std::size_t i = channelIndex(channel);
-        const bool a = channel == Channel::A;
-        if (byte == (a ? REPLY_FAR_LIMIT_A : REPLY_FAR_LIMIT_B) && !farLimit_[i]) {
-            console_.setStatus(channel, "Far Limit Reached");
-            console_.stopTimer(channel);
-            farLimit_[i] = true;
-        }
+    switch (byte) {
+    case REPLY_FAR_LIMIT_A: reachFarLimit(Channel::A); break;
+    case REPLY_FAR_LIMIT_B: reachFarLimit(Channel::B); break;
+    case REPLY_DONE_A: complete(Channel::A); break;
+    case REPLY_DONE_B: complete(Channel::B); break;
+    default: break;
     }
-    for (Channel channel : {Channel::A, Channel::B}) {
-        const std::size_t i = channelIndex(channel);
-        const bool a = channel == Channel::A;
-        if (byte == (a ? REPLY_DONE_A : REPLY_DONE_B) && !done_[i]) {
-            console_.setStatus(channel, COMPLETED_TEXT);
-            done_[i] = true;
-        }
-    }
+}
+
+void RunJob::reachFarLimit(Channel channel)
+{
+    bool& reached = farLimit_[channelIndex(channel)];
+    if (reached)
+        return;
+    console_.setStatus(channel, "Far Limit Reached");
+    console_.stopTimer(channel);
+    reached = true;
+}
+
+// The countdown goes on: only the pump's run end or a far limit stops it.
+void RunJob::complete(Channel channel)
+{
+    bool& done = done_[channelIndex(channel)];
+    if (done)
+        return;
+    console_.setStatus(channel, COMPLETED_TEXT);
+    done = true;
 }
 
 bool RunJob::farLimitsReached() const

@@ -25,6 +25,8 @@ private:
     // False when the line failed while the run was followed.
     bool followRun(PumpProtocol& protocol);
     void actOnEvent(std::uint8_t byte);
+    void reachFarLimit(Channel channel);
+    void complete(Channel channel);
     bool farLimitsReached() const;
     // False when the stop was not confirmed and the run's report is cut short.
     bool confirmStop(PumpProtocol& protocol);
