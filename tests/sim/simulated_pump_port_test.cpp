@@ -166,4 +166,19 @@ TEST(SimulatedPumpPort, HungUpLineFails)
     EXPECT_EQ(port.pollByte().status, Poll::Status::LineFailed);
 }
 
+TEST(SimulatedPumpPort, HangUpAtAMomentOfTheRun)
+{
+    SimulatedPumpPort port;
+    sendRunOfA(port);
+    const auto moment = port.now() + 100ms;
+    port.at(moment, [&port] { port.hangUp(); });
+    Poll p;
+    do
+        p = port.pollByte();
+    while (p.status == Poll::Status::Empty);
+    EXPECT_EQ(p.status, Poll::Status::LineFailed);
+    EXPECT_EQ(port.now(), moment);
+    EXPECT_EQ(port.pollByte().status, Poll::Status::LineFailed);
+}
+
 } // namespace
