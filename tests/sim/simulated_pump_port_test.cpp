@@ -66,6 +66,18 @@ TEST(SimulatedPumpPort, ReplyArrivesAfterTheBytesCrossTheLine)
     EXPECT_EQ(port.pollCount(), 1);
 }
 
+TEST(SimulatedPumpPort, SlowReplyComesOnALaterPoll)
+{
+    PumpControllerOptions options;
+    options.replyDelay = 5ms;
+    SimulatedPumpPort port(options);
+    port.sendByte(5);
+    EXPECT_EQ(port.pollByte().status, Poll::Status::Empty);
+    EXPECT_EQ(port.pollByte().status, Poll::Status::Empty);
+    EXPECT_EQ(port.pollByte().byte, 10);
+    EXPECT_EQ(port.elapsed(), 5ms + 2 * byteTime);
+}
+
 TEST(SimulatedPumpPort, ByteAlreadyDueComesAtOnce)
 {
     SimulatedPumpPort port;
