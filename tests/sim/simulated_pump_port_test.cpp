@@ -69,13 +69,13 @@ TEST(SimulatedPumpPort, ReplyArrivesAfterTheBytesCrossTheLine)
 TEST(SimulatedPumpPort, SlowReplyComesOnALaterPoll)
 {
     PumpControllerOptions options;
-    options.replyDelay = 5ms;
+    options.replyDelay = 4ms;
     SimulatedPumpPort port(options);
     port.sendByte(5);
     EXPECT_EQ(port.pollByte().status, Poll::Status::Empty);
     EXPECT_EQ(port.pollByte().status, Poll::Status::Empty);
     EXPECT_EQ(port.pollByte().byte, 10);
-    EXPECT_EQ(port.elapsed(), 5ms + 2 * byteTime);
+    EXPECT_EQ(port.elapsed(), 4ms + 2 * byteTime);
 }
 
 TEST(SimulatedPumpPort, ByteAlreadyDueComesAtOnce)
