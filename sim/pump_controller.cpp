@@ -245,6 +245,8 @@ std::optional<PumpController::Duration> PumpController::nextEventTime() const
             consider(s.finishAt);
     if (entry_)
         consider(entry_->lastByteAt + options_.parameterTimeout);
+    if (!delayedReplies_.empty())
+        consider(delayedReplies_.front().at);
     if (lineUp_) {
         if (options_.faults.hangUpAfter)
             consider(*options_.faults.hangUpAfter);
@@ -260,6 +262,10 @@ void PumpController::processDue()
         lineUp_ = false;
     if (entry_ && entry_->lastByteAt + options_.parameterTimeout <= now_)
         entry_.reset();
+    while (!delayedReplies_.empty() && delayedReplies_.front().at <= now_) {
+        emit(delayedReplies_.front().byte);
+        delayedReplies_.pop_front();
+    }
     finishChannels();
     while (lineUp_ && options_.faults.noisePerSecond > 0 && nextNoiseAt() <= now_) {
         emit(NOISE_BYTES[noiseSent_ % std::size(NOISE_BYTES)]);
@@ -297,7 +303,10 @@ void PumpController::acknowledge(std::uint8_t byte)
 {
     if (++acknowledgements_ == options_.faults.dropAcknowledgement)
         return;
-    emit(byte);
+    if (options_.replyDelay > Duration(0))
+        delayedReplies_.push_back({now_ + options_.replyDelay, byte});
+    else
+        emit(byte);
 }
 
 void PumpController::emit(std::uint8_t byte)

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct PumpControllerOptions {
     std::array<double, 2> startMm{0, 0};         // plunger positions at power-up, A and B
     double homingMmPerSecond = 5;
     Duration parameterTimeout = std::chrono::seconds(1);  // a half-sent parameter block is dropped after this pause
+    Duration replyDelay{};                       // how long the controller takes to acknowledge a byte
     PumpFaults faults;
 };
 
@@ -132,5 +134,6 @@ private:
     bool lineUp_ = true;
     int acknowledgements_ = 0;
     std::int64_t noiseSent_ = 0;
+    std::deque<Output> delayedReplies_;
     std::vector<Output> output_;
 };

@@ -14,6 +14,11 @@ void SimulatedPumpPort::at(Duration moment, std::function<void()> action)
     actions_.emplace(moment, std::move(action));
 }
 
+void SimulatedPumpPort::at(std::chrono::steady_clock::time_point moment, std::function<void()> action)
+{
+    at(std::chrono::duration_cast<Duration>(moment.time_since_epoch()), std::move(action));
+}
+
 void SimulatedPumpPort::sendByte(std::uint8_t byte)
 {
     traffic_.push_back({Direction::HostToPump, now_, byte});
@@ -28,7 +33,7 @@ Poll SimulatedPumpPort::pollByte()
     const Duration deadline = now_ + pollTimeout;
     for (;;) {
         settle();
-        if (!pump_.lineUp())
+        if (hungUp_ || !pump_.lineUp())
             return Poll::lineFailed();
         if (!toHost_.empty() && toHost_.front().arrival <= now_) {
             const std::uint8_t byte = toHost_.front().byte;

@@ -43,6 +43,9 @@ public:
     // (at once on the next poll if it has already passed). Actions due at the
     // same moment run in the order they were added.
     void at(Duration moment, std::function<void()> action);
+    void at(std::chrono::steady_clock::time_point moment, std::function<void()> action);
+    // The line goes away at once, as if the cable were pulled.
+    void hangUp() { hungUp_ = true; }
     void setByteTime(Duration byteTime) { byteTime_ = byteTime; }
 
     PumpController& pump() { return pump_; }
@@ -76,4 +79,5 @@ private:
     std::multimap<Duration, std::function<void()>> actions_;
     std::vector<LineByte> traffic_;
     std::int64_t polls_ = 0;
+    bool hungUp_ = false;
 };

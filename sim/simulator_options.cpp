@@ -20,6 +20,7 @@ std::optional<double> parseNumber(const std::string& text)
 struct WallClock {
     std::optional<double> noisePerSecond;
     std::optional<double> hangUpAfterSeconds;
+    std::optional<double> replyDelayMs;
 };
 
 using Setter = std::function<bool(SimulatorOptions&, WallClock&, double)>;
@@ -36,6 +37,7 @@ const std::map<std::string, Setter>& numericOptions()
         {"--drop-ack", [](SimulatorOptions& o, WallClock&, double v) { o.pump.faults.dropAcknowledgement = int(v); return v >= 1 && v <= 1e9 && v == std::floor(v); }},
         {"--drop-param-ack", [](SimulatorOptions& o, WallClock&, double v) { o.pump.faults.dropParameterAck = int(v); return v >= 1 && v <= 8 && v == std::floor(v); }},
         {"--noise", [](SimulatorOptions&, WallClock& w, double v) { w.noisePerSecond = v; return v >= 0 && v <= 1920; }},
+        {"--reply-delay-ms", [](SimulatorOptions&, WallClock& w, double v) { w.replyDelayMs = v; return v >= 0 && v <= 10000; }},
         {"--hang-up-after", [](SimulatorOptions&, WallClock& w, double v) { w.hangUpAfterSeconds = v; return v >= 0 && v <= 1e6; }},
     };
     return table;
@@ -53,6 +55,8 @@ void toControllerTime(SimulatorOptions& o, const WallClock& w)
     o.pump.parameterTimeout = controllerSpan(1.0);
     if (w.noisePerSecond)
         o.pump.faults.noisePerSecond = *w.noisePerSecond / o.speed;
+    if (w.replyDelayMs)
+        o.pump.replyDelay = controllerSpan(*w.replyDelayMs / 1000);
     if (w.hangUpAfterSeconds)
         o.pump.faults.hangUpAfter = controllerSpan(*w.hangUpAfterSeconds);
 }
@@ -104,6 +108,7 @@ as its serial port.
   --start-a-mm MM         channel A's position at start
   --start-b-mm MM         channel B's position at start
   --homing-mm-per-s MM    homing speed (default 5)
+  --reply-delay-ms MS     answer each byte after MS wall-clock milliseconds (default 0)
   --silent                never answer anything
   --drop-ack N            leave out the Nth acknowledgement since start
   --drop-param-ack P      never acknowledge parameter byte P (1..8)

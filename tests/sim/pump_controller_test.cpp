@@ -188,6 +188,24 @@ TEST(PumpControllerTiming, EventsComeAtTheirTimes)
     EXPECT_EQ(pump.positionSteps(Channel::B), 6000);
 }
 
+TEST(PumpControllerTiming, RepliesComeAfterTheReplyDelay)
+{
+    PumpControllerOptions options;
+    options.replyDelay = 5ms;
+    PumpController pump(options);
+    send(pump, {5});
+    EXPECT_EQ(pump.nextEventTime(), Duration(5ms));
+    pump.advance(4ms);
+    send(pump, {20});
+    pump.advance(10ms);
+    const auto out = pump.takeOutput();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].byte, 10);
+    EXPECT_EQ(out[0].at, 5ms);
+    EXPECT_EQ(out[1].byte, 30);
+    EXPECT_EQ(out[1].at, 9ms);
+}
+
 TEST(PumpControllerTiming, HomingDrivesBackAtHomingSpeed)
 {
     PumpController pump(startingAt(10, 2));

@@ -66,6 +66,18 @@ TEST(SimulatedPumpPort, ReplyArrivesAfterTheBytesCrossTheLine)
     EXPECT_EQ(port.pollCount(), 1);
 }
 
+TEST(SimulatedPumpPort, SlowReplyComesOnALaterPoll)
+{
+    PumpControllerOptions options;
+    options.replyDelay = 4ms;
+    SimulatedPumpPort port(options);
+    port.sendByte(5);
+    EXPECT_EQ(port.pollByte().status, Poll::Status::Empty);
+    EXPECT_EQ(port.pollByte().status, Poll::Status::Empty);
+    EXPECT_EQ(port.pollByte().byte, 10);
+    EXPECT_EQ(port.elapsed(), 4ms + 2 * byteTime);
+}
+
 TEST(SimulatedPumpPort, ByteAlreadyDueComesAtOnce)
 {
     SimulatedPumpPort port;
@@ -163,6 +175,21 @@ TEST(SimulatedPumpPort, HungUpLineFails)
     EXPECT_EQ(port.pollByte().status, Poll::Status::LineFailed);
     EXPECT_EQ(port.elapsed(), 5ms);
     port.sendByte(5);
+    EXPECT_EQ(port.pollByte().status, Poll::Status::LineFailed);
+}
+
+TEST(SimulatedPumpPort, HangUpAtAMomentOfTheRun)
+{
+    SimulatedPumpPort port;
+    sendRunOfA(port);
+    const auto moment = port.now() + 100ms;
+    port.at(moment, [&port] { port.hangUp(); });
+    Poll p;
+    do
+        p = port.pollByte();
+    while (p.status == Poll::Status::Empty);
+    EXPECT_EQ(p.status, Poll::Status::LineFailed);
+    EXPECT_EQ(port.now(), moment);
     EXPECT_EQ(port.pollByte().status, Poll::Status::LineFailed);
 }
 

@@ -30,11 +30,12 @@ TEST(SimulatorOptions, DefaultsServeANewPseudoTerminalInRealTime)
 
 TEST(SimulatorOptions, WallClockTimesBecomeControllerTime)
 {
-    const auto o = parsed({"--speed", "60", "--noise", "30", "--hang-up-after", "2.5"});
+    const auto o = parsed({"--speed", "60", "--noise", "30", "--hang-up-after", "2.5", "--reply-delay-ms", "4"});
     EXPECT_EQ(o.speed, 60);
     EXPECT_DOUBLE_EQ(o.pump.faults.noisePerSecond, 0.5);
     EXPECT_EQ(o.pump.faults.hangUpAfter, std::chrono::nanoseconds(150s));
     EXPECT_EQ(o.pump.parameterTimeout, 60s);
+    EXPECT_EQ(o.pump.replyDelay, 240ms);
 }
 
 TEST(SimulatorOptions, EachOptionSetsItsValue)
