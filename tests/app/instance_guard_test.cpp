@@ -119,13 +119,11 @@ TEST(InstanceGuard, LockLeftByACopyThatDiedIsTakenOver)
     const QString id = freshId();
     {
         OtherCopy crashed(id, "HoldUntilKilled");
-        ASSERT_TRUE(crashed.process.waitForReadyRead(10000));
-        for (QElapsedTimer clock; !crashed.process.readAll().contains("held");) {
-            if (!clock.isValid())
-                clock.start();
-            ASSERT_LT(clock.elapsed(), 10000);
-            crashed.process.waitForReadyRead(100);
-        }
+        QByteArray output;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            output += crashed.process.readAll();
+            return output.contains("held\n");
+        }, 10000));
         crashed.process.kill();
         crashed.process.waitForFinished();
     }
