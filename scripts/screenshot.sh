@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Saves docs/console.png: runs scripts/run-demo.sh on a virtual screen (Xvfb),
-# confirms the port dialog with Enter and takes a picture of the console.
+# Saves docs/port-dialog.png and docs/console.png: runs scripts/run-demo.sh on a
+# virtual screen (Xvfb), takes a picture of the port dialog, confirms it with
+# Enter and takes a picture of the console.
 # Needs xdotool (key presses) and imagemagick (picture conversion) on top of
-# what scripts/install-deps.sh installs.
+# what scripts/install-deps.sh installs. The virtual screen is :99, or
+# :$SCREENSHOT_DISPLAY; arguments go to the simulator as in run-demo.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/docs/console.png
+docs=$root/docs
 console_title='VORTELL DODE DEZEZIVO ZORU'
 
 for tool in Xvfb xdotool convert; do
@@ -47,21 +49,31 @@ wait_for_window() {
   return 1
 }
 
+# Saves the picture of a window. There is no window manager, so the window's own
+# rectangle is what the screen shows of it.
+picture() {
+  local window=$1 file=$2 X Y WIDTH HEIGHT
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove 1279 1023
+  mkdir -p "$docs"
+  convert "xwd:$work/Xvfb_screen0" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$docs/$file"
+  echo "screenshot: docs/$file"
+}
+
 # The port dialog comes first; Enter takes the simulator's device.
 port_dialog=$(wait_for_window COMPORT)
-sleep 0.5
+picture "$port_dialog" port-dialog.png
 xdotool windowfocus --sync "$port_dialog" key Return
 
 console=$(wait_for_window "$console_title")
-sleep 1.5
-# No window manager: the window's own rectangle is what the screen shows of it.
-eval "$(xdotool getwindowgeometry --shell "$console")"
-xdotool mousemove 0 0
-mkdir -p "$(dirname "$out")"
-convert "xwd:$work/Xvfb_screen0" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
-echo "screenshot: $out"
+picture "$console" console.png
 
-console_pid=$(xdotool getwindowpid "$console")
-kill "$console_pid"
+# EXIT (Alt+X) ends the console the operator's way; the demo then stops the simulator.
+xdotool windowfocus --sync "$console" key alt+x
+for _ in $(seq 50); do kill -0 "$demo" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$demo" 2>/dev/null; then
+  kill "$(xdotool getwindowpid "$console")" 2>/dev/null || true
+fi
 wait "$demo" || true
 demo=""
