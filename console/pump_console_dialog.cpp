@@ -73,6 +73,9 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent)
         return new QCheckBox(text, parent);
     case Kind::Button: {
         auto* button = new QPushButton(text, parent);
+        // None of the buttons is the default; Enter reaches the console's own
+        // handler instead, which knows RUN, HOME, STOP and EXIT.
+        button->setAutoDefault(false);
         button->setDefault(false);
         return button;
     }
