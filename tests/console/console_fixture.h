@@ -66,6 +66,7 @@ protected:
         console->show();
         console->activateWindow();
         QApplication::setActiveWindow(console.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(console.get()));
         console->control(1000)->setFocus();
         QApplication::processEvents();
     }
