@@ -28,11 +28,9 @@
 #include "program_commands.h"
 #include "run_plan.h"
 #include "second_timer.h"
+#include "syringe_catalogue.h"
 
 using namespace ConsoleLayout;
-
-// TEMP until the syringe catalogue is merged.
-void selectSyringe(DosingState& state, Channel channel, RecordExchange& console);
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,3 +94,25 @@ protected:
     HeldJobThread link;
     std::unique_ptr<PumpConsoleDialog> console;
 };
+
+// Picks an item in a list the way the operator does: open it, move to the item,
+// press Enter.
+inline void pick(QComboBox* list, const QString& item)
+{
+    const int row = list->findText(item);
+    ASSERT_GE(row, 0) << item.toStdString();
+    list->setFocus();
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    view->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_EQ(list->currentText(), item);
+}
+
+inline void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
