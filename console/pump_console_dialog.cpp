@@ -168,8 +168,7 @@ PumpConsoleDialog::PumpConsoleDialog(JobThread& link, QWidget* parent)
             tick(ui_->state, timerId(channel), *this);
         });
     }
-    new ConsoleKeyFilter(*this);
-    qApp->installEventFilter(findChild<ConsoleKeyFilter*>());
+    qApp->installEventFilter(new ConsoleKeyFilter(*this));
     connectRoutes();
 
     // The start-up state: empty records written, icon, defaults, records written

@@ -220,3 +220,21 @@ TEST(DialogFontTest, IsEightPoint)
 {
     EXPECT_EQ(dialogFont().pointSize(), 8);
 }
+
+TEST(ConsoleStartUpTest, PortStartUpRunsOnceOverTheHiddenConsoleBeforeItIsShown)
+{
+    HeldJobThread link;
+    PumpConsoleDialog console(link);
+    int runs = 0;
+    bool hiddenDuringStartUp = false;
+    console.setPortStartUp([&](QWidget& parent) {
+        ++runs;
+        hiddenDuringStartUp = !parent.isVisible();
+    });
+    console.show();
+    console.hide();
+    console.show();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(hiddenDuringStartUp);
+    EXPECT_TRUE(console.isVisible());
+}
