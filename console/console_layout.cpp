@@ -51,9 +51,9 @@ constexpr std::array STATICS = {
 
 constexpr std::array FRAMES = {
     ControlSpec{NO_ID, Kind::Frame, "", 8, 4, 562, 224},
-    ControlSpec{NO_ID, Kind::Frame, "SYRINGE PUMP A", 19, 17, 262, 137},
-    ControlSpec{NO_ID, Kind::Frame, "SYRINGE  PUMP B", 295, 17, 261, 137},
-    ControlSpec{NO_ID, Kind::Frame, "", 19, 160, 537, 59},
+    ControlSpec{NO_ID, Kind::Frame, "SYRINGE PUMP A", 19, 17, 262, 137, true},
+    ControlSpec{NO_ID, Kind::Frame, "SYRINGE  PUMP B", 295, 17, 261, 137, true},
+    ControlSpec{NO_ID, Kind::Frame, "", 19, 160, 537, 59, true},
     ControlSpec{NO_ID, Kind::Frame, "", 109, 170, 436, 39},
 };
 

@@ -13,6 +13,7 @@ struct ControlSpec {
     Kind kind;
     const char* text;
     int x, y, w, h;   // dialog units; a list's height includes its opened list
+    bool raised = false; // frames only
 };
 
 inline constexpr int NO_ID = -1;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "app_icon.h"
+#include "caption_frame.h"
 #include "console_key_filter.h"
 #include "console_layout.h"
 #include "countdown_clock.h"
@@ -78,7 +78,7 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent)
         return button;
     }
     case Kind::Frame:
-        return new QGroupBox(text, parent);
+        return new CaptionFrame(text, spec.raised, parent);
     case Kind::Label:
     case Kind::Clock:
     case Kind::Status: {
@@ -139,6 +139,7 @@ PumpConsoleDialog::PumpConsoleDialog(JobThread& link, QWidget* parent)
     const DialogUnits units = DialogUnits::of(font());
 
     QWidget* previous = nullptr;
+    std::vector<QWidget*> frameWidgets;
     using Table = std::span<const ControlSpec> (*)();
     for (const Table table : {Table{&inputs}, Table{&statics}, Table{&frames}}) {
         for (const ControlSpec& spec : table()) {
@@ -150,7 +151,7 @@ PumpConsoleDialog::PumpConsoleDialog(JobThread& link, QWidget* parent)
                 ui_->controls[spec.id] = widget;
             }
             if (spec.kind == Kind::Frame)
-                widget->lower();
+                frameWidgets.push_back(widget);
             else if (table == Table{&inputs}) {
                 widget->setFocusPolicy(Qt::StrongFocus);
                 if (previous)
@@ -159,6 +160,9 @@ PumpConsoleDialog::PumpConsoleDialog(JobThread& link, QWidget* parent)
             }
         }
     }
+    // Beneath every other control, the outer frame lowest.
+    for (auto frame = frameWidgets.rbegin(); frame != frameWidgets.rend(); ++frame)
+        (*frame)->lower();
     setFixedSize(units.toPixelsX(WIDTH), units.toPixelsY(HEIGHT));
 
     for (Channel channel : CHANNELS) {

@@ -2,8 +2,8 @@
 // in dialog units and tab order, the lists' items, the window itself.
 #include "console_fixture.h"
 
-#include <QGroupBox>
 
+#include "caption_frame.h"
 #include "dialog_units.h"
 
 namespace {
@@ -127,12 +127,15 @@ TEST_F(ConsoleLayoutTest, UnaddressedLabelsAndFramesKeepTheirTextsWithBlanks)
         EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
 
     QStringList frames;
-    for (QGroupBox* frame : console->findChildren<QGroupBox*>()) {
-        frames << frame->title();
+    QStringList raised;
+    for (CaptionFrame* frame : console->findChildren<CaptionFrame*>()) {
+        frames << frame->caption();
+        if (frame->isRaised())
+            raised << frame->caption();
         EXPECT_EQ(frame->focusPolicy(), Qt::NoFocus);
     }
-    frames.sort();
-    EXPECT_EQ(frames, (QStringList{"", "", "", "SYRINGE  PUMP B", "SYRINGE PUMP A"}));
+    EXPECT_EQ(frames, (QStringList{"", "SYRINGE PUMP A", "SYRINGE  PUMP B", "", ""}));
+    EXPECT_EQ(raised, (QStringList{"SYRINGE PUMP A", "SYRINGE  PUMP B", ""}));
 }
 
 TEST_F(ConsoleLayoutTest, FramesLieBeneathTheControls)
@@ -140,7 +143,7 @@ TEST_F(ConsoleLayoutTest, FramesLieBeneathTheControls)
     const QObjectList children = console->children();
     qsizetype lastFrame = -1, firstControl = children.size();
     for (qsizetype i = 0; i < children.size(); ++i) {
-        if (qobject_cast<QGroupBox*>(children[i]))
+        if (qobject_cast<CaptionFrame*>(children[i]))
             lastFrame = i;
         else if (children[i]->property("controlId").isValid())
             firstControl = std::min(firstControl, i);
