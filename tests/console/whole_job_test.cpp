@@ -1,13 +1,14 @@
 // Whole RUN and HOME commands driven through the window against the simulated
 // pump, checked as the operator sees them: status lines, clocks, check boxes
 // and message boxes.
+// The pump model names a member `emit`, which Qt defines as a macro: it comes first.
+#include "simulated_pump_port.h"
+#include "worker_job_thread.h"
+
 #include "console_fixture.h"
 
 #include <chrono>
 #include <future>
-
-#include "simulated_pump_port.h"
-#include "worker_job_thread.h"
 
 using namespace std::chrono_literals;
 
@@ -27,7 +28,10 @@ public:
     bool waitReached()
     {
         auto reached = reached_.get_future();
-        return QTest::qWaitFor([&] { return reached.wait_for(0s) == std::future_status::ready; }, 5000);
+        const bool inTime =
+            QTest::qWaitFor([&] { return reached.wait_for(0s) == std::future_status::ready; }, 5000);
+        QCoreApplication::processEvents(); // what the job posted before the gate
+        return inTime;
     }
     void release() { released_.set_value(); }
 
@@ -72,7 +76,7 @@ protected:
     {
         if (gate)
             gate->release();
-        QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000));
         link.waitUntilIdle();
     }
 
