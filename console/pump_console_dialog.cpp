@@ -19,6 +19,7 @@
 
 #include "app_icon.h"
 #include "caption_frame.h"
+#include "console_change_queue.h"
 #include "console_key_filter.h"
 #include "console_layout.h"
 #include "countdown_clock.h"
@@ -115,6 +116,7 @@ struct PumpConsoleDialog::Ui {
     JobRunner runner;
     std::map<int, QWidget*> controls;
     std::array<SecondTimer*, 2> timers{};
+    ConsoleChangeQueue* jobChanges = nullptr;
     std::array<std::atomic<int>, 2> selectedMirror{};
     std::function<void(QWidget&)> portStartUp;
     ProgramCommands* programCommands = nullptr;
@@ -173,6 +175,7 @@ PumpConsoleDialog::PumpConsoleDialog(JobThread& link, QWidget* parent)
         });
     }
     qApp->installEventFilter(new ConsoleKeyFilter(*this));
+    ui_->jobChanges = new ConsoleChangeQueue([this] { return ui_->flags.jobActive(); }, this);
     connectRoutes();
 
     // The start-up state: empty records written, icon, defaults, records written
@@ -187,7 +190,14 @@ PumpConsoleDialog::PumpConsoleDialog(JobThread& link, QWidget* parent)
     control(1000)->setFocus();
 }
 
-PumpConsoleDialog::~PumpConsoleDialog() = default;
+PumpConsoleDialog::~PumpConsoleDialog()
+{
+    // No tick may reach the records once they are gone.
+    for (SecondTimer* timer : ui_->timers)
+        timer->stop();
+    for (QObject* child : children())
+        child->disconnect(this);
+}
 
 void PumpConsoleDialog::setPortStartUp(std::function<void(QWidget& console)> startUp)
 {
@@ -304,12 +314,15 @@ void PumpConsoleDialog::connectRoutes()
 
     connect(button(1009), &QPushButton::clicked, this, route([this] {
         const RunVerdict verdict = planRun(ui_->state, ui_->flags, *this);
-        if (verdict.goAhead())
+        if (verdict.goAhead()) {
+            ui_->jobChanges->expectChanges();
             ui_->runner.startRunJob(ui_->state.plans);
+        }
         else
             showAppMessage(*verdict.refusal);
     }));
     connect(button(1008), &QPushButton::clicked, this, route([this] {
+        ui_->jobChanges->expectChanges();
         if (const auto refusal = homeCommand(ui_->flags, ui_->state, ui_->runner))
             showAppMessage(*refusal);
     }));
@@ -437,7 +450,7 @@ void PumpConsoleDialog::reject()
 
 void PumpConsoleDialog::postToConsole(std::function<void()> change)
 {
-    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+    ui_->jobChanges->post(std::move(change));
 }
 
 void PumpConsoleDialog::setStatus(Channel channel, const std::string& text)

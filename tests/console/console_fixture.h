@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "console_change_queue.h"
 #include "job_runner.h"
 #include "pump_console_dialog.h"
 
@@ -57,6 +58,12 @@ public:
 private:
     QTimer poll_;
 };
+
+// Long enough for the console to have taken in every change a job has queued.
+inline void settle()
+{
+    QTest::qWait(ConsoleChangeQueue::IDLE_INTERVAL_MS + 20);
+}
 
 // A console shown on screen with its own link thread.
 class ConsoleFixture : public ::testing::Test {

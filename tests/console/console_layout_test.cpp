@@ -240,4 +240,7 @@ TEST(ConsoleStartUpTest, PortStartUpRunsOnceOverTheHiddenConsoleBeforeItIsShown)
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(hiddenDuringStartUp);
     EXPECT_TRUE(console.isVisible());
+    QApplication::setActiveWindow(&console);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
+    EXPECT_EQ(QApplication::focusWidget(), console.control(1000));
 }

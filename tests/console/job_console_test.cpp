@@ -41,7 +41,7 @@ TEST_F(JobConsoleTest, StatusLinesShowAnAmpersandLiterallyOnAAndAsAMnemonicOnB)
 {
     console->setStatus(Channel::A, "R&D");
     console->setStatus(Channel::B, "R&D && co");
-    QApplication::processEvents();
+    settle();
     EXPECT_EQ(label(1043)->text(), QStringLiteral("R&D"));
     EXPECT_EQ(label(1042)->text(), QStringLiteral("RD & co"));
 }

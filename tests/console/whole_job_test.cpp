@@ -30,7 +30,7 @@ public:
         auto reached = reached_.get_future();
         const bool inTime =
             QTest::qWaitFor([&] { return reached.wait_for(0s) == std::future_status::ready; }, 5000);
-        QCoreApplication::processEvents(); // what the job posted before the gate
+        settle(); // what the job queued before the gate
         return inTime;
     }
     void release() { released_.set_value(); }
@@ -85,7 +85,12 @@ protected:
     QLineEdit* edit(int id) { return qobject_cast<QLineEdit*>(console.control(id)); }
     QComboBox* list(int id) { return qobject_cast<QComboBox*>(console.control(id)); }
     void click(int id) { QTest::mouseClick(console.control(id), Qt::LeftButton); }
-    bool jobEnds() { return QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000); }
+    bool jobEnds()
+    {
+        const bool ended = QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000);
+        settle(); // the job's last changes, queued before its flag cleared
+        return ended;
+    }
 
     // Channel A alone: 4.61 mm at 1 ml/hr for 2 minutes, about 2 mm of stroke.
     void enterTwoMinuteRunOfA()
