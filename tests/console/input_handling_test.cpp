@@ -159,8 +159,25 @@ TEST_F(EnterChainTest, DoesNothingOnControlsOutsideTheChain)
     EXPECT_TRUE(commands.calls.empty());
 }
 
-TEST_F(EnterChainTest, RunsStopAndExitOnTheirButtons)
+TEST_F(EnterChainTest, SecondEnterAfterReachingRunRunsIt)
 {
+    MessageBoxCatcher boxes;
+    control(1036)->setFocus();
+    pressEnter();
+    EXPECT_EQ(focusedId(), 1009);
+    EXPECT_TRUE(boxes.texts.empty());
+    pressEnter();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Please Enter the Valuable Parameters Of Syringe Pump A"}));
+}
+
+TEST_F(EnterChainTest, RunsHomeStopAndExitOnTheirButtons)
+{
+    control(1008)->setFocus();
+    pressEnter();
+    EXPECT_EQ(link.jobs.size(), 1u);
+    EXPECT_TRUE(console->flags().homeActive);
+    console->flags().homeActive = false;
+
     console->flags().runActive = true;
     console->flags().stopRequested = false;
     control(1010)->setFocus();
