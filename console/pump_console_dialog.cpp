@@ -106,6 +106,39 @@ QRect placeFor(const ControlSpec& spec, const DialogUnits& units, const QWidget&
     return place;
 }
 
+// Creates every control of the layout on the console, in creation and tab
+// order, the frames beneath the rest; returns the addressed ones by id.
+std::map<int, QWidget*> buildControls(QWidget& console, const DialogUnits& units)
+{
+    std::map<int, QWidget*> controls;
+    QWidget* previous = nullptr;
+    std::vector<QWidget*> frameWidgets;
+    using Table = std::span<const ControlSpec> (*)();
+    for (const Table table : {Table{&inputs}, Table{&statics}, Table{&frames}}) {
+        for (const ControlSpec& spec : table()) {
+            QWidget* widget = createControl(spec, &console);
+            widget->setGeometry(placeFor(spec, units, *widget));
+            if (spec.id != NO_ID) {
+                widget->setObjectName(QString::number(spec.id));
+                widget->setProperty("controlId", spec.id);
+                controls[spec.id] = widget;
+            }
+            if (spec.kind == Kind::Frame)
+                frameWidgets.push_back(widget);
+            else if (table == Table{&inputs}) {
+                widget->setFocusPolicy(Qt::StrongFocus);
+                if (previous)
+                    QWidget::setTabOrder(previous, widget);
+                previous = widget;
+            }
+        }
+    }
+    // The outer frame lowest.
+    for (auto frame = frameWidgets.rbegin(); frame != frameWidgets.rend(); ++frame)
+        (*frame)->lower();
+    return controls;
+}
+
 } // namespace
 
 struct PumpConsoleDialog::Ui {
@@ -140,31 +173,7 @@ PumpConsoleDialog::PumpConsoleDialog(JobThread& link, QWidget* parent)
     setFont(dialogFont());
     const DialogUnits units = DialogUnits::of(font());
 
-    QWidget* previous = nullptr;
-    std::vector<QWidget*> frameWidgets;
-    using Table = std::span<const ControlSpec> (*)();
-    for (const Table table : {Table{&inputs}, Table{&statics}, Table{&frames}}) {
-        for (const ControlSpec& spec : table()) {
-            QWidget* widget = createControl(spec, this);
-            widget->setGeometry(placeFor(spec, units, *widget));
-            if (spec.id != NO_ID) {
-                widget->setObjectName(QString::number(spec.id));
-                widget->setProperty("controlId", spec.id);
-                ui_->controls[spec.id] = widget;
-            }
-            if (spec.kind == Kind::Frame)
-                frameWidgets.push_back(widget);
-            else if (table == Table{&inputs}) {
-                widget->setFocusPolicy(Qt::StrongFocus);
-                if (previous)
-                    setTabOrder(previous, widget);
-                previous = widget;
-            }
-        }
-    }
-    // Beneath every other control, the outer frame lowest.
-    for (auto frame = frameWidgets.rbegin(); frame != frameWidgets.rend(); ++frame)
-        (*frame)->lower();
+    ui_->controls = buildControls(*this, units);
     setFixedSize(units.toPixelsX(WIDTH), units.toPixelsY(HEIGHT));
 
     for (Channel channel : CHANNELS) {
