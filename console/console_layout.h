@@ -8,7 +8,7 @@ namespace ConsoleLayout {
 
 enum class Kind { List, Edit, Label, Clock, Status, Check, Button, Frame };
 
-struct ControlSpec {
+struct LayoutEntry {
     int id;           // NO_ID for controls that are never addressed
     Kind kind;
     const char* text;
@@ -24,11 +24,11 @@ inline constexpr int HEIGHT = 235;
 
 // Lists, edits, check boxes and buttons in creation order, which is also the
 // tab order.
-std::span<const ControlSpec> inputs();
+std::span<const LayoutEntry> inputs();
 // Labels, clocks and status lines, panel A then panel B.
-std::span<const ControlSpec> statics();
+std::span<const LayoutEntry> statics();
 // Frames; they lie beneath every other control.
-std::span<const ControlSpec> frames();
+std::span<const LayoutEntry> frames();
 
 // The items a list holds at creation; empty for any other id.
 std::span<const char* const> initialItems(int listId);

@@ -54,14 +54,14 @@ QString withoutMnemonicMarks(const QString& text)
     return shown;
 }
 
-QWidget* createControl(const ControlSpec& spec, QWidget* parent)
+QWidget* createControl(const LayoutEntry& entry, QWidget* parent)
 {
-    const QString text = QString::fromUtf8(spec.text);
-    switch (spec.kind) {
+    const QString text = QString::fromUtf8(entry.text);
+    switch (entry.kind) {
     case Kind::List: {
         auto* list = new QComboBox(parent);
         list->setEditable(false);
-        for (const char* item : initialItems(spec.id))
+        for (const char* item : initialItems(entry.id))
             list->addItem(QString::fromUtf8(item));
         list->setCurrentIndex(-1);
         return list;
@@ -79,18 +79,18 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent)
         return button;
     }
     case Kind::Frame:
-        return new CaptionFrame(text, spec.raised, parent);
+        return new CaptionFrame(text, entry.raised, parent);
     case Kind::Label:
     case Kind::Clock:
     case Kind::Status: {
         auto* label = new QLabel(parent);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(false);
-        if (spec.kind != Kind::Label)
+        if (entry.kind != Kind::Label)
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setAlignment(spec.kind == Kind::Clock ? Qt::AlignCenter
+        label->setAlignment(entry.kind == Kind::Clock ? Qt::AlignCenter
                                                      : Qt::AlignLeft | Qt::AlignVCenter);
-        label->setText(spec.id == 1042 ? withoutMnemonicMarks(text) : text);
+        label->setText(entry.id == 1042 ? withoutMnemonicMarks(text) : text);
         return label;
     }
     }
@@ -98,10 +98,10 @@ QWidget* createControl(const ControlSpec& spec, QWidget* parent)
 }
 
 // A list's table height includes its opened list; closed, it keeps its own height.
-QRect placeFor(const ControlSpec& spec, const DialogUnits& units, const QWidget& widget)
+QRect placeFor(const LayoutEntry& entry, const DialogUnits& units, const QWidget& widget)
 {
-    QRect place = units.toPixels(spec.x, spec.y, spec.w, spec.h);
-    if (spec.kind == Kind::List)
+    QRect place = units.toPixels(entry.x, entry.y, entry.w, entry.h);
+    if (entry.kind == Kind::List)
         place.setHeight(widget.sizeHint().height());
     return place;
 }
@@ -113,17 +113,17 @@ std::map<int, QWidget*> buildControls(QWidget& console, const DialogUnits& units
     std::map<int, QWidget*> controls;
     QWidget* previous = nullptr;
     std::vector<QWidget*> frameWidgets;
-    using Table = std::span<const ControlSpec> (*)();
+    using Table = std::span<const LayoutEntry> (*)();
     for (const Table table : {Table{&inputs}, Table{&statics}, Table{&frames}}) {
-        for (const ControlSpec& spec : table()) {
-            QWidget* widget = createControl(spec, &console);
-            widget->setGeometry(placeFor(spec, units, *widget));
-            if (spec.id != NO_ID) {
-                widget->setObjectName(QString::number(spec.id));
-                widget->setProperty("controlId", spec.id);
-                controls[spec.id] = widget;
+        for (const LayoutEntry& entry : table()) {
+            QWidget* widget = createControl(entry, &console);
+            widget->setGeometry(placeFor(entry, units, *widget));
+            if (entry.id != NO_ID) {
+                widget->setObjectName(QString::number(entry.id));
+                widget->setProperty("controlId", entry.id);
+                controls[entry.id] = widget;
             }
-            if (spec.kind == Kind::Frame)
+            if (entry.kind == Kind::Frame)
                 frameWidgets.push_back(widget);
             else if (table == Table{&inputs}) {
                 widget->setFocusPolicy(Qt::StrongFocus);
