@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QVBoxLayout>
 
+#include "console_key_filter.h"
 #include "program_commands.h"
 
 namespace {
@@ -23,6 +24,30 @@ void pressEnter(QWidget* on = nullptr) { QTest::keyClick(on ? on : QApplication:
 } // namespace
 
 using KeyFilterTest = ConsoleFixture;
+
+TEST(PermittedKeyTest, DecidesByTheKeyAndWhereItSits)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool permitted;
+    };
+    const Case cases[] = {
+        {Qt::Key_Comma, Qt::KeypadModifier, true},   // the keypad's decimal key under a comma layout
+        {Qt::Key_Comma, Qt::NoModifier, false},
+        {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_Backtab, Qt::ShiftModifier, true},
+        {Qt::Key_Escape, Qt::NoModifier, false},
+        {Qt::Key_F1, Qt::NoModifier, false},
+        {Qt::Key_Insert, Qt::NoModifier, false},
+        {Qt::Key_PageDown, Qt::NoModifier, false},
+        {Qt::Key_Home, Qt::KeypadModifier, false},   // keypad 7 without Num Lock
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+        EXPECT_EQ(isPermittedKey(event), c.permitted) << c.key;
+    }
+}
 
 TEST_F(KeyFilterTest, OnlyDigitsFullStopsAndEditingKeysReachAnEdit)
 {

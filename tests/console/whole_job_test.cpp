@@ -154,6 +154,37 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     EXPECT_FALSE(console.isVisible());
 }
 
+TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
+{
+    port.pump(); // the plunger of A starts half a millimetre before its far limit
+    SimulatedPumpPort nearEnd{[] {
+        PumpControllerOptions options;
+        options.startMm = {59.5, 0};
+        return options;
+    }()};
+    WorkerJobThread nearEndLink{nearEnd};
+    PumpConsoleDialog run{nearEndLink};
+    run.show();
+    JobMessages messages(run);
+    QTest::mouseClick(run.control(1029), Qt::LeftButton);
+    typeInto(qobject_cast<QLineEdit*>(run.control(1002)), QStringLiteral("4.61"));
+    typeInto(qobject_cast<QLineEdit*>(run.control(1004)), QStringLiteral("1"));
+    pick(qobject_cast<QComboBox*>(run.control(1005)), QStringLiteral("ml/hr"));
+    typeInto(qobject_cast<QLineEdit*>(run.control(1007)), QStringLiteral("2"));
+    QTest::mouseClick(run.control(1009), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.flags().jobActive(); }, 5000));
+    settle();
+    auto* clock = qobject_cast<QLabel*>(run.control(1012));
+    const QString stoppedAt = clock->text();
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"SyringePumpA Far Limit Reached"}));
+    EXPECT_EQ(qobject_cast<QLabel*>(run.control(1043))->text(), QStringLiteral("Far Limit Reached"));
+    EXPECT_EQ(qobject_cast<QLabel*>(run.control(1042))->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(run.control(1029)->isEnabled());
+    QTest::qWait(1200);
+    EXPECT_EQ(clock->text(), stoppedAt);
+    nearEndLink.waitUntilIdle();
+}
+
 TEST_F(WholeJobTest, StopDuringARunTerminatesIt)
 {
     gate = std::make_unique<Gate>(port, 30s);
