@@ -1,7 +1,6 @@
 // Whole RUN and HOME commands driven through the window against the simulated
 // pump, checked as the operator sees them: status lines, clocks, check boxes
 // and message boxes.
-// The pump model names a member `emit`, which Qt defines as a macro: it comes first.
 #include "simulated_pump_port.h"
 #include "worker_job_thread.h"
 
