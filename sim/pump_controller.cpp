@@ -153,7 +153,7 @@ void PumpController::startRun()
     if (any)
         mode_ = Mode::Running;
     else
-        emit(REPLY_RUN_END);  // nothing to run: the run is over at once
+        sendToHost(REPLY_RUN_END);  // nothing to run: the run is over at once
 }
 
 void PumpController::startForward(Channel channel)
@@ -263,12 +263,12 @@ void PumpController::processDue()
     if (entry_ && entry_->lastByteAt + options_.parameterTimeout <= now_)
         entry_.reset();
     while (!delayedReplies_.empty() && delayedReplies_.front().at <= now_) {
-        emit(delayedReplies_.front().byte);
+        sendToHost(delayedReplies_.front().byte);
         delayedReplies_.pop_front();
     }
     finishChannels();
     while (lineUp_ && options_.faults.noisePerSecond > 0 && nextNoiseAt() <= now_) {
-        emit(NOISE_BYTES[noiseSent_ % std::size(NOISE_BYTES)]);
+        sendToHost(NOISE_BYTES[noiseSent_ % std::size(NOISE_BYTES)]);
         ++noiseSent_;
     }
 }
@@ -283,13 +283,13 @@ void PumpController::finishChannels()
         freeze(c);
         finished = true;
         if (s.finishEvent != 0)
-            emit(s.finishEvent);
+            sendToHost(s.finishEvent);
     }
     if (!finished || mode_ == Mode::Idle)
         return;
     if (std::any_of(channels_.begin(), channels_.end(), [](const ChannelState& s) { return s.motion != Motion::None; }))
         return;
-    emit(mode_ == Mode::Homing ? REPLY_HOME_DONE : REPLY_RUN_END);
+    sendToHost(mode_ == Mode::Homing ? REPLY_HOME_DONE : REPLY_RUN_END);
     mode_ = Mode::Idle;
 }
 
@@ -306,10 +306,10 @@ void PumpController::acknowledge(std::uint8_t byte)
     if (options_.replyDelay > Duration(0))
         delayedReplies_.push_back({now_ + options_.replyDelay, byte});
     else
-        emit(byte);
+        sendToHost(byte);
 }
 
-void PumpController::emit(std::uint8_t byte)
+void PumpController::sendToHost(std::uint8_t byte)
 {
     if (!lineUp_ || options_.faults.silent)
         return;

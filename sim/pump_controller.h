@@ -121,7 +121,7 @@ private:
     void finishChannels();
     Duration nextNoiseAt() const;
     void acknowledge(std::uint8_t byte);
-    void emit(std::uint8_t byte);
+    void sendToHost(std::uint8_t byte);
 
     PumpControllerOptions options_;
     std::int64_t strokeSteps_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -31,7 +32,7 @@ class Server {
 public:
     Server(const SimulatorOptions& options, const SerialLine& line) : options_(options), line_(line), pump_(options.pump) {}
 
-    int run(const sigset_t& waitMask)
+    int run()
     {
         while (!stopRequested) {
             pump_.advanceTo(pumpNow());
@@ -41,8 +42,7 @@ public:
                 return 0;
             }
             pollfd p{line_.fd(), POLLIN, 0};
-            const timespec wait = waitUntilNextEvent();
-            const int ready = ppoll(&p, 1, &wait, &waitMask);
+            const int ready = poll(&p, 1, millisecondsToNextEvent());
             if (ready < 0 && errno != EINTR) {
                 std::perror("pump-simulator: poll");
                 return 1;
@@ -61,15 +61,14 @@ private:
         return duration_cast<Duration>(duration<double>(steady_clock::now() - start_) * options_.speed);
     }
 
-    timespec waitUntilNextEvent() const
+    // Wakes at least twice a second, so a stop signal that comes just before
+    // the wait is seen soon.
+    int millisecondsToNextEvent() const
     {
-        Duration wall = milliseconds(500);
-        if (const auto next = pump_.nextEventTime()) {
-            const auto untilNext = duration<double>(*next - pumpNow()) / options_.speed;
-            wall = std::clamp(duration_cast<Duration>(untilNext), Duration(0), wall);
-        }
-        const auto secs = duration_cast<seconds>(wall);
-        return timespec{static_cast<time_t>(secs.count()), static_cast<long>((wall - secs).count())};
+        double wait = 500;
+        if (const auto next = pump_.nextEventTime())
+            wait = std::clamp(duration<double, std::milli>(*next - pumpNow()).count() / options_.speed, 0.0, wait);
+        return static_cast<int>(std::ceil(wait));
     }
 
     void receiveAll()
@@ -127,13 +126,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // SIGINT and SIGTERM are held back except while waiting on the line, so a
-    // stop never falls between a check and the wait.
-    sigset_t stopSignals, waitMask;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    // No SA_RESTART: a stop signal interrupts the wait on the line.
     struct sigaction action{};
     action.sa_handler = onStopSignal;
     sigaction(SIGINT, &action, nullptr);
@@ -148,5 +141,5 @@ int main(int argc, char** argv)
     std::cout << line.hostPath() << std::endl;
     if (options.verbose)
         std::cerr << "pump-simulator: serving " << line.hostPath() << " at speed " << options.speed << '\n';
-    return Server(options, line).run(waitMask);
+    return Server(options, line).run();
 }

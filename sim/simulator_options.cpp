@@ -1,6 +1,7 @@
 #include "simulator_options.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -28,7 +29,7 @@ using Setter = std::function<bool(SimulatorOptions&, WallClock&, double)>;
 const std::map<std::string, Setter>& numericOptions()
 {
     static const std::map<std::string, Setter> table{
-        {"--speed", [](SimulatorOptions& o, WallClock&, double v) { o.speed = v; return v > 0 && v <= 1e6; }},
+        {"--speed", [](SimulatorOptions& o, WallClock&, double v) { o.speed = v; return v > 0 && v <= 1000; }},
         {"--stroke-mm", [](SimulatorOptions& o, WallClock&, double v) { o.pump.strokeMm = v; return v > 0 && v <= 1000; }},
         {"--start-mm", [](SimulatorOptions& o, WallClock&, double v) { o.pump.startMm = {v, v}; return v >= 0; }},
         {"--start-a-mm", [](SimulatorOptions& o, WallClock&, double v) { o.pump.startMm[0] = v; return v >= 0; }},
@@ -50,7 +51,7 @@ void toControllerTime(SimulatorOptions& o, const WallClock& w)
 {
     using namespace std::chrono;
     auto controllerSpan = [&o](double wallSeconds) {
-        return duration_cast<nanoseconds>(duration<double>(wallSeconds * o.speed));
+        return duration_cast<nanoseconds>(duration<double>(std::min(wallSeconds * o.speed, 1e9)));
     };
     o.pump.parameterTimeout = controllerSpan(1.0);
     if (w.noisePerSecond)
@@ -101,7 +102,7 @@ Simulates the two-channel syringe pump controller on a pseudo-terminal (or a
 serial device). The first line printed is the device path to give the console
 as its serial port.
 
-  --speed N               run the pump N times faster than the wall clock (default 1)
+  --speed N               run the pump N times faster than the wall clock (default 1, at most 1000)
   --device PATH           serve this serial device instead of a new pseudo-terminal
   --stroke-mm MM          plunger travel from home to the far limit (default 60)
   --start-mm MM           both plungers' positions at start (default 0, home)

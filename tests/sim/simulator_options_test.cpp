@@ -55,7 +55,7 @@ TEST(SimulatorOptions, EachOptionSetsItsValue)
 TEST(SimulatorOptions, RefusesWhatItCannotUse)
 {
     const std::vector<std::vector<std::string>> bad{
-        {"--speed", "0"}, {"--speed", "fast"}, {"--speed"}, {"--speed", "nan"}, {"--drop-param-ack", "9"},
+        {"--speed", "0"}, {"--speed", "5000"}, {"--speed", "fast"}, {"--speed"}, {"--speed", "nan"}, {"--drop-param-ack", "9"},
         {"--drop-ack", "1.5"}, {"--noise", "-1"}, {"--stroke-mm", "0"}, {"--device"}, {"--frobnicate"},
     };
     for (const auto& args : bad)
