@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "caption_frame.h"
 #include "modal_answer.h"
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
@@ -91,13 +91,13 @@ TEST_F(PortDialogTest, IsLaidOutInDialogUnitsWithOneButton)
     EXPECT_EQ(ok->geometry(), pixels(font, 68, 64, 50, 14));
     EXPECT_EQ(dialog.findChildren<QPushButton*>().size(), 1) << "no Cancel button";
 
-    QGroupBox* outer = nullptr;
-    QGroupBox* inner = nullptr;
-    for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
-        (box->title().isEmpty() ? outer : inner) = box;
+    CaptionFrame* outer = nullptr;
+    CaptionFrame* inner = nullptr;
+    for (CaptionFrame* frame : dialog.findChildren<CaptionFrame*>())
+        (frame->caption().isEmpty() ? outer : inner) = frame;
     ASSERT_TRUE(outer && inner);
     EXPECT_EQ(outer->geometry(), pixels(font, 7, 7, 172, 76));
-    EXPECT_EQ(inner->title(), QStringLiteral("COMPORT"));
+    EXPECT_EQ(inner->caption(), QStringLiteral("COMPORT"));
     EXPECT_EQ(inner->geometry(), pixels(font, 26, 18, 136, 38));
 
     auto* label = dialog.findChild<QLabel*>();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
@@ -45,9 +44,6 @@ private:
 
 std::vector<QString> startWith(const std::string& portName)
 {
-    // Fusion paints frames through Qt's own painting threads, which the thread
-    // checker cannot see into; the plain style keeps this test to the link's thread.
-    QApplication::setStyle(QStringLiteral("Windows"));
     QTemporaryDir home;
     PortSelectionDialog dialog(QDir(home.path()).filePath(QStringLiteral("Settings.txt")).toStdString());
     ModalAnswer<PortSelectionDialog> confirm([&](PortSelectionDialog& shown) {
