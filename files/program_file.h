@@ -11,6 +11,8 @@
 // `timeRemaining` is stored; a program read from a file leaves it empty.
 struct ProgramFile {
     std::array<PumpChannelSettings, 2> channels;
+
+    bool operator==(const ProgramFile&) const = default;
 };
 
 // Sixteen lines, one value each, every line ending in "\n": the seven text fields

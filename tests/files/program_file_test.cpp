@@ -4,6 +4,7 @@
 #include <string>
 
 #include "program_file.h"
+#include "settings_printer.h"
 
 namespace {
 
