@@ -15,14 +15,24 @@ std::optional<std::string> QtProgramFileStore::readFile(const std::string& path)
     return bytes.toStdString();
 }
 
+// Unbuffered, so that a short write (a full disk, a file size limit) shows in the
+// count that write() returns: a buffered QSaveFile can lose that error in its
+// final flush and commit a truncated file.
 ProgramFileStore::WriteError QtProgramFileStore::writeFile(const std::string& path,
     const std::string& bytes)
 {
     QSaveFile file(QString::fromStdString(path));
-    const bool written = file.open(QIODevice::WriteOnly)
-        && file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size())
-        && file.commit();
-    if (written)
-        return std::nullopt;
-    return file.errorString().toStdString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString().toStdString();
+    const auto size = static_cast<qint64>(bytes.size());
+    const qint64 written = file.write(bytes.data(), size);
+    if (written != size) {
+        if (file.error() != QFileDevice::NoError)
+            return file.errorString().toStdString();
+        return "Only " + std::to_string(written < 0 ? 0 : written) + " of "
+            + std::to_string(size) + " bytes could be written";
+    }
+    if (!file.commit())
+        return file.errorString().toStdString();
+    return std::nullopt;
 }
