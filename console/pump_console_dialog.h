@@ -12,6 +12,7 @@
 #include "record_exchange.h"
 
 class JobThread;
+class QKeyEvent;
 class ProgramCommands;
 
 // The program's one main window: two channel panels and the command area. It owns
@@ -60,7 +61,21 @@ public:
     void showMessage(const std::string& text) override;
     int selected(Channel channel) const override;
 
+    // The control with this layout id (see console_layout.h), or nullptr.
+    QWidget* control(int id) const;
+
+protected:
+    void setVisible(bool visible) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // A close request: refused while a job is active.
+    void reject() override;
+
 private:
+    void postToConsole(std::function<void()> change);
+    void onEnterKey();
+    void guardedExit();
+    void connectRoutes();
+
     struct Ui;
     std::unique_ptr<Ui> ui_;
 };

@@ -26,6 +26,18 @@ struct StepTimerSetting {
 
 StepTimerSetting stepTimerSetting(const PumpChannelSettings& settings);
 
+// The unprescaled step timer value of a record: d x d x 8143 / f, scaled to the
+// flow unit, x 6 x 1.03.
+double stepValue(const PumpChannelSettings& settings);
+
+// Picks the smallest prescaler whose rounded count fits the pump's 16-bit
+// timer; 1024 when none of 1, 8, 64 and 256 does, whatever the count then is.
+StepTimerSetting prescaleStepValue(double stepValue);
+
+// Whether the pump can carry the setting: a count from 1 to 65535. A negative
+// or non-finite step value never gives one.
+bool fitsStepTimer(const StepTimerSetting& setting);
+
 // The outcome of RUN: either the go-ahead, on which the console starts the run
 // job with both plans, or the message the console shows instead.
 struct RunVerdict {

@@ -1,0 +1,100 @@
+#include "console_key_filter.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+bool isPermittedQtKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return true;
+    switch (key) {
+    case Qt::Key_Backspace: case Qt::Key_Tab: case Qt::Key_Backtab:
+    case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Shift: case Qt::Key_Control:
+    case Qt::Key_Space: case Qt::Key_Left: case Qt::Key_Up: case Qt::Key_Right:
+    case Qt::Key_Down: case Qt::Key_Delete: case Qt::Key_Period:
+        return true;
+    case Qt::Key_Comma:
+        // The keypad's decimal key types a comma under some layouts.
+        return modifiers.testFlag(Qt::KeypadModifier);
+    default:
+        return false;
+    }
+}
+
+// Windows virtual-key codes of the permitted keys.
+bool isPermittedVirtualKey(quint32 vk)
+{
+    return vk == 8 || vk == 9 || vk == 13 || vk == 16 || vk == 17 || vk == 32
+        || (vk >= 37 && vk <= 40) || vk == 46 || (vk >= 48 && vk <= 57)
+        || (vk >= 96 && vk <= 105) || vk == 110 || vk == 190;
+}
+
+// X11 and Wayland key codes (evdev code + 8) of the digit row and the full stop,
+// so that these keys pass with Shift whatever character the layout gives them.
+bool isPermittedScanCode(quint32 code)
+{
+    return (code >= 10 && code <= 19) || code == 60;
+}
+
+bool hasEvdevScanCodes()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
+bool passesUnfiltered(const QKeyEvent& event)
+{
+    return event.modifiers().testFlag(Qt::AltModifier) || event.key() == Qt::Key_Alt
+        || event.key() == Qt::Key_AltGr;
+}
+
+} // namespace
+
+bool isPermittedKey(const QKeyEvent& event)
+{
+#ifdef Q_OS_WIN
+    if (event.nativeVirtualKey() != 0)
+        return isPermittedVirtualKey(event.nativeVirtualKey());
+#else
+    (void)isPermittedVirtualKey;
+#endif
+    if (isPermittedQtKey(event.key(), event.modifiers()))
+        return true;
+    return event.nativeScanCode() != 0 && hasEvdevScanCodes()
+        && isPermittedScanCode(event.nativeScanCode());
+}
+
+ConsoleKeyFilter::ConsoleKeyFilter(QWidget& console) : QObject(&console), console_(console)
+{
+}
+
+bool ConsoleKeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool keyDown = event->type() == QEvent::KeyPress;
+    // A shortcut override that is claimed keeps a filtered key from reaching any
+    // shortcut; the key press that follows is then swallowed.
+    const bool shortcutCheck = event->type() == QEvent::ShortcutOverride;
+    if (!keyDown && !shortcutCheck)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (passesUnfiltered(key) || isPermittedKey(key) || !belongsToConsole(watched))
+        return false;
+    event->accept();
+    return true;
+}
+
+bool ConsoleKeyFilter::belongsToConsole(QObject* watched) const
+{
+    if (!watched->isWidgetType())
+        return false;
+    for (auto* widget = static_cast<QWidget*>(watched); widget; widget = widget->parentWidget()) {
+        if (widget == &console_)
+            return true;
+        if (widget->isWindow() && widget->windowType() != Qt::Popup)
+            return false;
+    }
+    return false;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QKeyEvent;
+class QWidget;
+
+// Whether a key-down may reach the console: Backspace, Tab, Enter, Shift, Ctrl,
+// Space, the arrows, Delete, the digits and the full stop, on the main keyboard
+// and the keypad. The test is on the physical key, not on the character it types.
+bool isPermittedKey(const QKeyEvent& event);
+
+// Sees every key press meant for the console or one of its controls (its open
+// lists included) before anything else, and swallows those whose key is not
+// permitted, so they do nothing at all. Keys pressed with Alt pass. Other
+// windows (message boxes, file and port dialogs) take all keys.
+class ConsoleKeyFilter : public QObject {
+    Q_OBJECT
+public:
+    explicit ConsoleKeyFilter(QWidget& console);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool belongsToConsole(QObject* watched) const;
+
+    QWidget& console_;
+};

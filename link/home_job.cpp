@@ -1,0 +1,110 @@
+#include "home_job.h"
+
+#include "job_console.h"
+#include "job_flags.h"
+
+namespace {
+constexpr const char* MOVING_RETURN_TEXT = "Moving Return";
+constexpr const char* READY_TEXT = "Ready";
+}
+
+HomeJob::HomeJob(JobFlags& flags, JobConsole& console) : flags_(flags), console_(console)
+{
+}
+
+void HomeJob::run(PumpPort& port)
+{
+    flags_.homeActive = true;
+    PumpProtocol protocol(port);
+    if (!protocol.connect()) {
+        reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
+        flags_.homeActive = false;
+        return;
+    }
+    JobCheckBoxes boxes(console_);
+    startHoming(protocol, boxes);
+    switch (waitForHome(protocol)) {
+    case Wait::Homed: reportHomed(boxes); break;
+    case Wait::Stopped: reportStopped(protocol, boxes); break;
+    case Wait::LineFailed: reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT); break;
+    }
+    boxes.enableRemaining();
+    flags_.stopRequested = true;
+    flags_.homeActive = false;
+}
+
+void HomeJob::startHoming(PumpProtocol& protocol, JobCheckBoxes& boxes)
+{
+    const bool a = isSelected(console_, Channel::A);
+    const bool b = isSelected(console_, Channel::B);
+    if (a && b) {
+        protocol.startHome(HomeTarget::Both);
+        console_.setStatus(Channel::A, MOVING_RETURN_TEXT);
+        console_.setStatus(Channel::B, MOVING_RETURN_TEXT);
+        boxes.disable(Channel::A);
+        boxes.disable(Channel::B);
+    } else if (a) {
+        protocol.startHome(HomeTarget::A);
+        console_.setStatus(Channel::A, MOVING_RETURN_TEXT);
+        console_.setStatus(Channel::B, READY_TEXT);
+        boxes.disable(Channel::A);
+    } else if (b) {
+        protocol.startHome(HomeTarget::B);
+        console_.setStatus(Channel::B, MOVING_RETURN_TEXT);
+        console_.setStatus(Channel::A, READY_TEXT);
+        boxes.disable(Channel::B);
+    }
+}
+
+HomeJob::Wait HomeJob::waitForHome(PumpProtocol& protocol)
+{
+    protocol.clearReceived();
+    for (;;) {
+        if (flags_.stopRequested)
+            return Wait::Stopped;
+        const auto event = protocol.pollEvent();
+        if (event.lineFailed)
+            return Wait::LineFailed;
+        if (event.lastByte == REPLY_HOME_DONE)
+            return flags_.stopRequested ? Wait::Stopped : Wait::Homed;
+    }
+}
+
+void HomeJob::reportStopped(PumpProtocol& protocol, JobCheckBoxes& boxes)
+{
+    switch (protocol.stopHome()) {
+    case WaitOutcome::Acked: break;
+    case WaitOutcome::TimedOut:
+        reportOnBothLines(console_, STOP_NOT_CONFIRMED_TEXT, STOP_NOT_CONFIRMED_MESSAGE);
+        return;
+    case WaitOutcome::LineFailed:
+        reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
+        return;
+    }
+    const bool a = isSelected(console_, Channel::A);
+    const bool b = isSelected(console_, Channel::B);
+    if (a && b) {
+        console_.setStatus(Channel::A, TERMINATED_TEXT);
+        console_.setStatus(Channel::B, TERMINATED_TEXT);
+        boxes.enable(Channel::A);
+        boxes.enable(Channel::B);
+    } else if (a) {
+        console_.setStatus(Channel::A, TERMINATED_TEXT);
+        console_.setStatus(Channel::B, READY_TEXT);
+        boxes.enable(Channel::A);
+    } else if (b) {
+        console_.setStatus(Channel::B, TERMINATED_TEXT);
+        console_.setStatus(Channel::A, READY_TEXT);
+        boxes.enable(Channel::B);
+    }
+    console_.showMessage(TERMINATED_TEXT);
+}
+
+void HomeJob::reportHomed(JobCheckBoxes& boxes)
+{
+    console_.setStatus(Channel::A, COMPLETED_TEXT);
+    console_.setStatus(Channel::B, COMPLETED_TEXT);
+    boxes.enable(Channel::A);
+    boxes.enable(Channel::B);
+    console_.showMessage(COMPLETED_TEXT);
+}

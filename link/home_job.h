@@ -1,0 +1,27 @@
+#pragma once
+
+#include "job_report.h"
+#include "pump_protocol.h"
+
+struct JobFlags;
+class JobConsole;
+class PumpPort;
+
+// One homing: probe, send the home command for the selected channels, wait for
+// the pump's home-done byte or a stop request, then report.
+class HomeJob {
+public:
+    HomeJob(JobFlags& flags, JobConsole& console);
+
+    void run(PumpPort& port);
+
+private:
+    void startHoming(PumpProtocol& protocol, JobCheckBoxes& boxes);
+    enum class Wait { Homed, Stopped, LineFailed };
+    Wait waitForHome(PumpProtocol& protocol);
+    void reportStopped(PumpProtocol& protocol, JobCheckBoxes& boxes);
+    void reportHomed(JobCheckBoxes& boxes);
+
+    JobFlags& flags_;
+    JobConsole& console_;
+};

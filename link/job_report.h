@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "channel.h"
+#include "job_console.h"
+
+inline constexpr const char* NOT_CONNECTED_TEXT = "Device not connected";
+inline constexpr const char* STOP_NOT_CONFIRMED_TEXT = "Stop not confirmed";
+inline constexpr const char* STOP_NOT_CONFIRMED_MESSAGE =
+    "The pump did not confirm the stop. Check the pump before going on.";
+inline constexpr const char* TERMINATED_TEXT = "Program Terminated";
+inline constexpr const char* COMPLETED_TEXT = "Program Completed";
+inline constexpr const char* CLEARED_TIME_TEXT = "00 : 00 : 00 ";
+
+// A job's view of a channel's selection: exactly 1 counts.
+inline bool isSelected(const JobConsole& console, Channel channel)
+{
+    return console.selected(channel) == 1;
+}
+
+// Both status lines (B first), then the message box.
+void reportOnBothLines(JobConsole& console, const std::string& status, const std::string& message);
+
+// The channel check boxes as one job leaves them: whatever the job disables it
+// enables again before it ends, whichever way it ends.
+class JobCheckBoxes {
+public:
+    explicit JobCheckBoxes(JobConsole& console) : console_(console) {}
+
+    void disable(Channel channel);
+    void enable(Channel channel);
+    // Enables the boxes this job disabled and has not enabled again, A first.
+    void enableRemaining();
+
+private:
+    JobConsole& console_;
+    std::array<bool, 2> disabled_{};
+};

@@ -1,0 +1,40 @@
+#include "job_runner.h"
+
+#include "dosing_state.h"
+#include "home_job.h"
+#include "job_flags.h"
+#include "run_job.h"
+
+JobRunner::JobRunner(JobFlags& flags, JobConsole& console, JobThread& thread)
+    : flags_(flags), console_(console), thread_(thread)
+{
+}
+
+void JobRunner::startRunJob(const std::array<RunPlan, 2>& plans)
+{
+    flags_.runActive = true;
+    thread_.post([job = RunJob(flags_, console_, plans)](PumpPort& port) mutable { job.run(port); });
+}
+
+void JobRunner::startHomeJob()
+{
+    flags_.homeActive = true;
+    thread_.post([job = HomeJob(flags_, console_)](PumpPort& port) mutable { job.run(port); });
+}
+
+std::optional<std::string> homeCommand(JobFlags& flags, const DosingState& state, JobRunner& runner)
+{
+    flags.stopRequested = false;
+    if (flags.jobActive())
+        return std::string("One Program Already Running");
+    if (state.record(Channel::A).selected == 0 && state.record(Channel::B).selected == 0)
+        return std::string("Please Select a Syringe Pump");
+    runner.startHomeJob();
+    return std::nullopt;
+}
+
+void stopCommand(JobFlags& flags)
+{
+    if (flags.jobActive())
+        flags.stopRequested = true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+
+#include "job_report.h"
+#include "pump_protocol.h"
+#include "run_plan.h"
+
+struct JobFlags;
+class JobConsole;
+class PumpPort;
+
+// One run: probe, send the selected channels' plans, start, follow the pump's
+// events to the end, then report. The plans are the job's own copies.
+class RunJob {
+public:
+    RunJob(JobFlags& flags, JobConsole& console, const std::array<RunPlan, 2>& plans);
+
+    void run(PumpPort& port);
+
+private:
+    bool transfer(PumpProtocol& protocol, JobCheckBoxes& boxes);
+    void startTimers();
+    void stopTimers();
+    // False when the line failed while the run was followed.
+    bool followRun(PumpProtocol& protocol);
+    void actOnEvent(std::uint8_t byte);
+    void reachFarLimit(Channel channel);
+    void complete(Channel channel);
+    bool farLimitsReached() const;
+    // False when the stop was not confirmed and the run's report is cut short.
+    bool confirmStop(PumpProtocol& protocol);
+    void reportFarLimits();
+    void reportCompletion();
+
+    JobFlags& flags_;
+    JobConsole& console_;
+    std::array<RunPlan, 2> plans_;
+    std::array<bool, 2> farLimit_{};
+    std::array<bool, 2> done_{};
+};

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console_change_queue.h"
+#include "job_runner.h"
+#include "pump_console_dialog.h"
+
+// A link thread that keeps the posted jobs without running them.
+class HeldJobThread : public JobThread {
+public:
+    void post(std::function<void(PumpPort&)> job) override { jobs.push_back(std::move(job)); }
+    std::vector<std::function<void(PumpPort&)>> jobs;
+};
+
+// Presses OK on every message box that appears, modal or not, and keeps its text.
+class MessageBoxCatcher : public QObject {
+public:
+    MessageBoxCatcher()
+    {
+        connect(&poll_, &QTimer::timeout, this, [this] { dismissVisible(); });
+        poll_.start(5);
+    }
+
+    void dismissVisible()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            texts.push_back(box->text().toStdString());
+            captions.push_back(box->windowTitle().toStdString());
+            icons.push_back(box->icon());
+            box->button(QMessageBox::Ok)->click();
+        }
+    }
+
+    std::vector<std::string> texts;
+    std::vector<std::string> captions;
+    std::vector<QMessageBox::Icon> icons;
+
+private:
+    QTimer poll_;
+};
+
+// Long enough for the console to have taken in every change a job has queued.
+inline void settle()
+{
+    QTest::qWait(ConsoleChangeQueue::IDLE_INTERVAL_MS + 20);
+}
+
+// A console shown on screen with its own link thread.
+class ConsoleFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        console = std::make_unique<PumpConsoleDialog>(link);
+        console->show();
+        console->activateWindow();
+        QApplication::setActiveWindow(console.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(console.get()));
+        console->control(1000)->setFocus();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        console->flags().runActive = false;
+        console->flags().homeActive = false;
+        console.reset();
+    }
+
+    QWidget* control(int id) const { return console->control(id); }
+    QComboBox* list(int id) const { return qobject_cast<QComboBox*>(control(id)); }
+    QLineEdit* edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
+    QLabel* label(int id) const { return qobject_cast<QLabel*>(control(id)); }
+    QCheckBox* check(int id) const { return qobject_cast<QCheckBox*>(control(id)); }
+    QPushButton* button(int id) const { return qobject_cast<QPushButton*>(control(id)); }
+    int focusedId() const
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->property("controlId").toInt() : 0;
+    }
+
+    HeldJobThread link;
+    std::unique_ptr<PumpConsoleDialog> console;
+};
+
+// Picks an item in a list the way the operator does: open it, move to the item,
+// press Enter.
+inline void pick(QComboBox* list, const QString& item)
+{
+    const int row = list->findText(item);
+    ASSERT_GE(row, 0) << item.toStdString();
+    list->setFocus();
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    view->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_EQ(list->currentText(), item);
+}
+
+inline void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}

@@ -1,0 +1,105 @@
+// The two data exchanges between the records and the controls.
+#include "console_fixture.h"
+
+using DataExchangeTest = ConsoleFixture;
+
+TEST_F(DataExchangeTest, ListWriteSelectsTheFirstItemBeginningWithTheTextOrKeepsTheSelection)
+{
+    struct Case {
+        const char* name;
+        std::string PumpChannelSettings::*field;
+        int listId;
+        const char* written;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"whole text", &PumpChannelSettings::syringeVolume, 1000, "2.5ml", "2.5ml"},
+        {"prefix", &PumpChannelSettings::syringeVolume, 1000, "10", "10ul"},
+        {"first from the top", &PumpChannelSettings::syringeVolume, 1000, "1", "10ul"},
+        {"any letter case", &PumpChannelSettings::flowUnit, 1005, "ML/HR", "ml/hr"},
+        {"no match keeps", &PumpChannelSettings::targetUnit, 1013, "ml", "Minute"},
+        {"empty keeps", &PumpChannelSettings::targetMode, 1046, "", "Duration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console->readControls();
+        console->state().record(Channel::A).*c.field = c.written;
+        console->writeControls();
+        EXPECT_EQ(list(c.listId)->currentText().toStdString(), c.shown);
+        console->readControls();
+        EXPECT_EQ(console->state().record(Channel::A).*c.field, c.shown);
+    }
+}
+
+TEST_F(DataExchangeTest, AllEighteenFieldsRoundTrip)
+{
+    const PumpChannelSettings a{"50ml", "26.7", "3.5", "ml/min", "T_Volume", "12", "ul", "01 : 02 : 03", 1};
+    const PumpChannelSettings b{"3ml", "8.66", "0.25", "ul/min", "Duration", "7", "Hour", "00 : 00 : 09", 0};
+    console->state().record(Channel::A) = a;
+    console->state().record(Channel::B) = b;
+    console->refillTargetUnits(Channel::A, {"ul", "ml"});
+    console->writeControls();
+    console->state().record(Channel::A) = {};
+    console->state().record(Channel::B) = {};
+    console->readControls();
+    EXPECT_EQ(console->state().record(Channel::A), a);
+    EXPECT_EQ(console->state().record(Channel::B), b);
+    EXPECT_EQ(edit(1032)->text(), QStringLiteral("8.66"));
+    EXPECT_EQ(label(1012)->text(), QStringLiteral("01 : 02 : 03"));
+    EXPECT_FALSE(check(1029)->isChecked());
+}
+
+TEST_F(DataExchangeTest, CheckValuesOutsideZeroToTwoBecomeZero)
+{
+    struct Case {
+        int written;
+        int recordAfterWrite;
+        bool checked;
+    };
+    const Case cases[] = {{5, 0, false}, {-1, 0, false}, {0, 0, false}, {1, 1, true}, {2, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        console->state().record(Channel::B).selected = c.written;
+        console->writeControls();
+        EXPECT_EQ(console->state().record(Channel::B).selected, c.recordAfterWrite);
+        EXPECT_EQ(check(1029)->isChecked(), c.checked);
+        EXPECT_EQ(console->selected(Channel::B), c.recordAfterWrite);
+        console->readControls();
+        EXPECT_EQ(console->state().record(Channel::B).selected, c.checked ? 1 : 0);
+    }
+}
+
+TEST_F(DataExchangeTest, ReadingRefreshesTheSelectionSeenByJobs)
+{
+    check(1028)->setChecked(false);
+    EXPECT_EQ(console->selected(Channel::A), 1); // only an exchange updates it
+    console->readControls();
+    EXPECT_EQ(console->selected(Channel::A), 0);
+}
+
+TEST_F(DataExchangeTest, RefilledUnitListHoldsTheNewItemsUntilTheRecordSelectsOne)
+{
+    console->refillTargetUnits(Channel::B, {"ul", "ml"});
+    ASSERT_EQ(list(1036)->count(), 2);
+    EXPECT_EQ(list(1036)->itemText(0), QStringLiteral("ul"));
+    EXPECT_EQ(list(1036)->itemText(1), QStringLiteral("ml"));
+    console->state().record(Channel::B).targetUnit = "ml";
+    console->writeControls();
+    EXPECT_EQ(list(1036)->currentText(), QStringLiteral("ml"));
+}
+
+TEST_F(DataExchangeTest, WritingTheSameEditTextKeepsTheCursor)
+{
+    edit(1004)->setCursorPosition(2);
+    console->readControls();
+    console->writeControls();
+    EXPECT_EQ(edit(1004)->cursorPosition(), 2);
+}
+
+TEST_F(DataExchangeTest, WritingRaisesNoCheckBoxReaction)
+{
+    console->state().record(Channel::A).selected = 0;
+    console->writeControls();
+    EXPECT_FALSE(check(1028)->isChecked());
+    EXPECT_TRUE(control(1002)->isEnabled()); // the panel switch did not run
+}

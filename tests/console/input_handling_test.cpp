@@ -1,0 +1,285 @@
+// Keys, the Enter chain, the channel check boxes and the close guards, driven as
+// the operator drives them.
+#include "console_fixture.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QVBoxLayout>
+
+#include "console_key_filter.h"
+#include "program_commands.h"
+
+namespace {
+
+class RecordingCommands : public ProgramCommands {
+public:
+    void load() override { calls.push_back("load"); }
+    void save() override { calls.push_back("save"); }
+    void saveAs() override { calls.push_back("saveAs"); }
+    std::vector<std::string> calls;
+};
+
+void pressEnter(QWidget* on = nullptr) { QTest::keyClick(on ? on : QApplication::focusWidget(), Qt::Key_Return); }
+
+} // namespace
+
+using KeyFilterTest = ConsoleFixture;
+
+TEST(PermittedKeyTest, DecidesByTheKeyAndWhereItSits)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool permitted;
+    };
+    const Case cases[] = {
+        {Qt::Key_Comma, Qt::KeypadModifier, true},   // the keypad's decimal key under a comma layout
+        {Qt::Key_Comma, Qt::NoModifier, false},
+        {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_Backtab, Qt::ShiftModifier, true},
+        {Qt::Key_Escape, Qt::NoModifier, false},
+        {Qt::Key_F1, Qt::NoModifier, false},
+        {Qt::Key_Insert, Qt::NoModifier, false},
+        {Qt::Key_PageDown, Qt::NoModifier, false},
+        {Qt::Key_Home, Qt::KeypadModifier, false},   // keypad 7 without Num Lock
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+        EXPECT_EQ(isPermittedKey(event), c.permitted) << c.key;
+    }
+}
+
+TEST_F(KeyFilterTest, OnlyDigitsFullStopsAndEditingKeysReachAnEdit)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        const char* text;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, keypad = Qt::KeypadModifier;
+    const Case cases[] = {
+        {"letters", {{Qt::Key_A, none}, {Qt::Key_B, none}, {Qt::Key_C, none}}, ""},
+        {"main full stop", {{Qt::Key_1, none}, {Qt::Key_Period, none}, {Qt::Key_5, none}}, "1.5"},
+        {"keypad", {{Qt::Key_1, keypad}, {Qt::Key_Period, keypad}, {Qt::Key_5, keypad}}, "1.5"},
+        {"minus", {{Qt::Key_Minus, none}, {Qt::Key_1, none}}, "1"},
+        {"plus comma slash", {{Qt::Key_Plus, none}, {Qt::Key_Comma, none}, {Qt::Key_Slash, none}}, ""},
+        {"shift with a digit", {{Qt::Key_2, Qt::ShiftModifier}}, "2"},
+        {"backspace", {{Qt::Key_7, none}, {Qt::Key_8, none}, {Qt::Key_Backspace, none}}, "7"},
+        {"home is ignored", {{Qt::Key_4, none}, {Qt::Key_Home, none}, {Qt::Key_2, none}}, "42"},
+        {"delete after left", {{Qt::Key_4, none}, {Qt::Key_2, none}, {Qt::Key_Left, none}, {Qt::Key_Delete, none}}, "4"},
+        {"ctrl with a letter", {{Qt::Key_9, none}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_3, none}}, "93"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit(1004)->clear();
+        edit(1004)->setFocus();
+        for (const auto& [key, modifiers] : c.keys)
+            QTest::keyClick(edit(1004), key, modifiers);
+        EXPECT_EQ(edit(1004)->text().toStdString(), c.text);
+    }
+}
+
+TEST_F(KeyFilterTest, PasteShortcutDoesNothing)
+{
+    QApplication::clipboard()->setText(QStringLiteral("12"));
+    edit(1007)->setFocus();
+    QTest::keyClick(edit(1007), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(edit(1007)->text().isEmpty());
+}
+
+TEST_F(KeyFilterTest, EscapeNeverClosesTheConsoleNorAnOpenList)
+{
+    for (int id : {1000, 1004, 1028, 1011}) {
+        control(id)->setFocus();
+        QTest::keyClick(control(id), Qt::Key_Escape);
+        EXPECT_TRUE(console->isVisible()) << id;
+    }
+    list(1005)->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), popup);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(list(1005)->currentText(), QStringLiteral("ul/min"));
+}
+
+TEST_F(KeyFilterTest, AltWithTheUnderlinedLetterPressesTheButton)
+{
+    RecordingCommands commands;
+    console->setProgramCommands(&commands);
+    // A mnemonic presses its button visibly, so the click comes a moment later.
+    for (Qt::Key key : {Qt::Key_L, Qt::Key_A, Qt::Key_V}) {
+        const std::size_t before = commands.calls.size();
+        edit(1004)->setFocus();
+        QTest::keyClick(edit(1004), key, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return commands.calls.size() > before; }, 2000));
+    }
+    EXPECT_EQ(commands.calls, (std::vector<std::string>{"load", "saveAs", "save"}));
+    EXPECT_EQ(edit(1004)->text(), QStringLiteral("0.001"));
+
+    edit(1004)->setFocus();
+    QTest::keyClick(edit(1004), Qt::Key_X, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !console->isVisible(); }, 2000));
+    EXPECT_EQ(console->result(), QDialog::Accepted);
+}
+
+TEST_F(KeyFilterTest, OtherWindowsTakeAllKeys)
+{
+    QDialog other(console.get());
+    auto* field = new QLineEdit(&other);
+    (new QVBoxLayout(&other))->addWidget(field);
+    other.show();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("COM-a"));
+    EXPECT_EQ(field->text(), QStringLiteral("COM-a"));
+}
+
+using EnterChainTest = ConsoleFixture;
+
+TEST_F(EnterChainTest, WalksBothPanelsToRunWithoutChangingAnything)
+{
+    const int chain[] = {1000, 1002, 1004, 1005, 1046, 1007, 1013, 1031, 1032,
+                         1033, 1035, 1047, 1034, 1036, 1009};
+    MessageBoxCatcher boxes;
+    console->readControls();
+    const DosingState before = console->state();
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        pressEnter();
+        EXPECT_EQ(focusedId(), chain[i]);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    console->readControls();
+    EXPECT_EQ(console->state().records, before.records);
+    EXPECT_TRUE(boxes.texts.empty()); // reaching RUN does not press it
+}
+
+TEST_F(EnterChainTest, StopsBeforeADisabledControl)
+{
+    QTest::mouseClick(check(1029), Qt::LeftButton);
+    control(1013)->setFocus();
+    pressEnter();
+    EXPECT_EQ(focusedId(), 1013);
+
+    QTest::mouseClick(check(1029), Qt::LeftButton);
+    QTest::mouseClick(check(1028), Qt::LeftButton);
+    control(1031)->setFocus();
+    for (int i = 0; i < 7; ++i)
+        pressEnter();
+    EXPECT_EQ(focusedId(), 1009);
+}
+
+TEST_F(EnterChainTest, DoesNothingOnControlsOutsideTheChain)
+{
+    RecordingCommands commands;
+    console->setProgramCommands(&commands);
+    for (int id : {1028, 1029, 1051, 1050, 1049}) {
+        control(id)->setFocus();
+        pressEnter();
+        EXPECT_EQ(focusedId(), id);
+    }
+    EXPECT_TRUE(check(1028)->isChecked());
+    EXPECT_TRUE(check(1029)->isChecked());
+    EXPECT_TRUE(commands.calls.empty());
+}
+
+TEST_F(EnterChainTest, SecondEnterAfterReachingRunRunsIt)
+{
+    MessageBoxCatcher boxes;
+    control(1036)->setFocus();
+    pressEnter();
+    EXPECT_EQ(focusedId(), 1009);
+    EXPECT_TRUE(boxes.texts.empty());
+    pressEnter();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Please Enter the Valuable Parameters Of Syringe Pump A"}));
+}
+
+TEST_F(EnterChainTest, RunsHomeStopAndExitOnTheirButtons)
+{
+    control(1008)->setFocus();
+    pressEnter();
+    EXPECT_EQ(link.jobs.size(), 1u);
+    EXPECT_TRUE(console->flags().homeActive);
+    console->flags().homeActive = false;
+
+    console->flags().runActive = true;
+    console->flags().stopRequested = false;
+    control(1010)->setFocus();
+    pressEnter();
+    EXPECT_TRUE(console->flags().stopRequested);
+
+    console->flags().runActive = false;
+    control(1011)->setFocus();
+    pressEnter();
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_EQ(console->result(), QDialog::Accepted);
+}
+
+using ChannelSelectionTest = ConsoleFixture;
+
+TEST_F(ChannelSelectionTest, CheckBoxSwitchesItsPanelOnly)
+{
+    const int panelA[] = {1000, 1002, 1004, 1005, 1007, 1013, 1012, 1043, 1046};
+    const int panelB[] = {1031, 1032, 1033, 1035, 1034, 1036, 1037, 1042, 1047};
+    QTest::mouseClick(check(1028), Qt::LeftButton);
+    for (int id : panelA)
+        EXPECT_FALSE(control(id)->isEnabled()) << id;
+    for (int id : panelB)
+        EXPECT_TRUE(control(id)->isEnabled()) << id;
+    for (int id : {1003, 1006, 1028})
+        EXPECT_TRUE(control(id)->isEnabled()) << id;
+    EXPECT_EQ(console->state().record(Channel::A).selected, 0);
+
+    check(1028)->setFocus();
+    QTest::keyClick(check(1028), Qt::Key_Space);
+    EXPECT_TRUE(check(1028)->isChecked());
+    for (int id : panelA)
+        EXPECT_TRUE(control(id)->isEnabled()) << id;
+}
+
+TEST_F(ChannelSelectionTest, ReadsBothPanelsSoAnUnmatchedListValueIsReplaced)
+{
+    console->state().record(Channel::B).targetUnit = "ml";
+    console->writeControls();
+    QTest::mouseClick(check(1028), Qt::LeftButton);
+    EXPECT_EQ(console->state().record(Channel::B).targetUnit, "Minute");
+}
+
+using CloseGuardTest = ConsoleFixture;
+
+TEST_F(CloseGuardTest, ExitAndCloseAreRefusedWhileAJobRuns)
+{
+    for (auto JobFlags::*active : {&JobFlags::runActive, &JobFlags::homeActive}) {
+        MessageBoxCatcher boxes;
+        (console->flags().*active) = true;
+        QTest::mouseClick(button(1011), Qt::LeftButton);
+        console->close();
+        QTest::keyClick(control(1000), Qt::Key_F4, Qt::AltModifier);
+        EXPECT_TRUE(console->isVisible());
+        ASSERT_EQ(boxes.texts.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(boxes.texts[i], "Please Stop the Running Program");
+            EXPECT_EQ(boxes.captions[i], QCoreApplication::applicationName().toStdString());
+            EXPECT_EQ(boxes.icons[i], QMessageBox::Warning);
+        }
+        (console->flags().*active) = false;
+    }
+}
+
+TEST_F(CloseGuardTest, ExitReadsTheControlsAndAccepts)
+{
+    edit(1002)->setText(QStringLiteral("4.61"));
+    QTest::mouseClick(button(1011), Qt::LeftButton);
+    EXPECT_EQ(console->result(), QDialog::Accepted);
+    EXPECT_EQ(console->state().record(Channel::A).syringeDiameter, "4.61");
+}
+
+TEST_F(CloseGuardTest, CloseRejectsWithoutReadingTheControls)
+{
+    edit(1002)->setText(QStringLiteral("4.61"));
+    console->close();
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_EQ(console->result(), QDialog::Rejected);
+    EXPECT_EQ(console->state().record(Channel::A).syringeDiameter, "");
+}

@@ -1,0 +1,267 @@
+// Whole RUN and HOME commands driven through the window against the simulated
+// pump, checked as the operator sees them: status lines, clocks, check boxes
+// and message boxes.
+#include "simulated_pump_port.h"
+#include "worker_job_thread.h"
+
+#include "console_fixture.h"
+
+#include <chrono>
+#include <future>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Holds the job thread at a moment of the pump's virtual time until released,
+// so the test can look at the console while the job is under way.
+class Gate {
+public:
+    Gate(SimulatedPumpPort& port, std::chrono::nanoseconds moment)
+    {
+        port.at(moment, [this] {
+            reached_.set_value();
+            released_.get_future().wait();
+        });
+    }
+    bool waitReached()
+    {
+        auto reached = reached_.get_future();
+        const bool inTime =
+            QTest::qWaitFor([&] { return reached.wait_for(0s) == std::future_status::ready; }, 5000);
+        settle(); // what the job queued before the gate
+        return inTime;
+    }
+    void release() { released_.set_value(); }
+
+private:
+    std::promise<void> reached_;
+    std::promise<void> released_;
+};
+
+// Presses OK on the job's message boxes, noting each text and whether the job
+// still counted as active while the box was up.
+struct JobMessages {
+    explicit JobMessages(PumpConsoleDialog& console) : console(console)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] { dismiss(); });
+        poll.start(5);
+    }
+    void dismiss()
+    {
+        for (QMessageBox* box : console.findChildren<QMessageBox*>()) {
+            if (!box->isVisible())
+                continue;
+            texts.push_back(box->text().toStdString());
+            activeWhileShown.push_back(console.flags().jobActive());
+            box->button(QMessageBox::Ok)->click();
+        }
+    }
+    PumpConsoleDialog& console;
+    QTimer poll;
+    std::vector<std::string> texts;
+    std::vector<bool> activeWhileShown;
+};
+
+class WholeJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        console.show();
+        QApplication::setActiveWindow(&console);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
+    }
+    void TearDown() override
+    {
+        if (gate)
+            gate->release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000));
+        link.waitUntilIdle();
+    }
+
+    QLabel* label(int id) { return qobject_cast<QLabel*>(console.control(id)); }
+    QCheckBox* check(int id) { return qobject_cast<QCheckBox*>(console.control(id)); }
+    QLineEdit* edit(int id) { return qobject_cast<QLineEdit*>(console.control(id)); }
+    QComboBox* list(int id) { return qobject_cast<QComboBox*>(console.control(id)); }
+    void click(int id) { QTest::mouseClick(console.control(id), Qt::LeftButton); }
+    bool jobEnds()
+    {
+        const bool ended = QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000);
+        settle(); // the job's last changes, queued before its flag cleared
+        return ended;
+    }
+
+    // Channel A alone: 4.61 mm at 1 ml/hr for 2 minutes, about 2 mm of stroke.
+    void enterTwoMinuteRunOfA()
+    {
+        click(1029);
+        typeInto(edit(1002), QStringLiteral("4.61"));
+        typeInto(edit(1004), QStringLiteral("1"));
+        pick(list(1005), QStringLiteral("ml/hr"));
+        typeInto(edit(1007), QStringLiteral("2"));
+        ASSERT_EQ(label(1012)->text(), QStringLiteral("00 : 02 : 00"));
+    }
+
+    SimulatedPumpPort port{[] {
+        PumpControllerOptions options;
+        options.startMm = {10, 10};
+        return options;
+    }()};
+    WorkerJobThread link{port};
+    PumpConsoleDialog console{link};
+    std::unique_ptr<Gate> gate;
+};
+
+} // namespace
+
+TEST_F(WholeJobTest, RunOfChannelAToCompletion)
+{
+    gate = std::make_unique<Gate>(port, 60s);
+    JobMessages messages(console);
+    enterTwoMinuteRunOfA();
+    click(1009);
+    ASSERT_TRUE(gate->waitReached());
+
+    EXPECT_EQ(label(1043)->text(), QStringLiteral("Moving Forward"));
+    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(check(1028)->isEnabled());
+    EXPECT_FALSE(check(1029)->isEnabled());
+    EXPECT_TRUE(console.flags().runActive);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label(1012)->text() == QStringLiteral("00 : 01 : 59"); }, 2000));
+
+    click(1011); // EXIT is refused while the run goes on
+    console.close();
+    EXPECT_TRUE(console.isVisible());
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Please Stop the Running Program",
+                                                         "Please Stop the Running Program"}));
+
+    gate->release();
+    gate.reset();
+    ASSERT_TRUE(jobEnds());
+    EXPECT_EQ(messages.texts.back(), "SyringePumpA Program Completed");
+    EXPECT_TRUE(messages.activeWhileShown.back());
+    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
+    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 00 : 00 "));
+    EXPECT_TRUE(check(1028)->isEnabled());
+    EXPECT_TRUE(check(1029)->isEnabled());
+    EXPECT_TRUE(console.flags().stopRequested);
+    QTest::qWait(1200); // the countdown has stopped
+    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 00 : 00 "));
+
+    click(1011);
+    EXPECT_FALSE(console.isVisible());
+}
+
+TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
+{
+    port.pump(); // the plunger of A starts half a millimetre before its far limit
+    SimulatedPumpPort nearEnd{[] {
+        PumpControllerOptions options;
+        options.startMm = {59.5, 0};
+        return options;
+    }()};
+    WorkerJobThread nearEndLink{nearEnd};
+    PumpConsoleDialog run{nearEndLink};
+    run.show();
+    JobMessages messages(run);
+    QTest::mouseClick(run.control(1029), Qt::LeftButton);
+    typeInto(qobject_cast<QLineEdit*>(run.control(1002)), QStringLiteral("4.61"));
+    typeInto(qobject_cast<QLineEdit*>(run.control(1004)), QStringLiteral("1"));
+    pick(qobject_cast<QComboBox*>(run.control(1005)), QStringLiteral("ml/hr"));
+    typeInto(qobject_cast<QLineEdit*>(run.control(1007)), QStringLiteral("2"));
+    QTest::mouseClick(run.control(1009), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.flags().jobActive(); }, 5000));
+    settle();
+    auto* clock = qobject_cast<QLabel*>(run.control(1012));
+    const QString stoppedAt = clock->text();
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"SyringePumpA Far Limit Reached"}));
+    EXPECT_EQ(qobject_cast<QLabel*>(run.control(1043))->text(), QStringLiteral("Far Limit Reached"));
+    EXPECT_EQ(qobject_cast<QLabel*>(run.control(1042))->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(run.control(1029)->isEnabled());
+    QTest::qWait(1200);
+    EXPECT_EQ(clock->text(), stoppedAt);
+    nearEndLink.waitUntilIdle();
+}
+
+TEST_F(WholeJobTest, StopDuringARunTerminatesIt)
+{
+    gate = std::make_unique<Gate>(port, 30s);
+    JobMessages messages(console);
+    enterTwoMinuteRunOfA();
+    click(1009);
+    ASSERT_TRUE(gate->waitReached());
+    click(1010);
+    gate->release();
+    gate.reset();
+    ASSERT_TRUE(jobEnds());
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
+    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Terminated"));
+    EXPECT_EQ(label(1042)->text(), QStringLiteral("Program Terminated"));
+    EXPECT_TRUE(check(1029)->isEnabled());
+}
+
+TEST_F(WholeJobTest, HomeOfBothChannelsToCompletion)
+{
+    gate = std::make_unique<Gate>(port, 1s);
+    JobMessages messages(console);
+    click(1008);
+    ASSERT_TRUE(gate->waitReached());
+    EXPECT_EQ(label(1043)->text(), QStringLiteral("Moving Return"));
+    EXPECT_EQ(label(1042)->text(), QStringLiteral("Moving Return"));
+    EXPECT_FALSE(check(1028)->isEnabled());
+    EXPECT_FALSE(check(1029)->isEnabled());
+    EXPECT_TRUE(console.flags().homeActive);
+
+    gate->release();
+    gate.reset();
+    ASSERT_TRUE(jobEnds());
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Completed"}));
+    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
+    EXPECT_EQ(label(1042)->text(), QStringLiteral("Program Completed"));
+    EXPECT_TRUE(check(1028)->isEnabled());
+    EXPECT_TRUE(check(1029)->isEnabled());
+    EXPECT_EQ(port.pump().positionSteps(Channel::A), 0);
+}
+
+TEST_F(WholeJobTest, StopDuringHomingOfAOnly)
+{
+    gate = std::make_unique<Gate>(port, 1s);
+    JobMessages messages(console);
+    click(1029);
+    click(1008);
+    ASSERT_TRUE(gate->waitReached());
+    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
+    EXPECT_FALSE(check(1028)->isEnabled());
+    EXPECT_TRUE(check(1029)->isEnabled());
+    click(1010);
+    gate->release();
+    gate.reset();
+    ASSERT_TRUE(jobEnds());
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
+    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Terminated"));
+    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(check(1028)->isEnabled());
+}
+
+TEST_F(WholeJobTest, SilentPumpEndsAsDeviceNotConnectedAndTheConsoleStaysUsable)
+{
+    port.pump(); // the default pump answers; this one stays silent
+    SimulatedPumpPort silent{[] {
+        PumpControllerOptions options;
+        options.faults.silent = true;
+        return options;
+    }()};
+    WorkerJobThread silentLink{silent};
+    PumpConsoleDialog offline{silentLink};
+    offline.show();
+    JobMessages messages(offline);
+    QTest::mouseClick(offline.control(1008), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offline.flags().jobActive() && !messages.texts.empty(); }, 5000));
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Device not connected"}));
+    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(1043))->text(), QStringLiteral("Device not connected"));
+    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(1042))->text(), QStringLiteral("Device not connected"));
+    silentLink.waitUntilIdle();
+    QTest::mouseClick(offline.control(1011), Qt::LeftButton);
+    EXPECT_FALSE(offline.isVisible());
+}

@@ -1,0 +1,456 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dosing_state.h"
+#include "fake_pump.h"
+#include "job_flags.h"
+#include "job_runner.h"
+#include "pump_protocol.h"
+#include "recording_console.h"
+#include "scripted_port.h"
+#include "simulated_pump_port.h"
+#include "worker_job_thread.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Calls = std::vector<std::string>;
+using R = ScriptedPort;
+
+const std::array<RunPlan, 2> PLANS = {RunPlan{500, 8, 36}, RunPlan{1000, 64, 10}};
+const Bytes A8 = {0x01, 0xF4, 0x00, 0x00, 0x0E, 0x10, 0x00, 0x08};
+const Bytes B8 = {0x03, 0xE8, 0x00, 0x00, 0x03, 0xE8, 0x00, 0x40};
+
+Bytes line(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+struct JobBench {
+    JobFlags flags;
+    RecordingConsole console;
+    ScriptedPort port;
+    FakePump pump;
+
+    R::Reply pressStop() { return R::action([this] { stopCommand(flags); }); }
+    std::function<void()> stopPress() { return [this] { stopCommand(flags); }; }
+    R::Reply setSelected(Channel c, int v) { return R::action([this, c, v] { console.select(c, v); }); }
+};
+
+enum class Job { Run, Home };
+
+// The same behaviour from the simulated controller: plunger start positions,
+// faults, and moments (in virtual time) at which the operator acts.
+struct SimulatedPump {
+    std::array<double, 2> startMm{0, 0};
+    PumpFaults faults{};
+    std::optional<std::chrono::milliseconds> stopAt{};
+    std::optional<std::chrono::milliseconds> deselectAAt{};
+};
+
+struct Scenario {
+    const char* name;
+    Job job;
+    int selectedA;
+    int selectedB;
+    std::function<void(JobBench&)> scripted;
+    std::optional<SimulatedPump> simulated;
+    Calls calls;
+    Bytes sent;
+    bool stopRequestedAfter;
+    std::chrono::milliseconds within = 1h;
+};
+
+PumpFaults silentPump()
+{
+    PumpFaults f;
+    f.silent = true;
+    return f;
+}
+
+PumpFaults droppedAck(int nth, double noisePerSecond = 0)
+{
+    PumpFaults f;
+    f.dropAcknowledgement = nth;
+    f.noisePerSecond = noisePerSecond;
+    return f;
+}
+
+PumpFaults droppedParameterAck(int position)
+{
+    PumpFaults f;
+    f.dropParameterAck = position;
+    return f;
+}
+
+PumpFaults hangUpAfter(std::chrono::milliseconds t)
+{
+    PumpFaults f;
+    f.hangUpAfter = t;
+    return f;
+}
+
+PumpFaults noisy(double perSecond)
+{
+    PumpFaults f;
+    f.noisePerSecond = perSecond;
+    return f;
+}
+
+// Plan A runs 36 s at 4000 steps/s, plan B 10 s at 250 steps/s; a plunger
+// started this close to the end reaches the far limit first.
+constexpr double NEAR_END_A = 59.9;   // 0.22 s to the far limit
+constexpr double NEAR_END_B = 59.999; // 0.04 s
+
+const std::string NC = "Device not connected";
+const std::string SNC = "Stop not confirmed";
+const std::string SNC_MESSAGE = "message The pump did not confirm the stop. Check the pump before going on.";
+
+const Scenario SCENARIOS[] = {
+    {"A only completes", Job::Run, 1, 0,
+     [](JobBench& b) { b.pump.afterStart = {R::silence(100), R::byte(31), R::silence(100), R::byte(30)}; },
+     SimulatedPump{},
+     {"status A Moving Forward", "box B off", "timer A start", "status A Program Completed", "timer A stop",
+      "timer B stop", "time A 00 : 00 : 00 ", "message SyringePumpA Program Completed", "box A on", "box B on"},
+     line({{5, 10}, A8, {15}}), true},
+    {"A only completes on a noisy line", Job::Run, 1, 0, nullptr, SimulatedPump{{0, 0}, noisy(200)},
+     {"status A Moving Forward", "box B off", "timer A start", "status A Program Completed", "timer A stop",
+      "timer B stop", "time A 00 : 00 : 00 ", "message SyringePumpA Program Completed", "box A on", "box B on"},
+     line({{5, 10}, A8, {15}}), true},
+    {"A only far limit ends the run without 30", Job::Run, 1, 0,
+     [](JobBench& b) { b.pump.afterStart = {R::silence(10), R::byte(35)}; }, SimulatedPump{{NEAR_END_A, 0}},
+     {"status A Moving Forward", "box B off", "timer A start", "status A Far Limit Reached", "timer A stop",
+      "timer A stop", "timer B stop", "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
+     line({{5, 10}, A8, {15}}), true},
+    {"both, one far limit is not enough; STOP ends it", Job::Run, 1, 1,
+     [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(500), b.pressStop()}; },
+     SimulatedPump{{NEAR_END_A, 0}, {}, 5s},
+     {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
+      "timer B start", "status A Far Limit Reached", "timer A stop", "timer A stop", "timer B stop",
+      "status B Program Terminated", "status A Program Terminated", "message Program Terminated",
+      "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
+     line({{5, 10}, A8, {40}, B8, {15, 20}}), true},
+    {"both complete", Job::Run, 1, 1,
+     [](JobBench& b) { b.pump.afterStart = {R::byte(32), R::silence(3), R::byte(31), R::byte(30)}; },
+     SimulatedPump{},
+     {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
+      "timer B start", "status B Program Completed", "status A Program Completed", "timer A stop", "timer B stop",
+      "time A 00 : 00 : 00 ", "time B 00 : 00 : 00 ", "status B Program Completed", "status A Program Completed",
+      "message Program Completed", "box A on", "box B on"},
+     line({{5, 10}, A8, {40}, B8, {15}}), true},
+    {"both, far limit A then run end", Job::Run, 1, 1,
+     [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(20), R::byte(30)}; }, std::nullopt,
+     {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
+      "timer B start", "status A Far Limit Reached", "timer A stop", "timer A stop", "timer B stop",
+      "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
+     line({{5, 10}, A8, {40}, B8, {15}}), true},
+    {"both, far limit A, then B completes", Job::Run, 1, 1,
+     [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(20), R::byte(32), R::byte(30)}; },
+     SimulatedPump{{NEAR_END_A, 0}},
+     {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
+      "timer B start", "status A Far Limit Reached", "timer A stop", "status B Program Completed", "timer A stop",
+      "timer B stop", "message SyringePumpA Far Limit Reached", "time B 00 : 00 : 00 ",
+      "message SyringePumpB Program Completed", "box A on", "box B on"},
+     line({{5, 10}, A8, {40}, B8, {15}}), true},
+    {"both far limits end the run", Job::Run, 1, 1,
+     [](JobBench& b) { b.pump.afterStart = {R::byte(36), R::silence(5), R::byte(35), R::byte(99)}; },
+     SimulatedPump{{NEAR_END_A, NEAR_END_B}},
+     {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
+      "timer B start", "status B Far Limit Reached", "timer B stop", "status A Far Limit Reached", "timer A stop",
+      "timer A stop", "timer B stop", "message Both SyringePumps are Far Limit Reached", "box A on", "box B on"},
+     line({{5, 10}, A8, {40}, B8, {15}}), true},
+    {"B only, completion then far limit", Job::Run, 0, 1,
+     [](JobBench& b) { b.pump.afterStart = {R::byte(32), R::byte(36)}; }, std::nullopt,
+     {"status B Moving Forward", "box A off", "timer B start", "status B Program Completed",
+      "status B Far Limit Reached", "timer B stop", "timer A stop", "timer B stop",
+      "message SyringePumpB Far Limit Reached", "time B 00 : 00 : 00 ", "message SyringePumpB Program Completed",
+      "box A on", "box B on"},
+     line({{5, 40}, B8, {15}}), true},
+    {"both, STOP after A completed and B's far limit: three messages", Job::Run, 1, 1,
+     [](JobBench& b) { b.pump.afterStart = {R::byte(31), R::byte(36), R::silence(4), b.pressStop()}; },
+     std::nullopt,
+     {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
+      "timer B start", "status A Program Completed", "status B Far Limit Reached", "timer B stop", "timer A stop",
+      "timer B stop", "status B Program Terminated", "status A Program Terminated", "message Program Terminated",
+      "message SyringePumpB Far Limit Reached", "time A 00 : 00 : 00 ", "message SyringePumpA Program Completed",
+      "box A on", "box B on"},
+     line({{5, 10}, A8, {40}, B8, {15, 20}}), true},
+    {"STOP during the transfer: start, then stop at once", Job::Run, 1, 0,
+     [](JobBench& b) {
+         b.pump.actionAtAck = 3;
+         b.pump.ackAction = b.stopPress();
+         b.pump.afterStart = {R::byte(31)};
+     },
+     SimulatedPump{{0, 0}, {}, 3ms},
+     {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop",
+      "status B Program Terminated", "status A Program Terminated", "message Program Terminated", "box A on",
+      "box B on"},
+     line({{5, 10}, A8, {15, 20}}), true},
+    {"A only, operator clears A during the run: far limit no longer ends it", Job::Run, 1, 0,
+     [](JobBench& b) {
+         b.pump.afterStart = {b.setSelected(Channel::A, 0), R::byte(35), R::silence(50), R::byte(30)};
+     },
+     SimulatedPump{{NEAR_END_A, 0}, {}, std::nullopt, 100ms},
+     {"status A Moving Forward", "box B off", "timer A start", "status A Far Limit Reached", "timer A stop",
+      "timer A stop", "timer B stop", "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
+     line({{5, 10}, A8, {15}}), true},
+    {"silent pump", Job::Run, 1, 1, [](JobBench& b) { b.pump.answersProbe = false; },
+     SimulatedPump{{0, 0}, silentPump()}, {"status B " + NC, "status A " + NC, "message " + NC}, {5}, false, 25ms},
+    {"dropped parameter acknowledgement", Job::Run, 1, 0, [](JobBench& b) { b.pump.droppedAck = 5; },
+     SimulatedPump{{0, 0}, droppedParameterAck(5)},
+     {"status B " + NC, "status A " + NC, "message " + NC, "box A on", "box B on"},
+     line({{5, 10}, {0x01, 0xF4, 0x00, 0x00, 0x0E}}), true, 3100ms},
+    {"dropped select of B after A went through", Job::Run, 1, 1, [](JobBench& b) { b.pump.droppedAck = 9; },
+     SimulatedPump{{0, 0}, droppedAck(11)},
+     {"status A Moving Forward", "box B off", "status B " + NC, "status A " + NC, "message " + NC, "box A on",
+      "box B on"},
+     line({{5, 10}, A8, {40}}), true, 3100ms},
+    {"noise in place of an acknowledgement", Job::Run, 0, 1,
+     [](JobBench& b) {
+         b.pump.droppedAck = 0;
+         b.port.idleByte = 31;
+     },
+     SimulatedPump{{0, 0}, droppedAck(2, 2000)},
+     {"status B " + NC, "status A " + NC, "message " + NC, "box A on", "box B on"}, {5, 40}, true, 3100ms},
+    {"noise before the acknowledgements is discarded", Job::Run, 1, 0,
+     [](JobBench& b) {
+         b.pump.actionAtAck = 0;
+         b.pump.ackAction = [&b] { b.port.queue({R::byte(31), R::byte(35), R::byte(1)}); };
+         b.pump.afterStart = {R::byte(30)};
+     },
+     std::nullopt,
+     {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop", "box A on",
+      "box B on"},
+     line({{5, 10}, A8, {15}}), true},
+    {"hang-up mid-run", Job::Run, 1, 0, [](JobBench& b) { b.pump.afterStart = {R::silence(50), R::lineFailure()}; },
+     SimulatedPump{{0, 0}, hangUpAfter(5s)},
+     {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop", "status B " + NC,
+      "status A " + NC, "message " + NC, "box A on", "box B on"},
+     line({{5, 10}, A8, {15}}), true, 5100ms},
+    {"stop not confirmed", Job::Run, 1, 0,
+     [](JobBench& b) {
+         b.pump.confirmsStop = false;
+         b.pump.afterStart = {R::silence(500), b.pressStop()};
+     },
+     SimulatedPump{{0, 0}, droppedAck(11), 1s},
+     {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop", "status B " + SNC,
+      "status A " + SNC, SNC_MESSAGE, "box A on", "box B on"},
+     line({{5, 10}, A8, {15, 20}}), true, 4100ms},
+
+    {"home B only completes", Job::Home, 0, 1, [](JobBench& b) { b.pump.afterHome = {R::silence(30), R::byte(50)}; },
+     SimulatedPump{{0, 10}},
+     {"status B Moving Return", "status A Ready", "box B off", "status A Program Completed",
+      "status B Program Completed", "box A on", "box B on", "message Program Completed"},
+     {5, 27}, true},
+    {"home both completes", Job::Home, 1, 1, [](JobBench& b) { b.pump.afterHome = {R::byte(35), R::byte(50)}; },
+     SimulatedPump{{20, 10}, noisy(100)},
+     {"status A Moving Return", "status B Moving Return", "box A off", "box B off", "status A Program Completed",
+      "status B Program Completed", "box A on", "box B on", "message Program Completed"},
+     {5, 25}, true},
+    {"home A only, STOP", Job::Home, 1, 0, [](JobBench& b) { b.pump.afterHome = {R::silence(40), b.pressStop()}; },
+     SimulatedPump{{30, 0}, {}, 1s},
+     {"status A Moving Return", "status B Ready", "box A off", "status A Program Terminated", "status B Ready",
+      "box A on", "message Program Terminated"},
+     {5, 26, 20}, true},
+    {"home both, STOP", Job::Home, 1, 1, [](JobBench& b) { b.pump.afterHome = {b.pressStop()}; },
+     SimulatedPump{{30, 30}, {}, 0ms},
+     {"status A Moving Return", "status B Moving Return", "box A off", "box B off", "status A Program Terminated",
+      "status B Program Terminated", "box A on", "box B on", "message Program Terminated"},
+     {5, 25, 20}, true},
+    {"home, STOP arriving with the home-done byte", Job::Home, 0, 1,
+     [](JobBench& b) { b.pump.afterHome = {R::silence(3), b.pressStop(), R::byte(50)}; }, std::nullopt,
+     {"status B Moving Return", "status A Ready", "box B off", "status B Program Terminated", "status A Ready",
+      "box B on", "message Program Terminated"},
+     {5, 27, 20}, true},
+    {"home, silent pump", Job::Home, 1, 0, [](JobBench& b) { b.pump.answersProbe = false; },
+     SimulatedPump{{0, 0}, silentPump()}, {"status B " + NC, "status A " + NC, "message " + NC}, {5}, false, 25ms},
+    {"home, stop not confirmed", Job::Home, 1, 0,
+     [](JobBench& b) {
+         b.pump.confirmsStop = false;
+         b.pump.afterHome = {R::silence(10), b.pressStop()};
+     },
+     SimulatedPump{{30, 0}, droppedAck(2), 1s},
+     {"status A Moving Return", "status B Ready", "box A off", "status B " + SNC, "status A " + SNC, SNC_MESSAGE,
+      "box A on"},
+     {5, 26, 20}, true, 4100ms},
+    {"home, hang-up", Job::Home, 1, 1, [](JobBench& b) { b.pump.afterHome = {R::silence(10), R::lineFailure()}; },
+     SimulatedPump{{30, 30}, hangUpAfter(1s)},
+     {"status A Moving Return", "status B Moving Return", "box A off", "box B off", "status B " + NC,
+      "status A " + NC, "message " + NC, "box A on", "box B on"},
+     {5, 25}, true, 1100ms},
+};
+
+// Every box the job disabled is enabled again by its end.
+void expectBoxesEnabled(const Calls& calls)
+{
+    for (const char* box : {"box A ", "box B "}) {
+        std::string last;
+        for (const auto& call : calls)
+            if (call.rfind(box, 0) == 0)
+                last = call;
+        EXPECT_TRUE(last.empty() || last.ends_with(" on")) << last;
+    }
+}
+
+void startJob(const Scenario& s, JobFlags& flags, JobConsole& console, WorkerJobThread& thread)
+{
+    JobRunner runner(flags, console, thread);
+    if (s.job == Job::Run)
+        runner.startRunJob(PLANS);
+    else
+        runner.startHomeJob();
+    thread.waitUntilIdle();
+}
+
+void expectOutcome(const Scenario& s, const JobFlags& flags, const RecordingConsole& console, const Bytes& sent,
+                   std::chrono::nanoseconds elapsed)
+{
+    EXPECT_EQ(console.calls(), s.calls);
+    EXPECT_EQ(sent, s.sent);
+    EXPECT_FALSE(flags.runActive);
+    EXPECT_FALSE(flags.homeActive);
+    EXPECT_EQ(flags.stopRequested, s.stopRequestedAfter);
+    EXPECT_LE(elapsed, s.within);
+    expectBoxesEnabled(console.calls());
+}
+
+TEST(JobsTest, ScriptedPump)
+{
+    for (const auto& s : SCENARIOS) {
+        if (!s.scripted)
+            continue;
+        SCOPED_TRACE(s.name);
+        JobBench bench;
+        bench.console.select(Channel::A, s.selectedA);
+        bench.console.select(Channel::B, s.selectedB);
+        s.scripted(bench);
+        bench.pump.attach(bench.port);
+        {
+            WorkerJobThread thread(bench.port);
+            startJob(s, bench.flags, bench.console, thread);
+        }
+        EXPECT_FALSE(bench.port.ranAway());
+        expectOutcome(s, bench.flags, bench.console, bench.port.sent(), bench.port.elapsed());
+    }
+}
+
+TEST(JobsTest, SimulatedController)
+{
+    for (const auto& s : SCENARIOS) {
+        if (!s.simulated)
+            continue;
+        SCOPED_TRACE(s.name);
+        JobFlags flags;
+        RecordingConsole console;
+        console.select(Channel::A, s.selectedA);
+        console.select(Channel::B, s.selectedB);
+        PumpControllerOptions options;
+        options.startMm = s.simulated->startMm;
+        options.faults = s.simulated->faults;
+        SimulatedPumpPort port(options);
+        if (s.simulated->stopAt)
+            port.at(*s.simulated->stopAt, [&flags] { stopCommand(flags); });
+        if (s.simulated->deselectAAt)
+            port.at(*s.simulated->deselectAAt, [&console] { console.select(Channel::A, 0); });
+        {
+            WorkerJobThread thread(port);
+            startJob(s, flags, console, thread);
+        }
+        expectOutcome(s, flags, console, port.sentBytes(), port.elapsed());
+    }
+}
+
+// A job holds the plans it was started with, whatever RUN writes afterwards.
+TEST(JobsTest, RunJobKeepsThePlansItWasStartedWith)
+{
+    JobBench bench;
+    bench.console.select(Channel::A, 1);
+    bench.pump.afterStart = {R::byte(30)};
+    bench.pump.attach(bench.port);
+    std::array<RunPlan, 2> plans = PLANS;
+    {
+        WorkerJobThread thread(bench.port);
+        JobRunner runner(bench.flags, bench.console, thread);
+        thread.post([](PumpPort&) {});
+        runner.startRunJob(plans);
+        plans[0] = RunPlan{2, 1, 1};
+        thread.waitUntilIdle();
+    }
+    EXPECT_EQ(bench.port.sent(), line({{5, 10}, A8, {15}}));
+}
+
+struct CommandCase {
+    const char* name;
+    bool runActive;
+    bool homeActive;
+    int selectedA;
+    int selectedB;
+    std::optional<std::string> refusal;
+    bool startsHome;
+};
+
+TEST(JobsTest, HomeCommand)
+{
+    const CommandCase cases[] = {
+        {"neither selected", false, false, 0, 0, "Please Select a Syringe Pump", false},
+        {"run active", true, false, 1, 1, "One Program Already Running", false},
+        {"home active", false, true, 1, 0, "One Program Already Running", false},
+        {"B selected", false, false, 0, 1, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobFlags flags;
+        flags.runActive = c.runActive;
+        flags.homeActive = c.homeActive;
+        flags.stopRequested = true;
+        DosingState state;
+        state.record(Channel::A).selected = c.selectedA;
+        state.record(Channel::B).selected = c.selectedB;
+        RecordingConsole console;
+        struct CountingThread : JobThread {
+            int posted = 0;
+            void post(std::function<void(PumpPort&)>) override { ++posted; }
+        } thread;
+        JobRunner runner(flags, console, thread);
+        EXPECT_EQ(homeCommand(flags, state, runner), c.refusal);
+        EXPECT_FALSE(flags.stopRequested);
+        EXPECT_EQ(thread.posted, c.startsHome ? 1 : 0);
+        EXPECT_EQ(flags.homeActive, c.homeActive || c.startsHome);
+    }
+}
+
+// The job is marked active before its thread can run, so a second start is refused.
+TEST(JobsTest, StartMarksTheJobActiveBeforePosting)
+{
+    JobFlags flags;
+    RecordingConsole console;
+    struct CheckingThread : JobThread {
+        JobFlags* flags = nullptr;
+        bool activeWhenPosted = false;
+        void post(std::function<void(PumpPort&)>) override { activeWhenPosted = flags->runActive; }
+    } thread;
+    thread.flags = &flags;
+    JobRunner runner(flags, console, thread);
+    runner.startRunJob(PLANS);
+    EXPECT_TRUE(thread.activeWhenPosted);
+}
+
+TEST(JobsTest, StopCommandActsOnlyWhileAJobIsActive)
+{
+    JobFlags flags;
+    stopCommand(flags);
+    EXPECT_FALSE(flags.stopRequested);
+    flags.homeActive = true;
+    stopCommand(flags);
+    EXPECT_TRUE(flags.stopRequested);
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+// Whole jobs over a real pseudo-terminal: the serial link on one side, the
+// pump-simulator program on the other. Also prints what the line costs: the
+// transfer time, the delay from an event byte to the job acting on it, and
+// the CPU time a run takes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <sstream>
+
+#include <cctype>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "job_flags.h"
+#include "job_runner.h"
+#include "pump_port.h"
+#include "recording_console.h"
+#include "serial_link.h"
+
+namespace {
+
+using namespace std::chrono;
+using Calls = std::vector<std::string>;
+
+// The pump-simulator program, started with posix_spawn (not QProcess: its
+// clone-based start confuses ThreadSanitizer). Its log goes to a temporary file.
+class Simulator {
+public:
+    explicit Simulator(std::vector<std::string> args)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        logPath_ = "/tmp/pump-simulator-log-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        args.insert(args.begin(), PUMP_SIMULATOR_PATH);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, PUMP_SIMULATOR_PATH, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = fdopen(out[0], "r");
+        char line[256];
+        if (pid_ > 0 && out_ && std::fgets(line, sizeof line, out_)) {
+            path_ = line;
+            while (!path_.empty() && std::isspace(static_cast<unsigned char>(path_.back())))
+                path_.pop_back();
+        }
+    }
+    ~Simulator()
+    {
+        stop();
+        if (out_)
+            std::fclose(out_);
+        if (!logPath_.empty())
+            std::remove(logPath_.c_str());
+    }
+    const std::string& devicePath() const { return path_; }
+
+    // Everything the simulator logged; ends the simulator.
+    std::string finishAndTakeLog()
+    {
+        stop();
+        std::ifstream file(logPath_);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+private:
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    static inline int count_ = 0;
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+    std::string path_;
+    std::string logPath_;
+};
+
+void waitForJobs(SerialLink& link)
+{
+    std::promise<void> done;
+    link.post([&done](PumpPort&) { done.set_value(); });
+    done.get_future().wait();
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double millisecondsBetween(steady_clock::time_point from, steady_clock::time_point to)
+{
+    return duration<double, std::milli>(to - from).count();
+}
+
+// The time of the first recorded call with this text.
+steady_clock::time_point timeOf(const RecordingConsole& console, const std::string& call)
+{
+    const auto calls = console.calls();
+    const auto times = console.times();
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == call)
+            return times[i];
+    ADD_FAILURE() << "no call " << call;
+    return {};
+}
+
+// The simulator's wall time (seconds since its start) of the first logged byte.
+double loggedAt(const std::string& log, const char* direction, int byte)
+{
+    std::istringstream lines(log);
+    const std::string tail = std::string(direction) + " " + (byte < 10 ? "  " : byte < 100 ? " " : "") + std::to_string(byte);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(tail) != std::string::npos)
+            return std::stod(line);
+    ADD_FAILURE() << "not logged: " << tail;
+    return 0;
+}
+
+TEST(PtyJobsTest, WholeRunOfBothChannels)
+{
+    Simulator simulator({"--verbose"});
+    ASSERT_FALSE(simulator.devicePath().empty());
+    SerialLink link;
+    ASSERT_TRUE(link.open(simulator.devicePath()));
+    JobFlags flags;
+    RecordingConsole console;
+    console.select(Channel::A, 1);
+    console.select(Channel::B, 1);
+    JobRunner runner(flags, console, link);
+
+    const auto posted = steady_clock::now();
+    runner.startRunJob({RunPlan{500, 8, 2}, RunPlan{1000, 64, 1}});
+    waitForJobs(link);
+
+    EXPECT_EQ(console.calls(),
+              (Calls{"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
+                     "timer B start", "status B Program Completed", "status A Program Completed", "timer A stop",
+                     "timer B stop", "time A 00 : 00 : 00 ", "time B 00 : 00 : 00 ", "status B Program Completed",
+                     "status A Program Completed", "message Program Completed", "box A on", "box B on"}));
+    EXPECT_FALSE(flags.runActive);
+
+    const auto started = timeOf(console, "timer A start");
+    const auto movingA = timeOf(console, "status A Moving Forward");
+    const auto movingB = timeOf(console, "status B Moving Forward");
+    // The pump ends B's run 1 s and A's 2 s after it receives the start byte.
+    const double lagB = millisecondsBetween(started, timeOf(console, "status B Program Completed")) - 1000;
+    const double lagA = millisecondsBetween(started, timeOf(console, "status A Program Completed")) - 2000;
+    const std::string log = simulator.finishAndTakeLog();
+    const double pumpSpan = (loggedAt(log, "pump -> host", 32) - loggedAt(log, "host -> pump", 15)) * 1000;
+    const double lagLogged = millisecondsBetween(started, timeOf(console, "status B Program Completed")) - pumpSpan;
+    std::printf("probe + two-channel transfer: %.2f ms (one channel: %.2f ms)\n", millisecondsBetween(posted, movingB),
+                millisecondsBetween(movingA, movingB));
+    std::printf("event byte to job acting: %.2f ms (B), %.2f ms (A); from the simulator's log: %.2f ms\n", lagB, lagA,
+                lagLogged);
+    EXPECT_LT(millisecondsBetween(posted, movingB), 500);
+    EXPECT_LT(lagB, 50);
+}
+
+TEST(PtyJobsTest, WholeHomingOfChannelA)
+{
+    Simulator simulator({"--start-mm", "1"});
+    SerialLink link;
+    ASSERT_TRUE(link.open(simulator.devicePath()));
+    JobFlags flags;
+    RecordingConsole console;
+    console.select(Channel::A, 1);
+    JobRunner runner(flags, console, link);
+    runner.startHomeJob();
+    waitForJobs(link);
+    EXPECT_EQ(console.calls(), (Calls{"status A Moving Return", "status B Ready", "box A off",
+                                      "status A Program Completed", "status B Program Completed", "box A on",
+                                      "box B on", "message Program Completed"}));
+    EXPECT_FALSE(flags.homeActive);
+}
+
+TEST(PtyJobsTest, StopDuringARun)
+{
+    Simulator simulator({});
+    SerialLink link;
+    ASSERT_TRUE(link.open(simulator.devicePath()));
+    JobFlags flags;
+    RecordingConsole console;
+    console.select(Channel::B, 1);
+    JobRunner runner(flags, console, link);
+    runner.startRunJob({RunPlan{}, RunPlan{1000, 64, 30}});
+    std::this_thread::sleep_for(300ms);
+    stopCommand(flags);
+    waitForJobs(link);
+    EXPECT_EQ(console.calls(), (Calls{"status B Moving Forward", "box A off", "timer B start", "timer A stop",
+                                      "timer B stop", "status B Program Terminated", "status A Program Terminated",
+                                      "message Program Terminated", "box A on", "box B on"}));
+    EXPECT_FALSE(flags.runActive);
+}
+
+// CPU cost of following a run: PUMP_PTY_CPU_SECONDS long (default 5 s).
+TEST(PtyJobsTest, CpuTimeOfARun)
+{
+    const char* configured = std::getenv("PUMP_PTY_CPU_SECONDS");
+    const std::uint32_t seconds = configured ? std::uint32_t(std::atoi(configured)) : 5;
+    Simulator simulator({});
+    SerialLink link;
+    ASSERT_TRUE(link.open(simulator.devicePath()));
+    JobFlags flags;
+    RecordingConsole console;
+    console.select(Channel::A, 1);
+    JobRunner runner(flags, console, link);
+    const double cpuBefore = cpuSeconds();
+    const auto wallBefore = steady_clock::now();
+    runner.startRunJob({RunPlan{500, 8, seconds}, RunPlan{}});
+    waitForJobs(link);
+    const double cpu = cpuSeconds() - cpuBefore;
+    const double wall = duration<double>(steady_clock::now() - wallBefore).count();
+    std::printf("run of %u s: %.3f s wall, %.3f s CPU (user+system), %.2f %% of a core, %.2f s per minute\n", seconds,
+                wall, cpu, 100 * cpu / wall, 60 * cpu / wall);
+    EXPECT_EQ(console.calls().back(), "box B on");
+    EXPECT_LT(cpu / wall, 0.5);
+}
+
+} // namespace

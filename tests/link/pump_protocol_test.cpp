@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "pump_protocol.h"
+#include "scripted_port.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using R = ScriptedPort;
+
+// Replies to the probe only; everything after it is silence.
+ScriptedPort probeAnsweredWith(std::vector<R::Reply> replies)
+{
+    ScriptedPort port;
+    port.onSend = [replies](std::uint8_t sent) {
+        return sent == CMD_CONNECT ? replies : std::vector<R::Reply>{};
+    };
+    return port;
+}
+
+struct ProbeCase {
+    const char* name;
+    std::vector<R::Reply> replies;
+    bool connected;
+    int polls;
+};
+
+TEST(PumpProtocolTest, ConnectProbe)
+{
+    const ProbeCase cases[] = {
+        {"ten on the third poll", {R::silence(2), R::byte(REPLY_CONNECTED), R::byte(99)}, true, 3},
+        {"other byte then silence", {R::byte(7)}, true, PumpProtocol::CONNECT_POLLS},
+        {"silence", {}, false, PumpProtocol::CONNECT_POLLS},
+        {"the last byte of the ten counts", {R::silence(9), R::byte(3)}, true, 10},
+        {"a byte after the ten polls is too late", {R::silence(10), R::byte(REPLY_CONNECTED)}, false, 10},
+        {"line failure ends the probe", {R::silence(1), R::lineFailure()}, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPort port = probeAnsweredWith(c.replies);
+        PumpProtocol protocol(port);
+        EXPECT_EQ(protocol.connect(), c.connected);
+        EXPECT_EQ(port.polls(), c.polls);
+        EXPECT_EQ(port.sent(), Bytes{CMD_CONNECT});
+    }
+}
+
+TEST(PumpProtocolTest, ExchangeDiscardsEveryOtherByte)
+{
+    ScriptedPort port;
+    port.onSend = [](std::uint8_t) {
+        return std::vector{R::byte(REPLY_DONE_A), R::byte(REPLY_FAR_LIMIT_A), R::silence(3), R::byte(REPLY_PARAM_1),
+                           R::byte(REPLY_SELECTED_A), R::byte(77)};
+    };
+    PumpProtocol protocol(port);
+    EXPECT_EQ(protocol.exchange(CMD_SELECT_A, REPLY_SELECTED_A), WaitOutcome::Acked);
+    EXPECT_EQ(port.polls(), 7);
+    EXPECT_EQ(protocol.lastByte(), REPLY_SELECTED_A);
+}
+
+struct BlockCase {
+    const char* name;
+    RunPlan plan;
+    std::array<std::uint8_t, 8> bytes;
+};
+
+TEST(PumpProtocolTest, ParameterBlock)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const BlockCase cases[] = {
+        {"worked example", {500, 8, 36}, {0x01, 0xF4, 0x00, 0x00, 0x0E, 0x10, 0x00, 0x08}},
+        {"prescaler 1024", {1, 1024, 0}, {0x00, 0x01, 0, 0, 0, 0, 0x04, 0x00}},
+        {"prescaler 1", {1, 1, 0}, {0x00, 0x01, 0, 0, 0, 0, 0x00, 0x01}},
+        {"prescaler 64 and 256", {65535, 64, 0}, {0xFF, 0xFF, 0, 0, 0, 0, 0x00, 0x40}},
+        {"one second", {1, 256, 1}, {0x00, 0x01, 0x00, 0x00, 0x00, 0x64, 0x01, 0x00}},
+        {"longest run", {1, 8, 65535}, {0x00, 0x01, 0x00, 0x63, 0xFF, 0x9C, 0x00, 0x08}},
+        {"hundredths wrap in 32 bits", {1, 8, 42949673}, {0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x08}},
+        {"count 65536 keeps its low bits", {65536, 1, 0}, {0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01}},
+        {"count truncates toward zero", {300.9, 1, 0}, {0x01, 0x2C, 0, 0, 0, 0, 0x00, 0x01}},
+        {"negative count", {-1, 1, 0}, {0xFF, 0xFF, 0, 0, 0, 0, 0x00, 0x01}},
+        {"count beyond 64 bits", {1e30, 1, 0}, {0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01}},
+        {"count NaN", {nan, 1, 0}, {0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01}},
+        {"count infinite", {-inf, 1, 0}, {0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parameterBlock(c.plan), c.bytes);
+    }
+}
+
+TEST(PumpProtocolTest, TimerCountAtTheEdgesOfTheSixtyFourBitRange)
+{
+    EXPECT_EQ(timerCountBits(9223372036854775808.0), 0);
+    EXPECT_EQ(timerCountBits(-9223372036854775808.0), 0);
+    EXPECT_EQ(timerCountBits(9223372036854774784.0), 0xFC00);
+}
+
+// A pump that acknowledges every select and parameter byte at once.
+ScriptedPort acknowledgingPump()
+{
+    ScriptedPort port;
+    port.onSend = [params = 0](std::uint8_t sent) mutable -> std::vector<R::Reply> {
+        if (params > 0)
+            return {R::byte(static_cast<std::uint8_t>(9 - params--))};
+        if (sent == CMD_CONNECT)
+            return {R::byte(REPLY_CONNECTED)};
+        if (sent == CMD_SELECT_A || sent == CMD_SELECT_B) {
+            params = 8;
+            return {R::byte(sent == CMD_SELECT_A ? REPLY_SELECTED_A : REPLY_SELECTED_B)};
+        }
+        return {};
+    };
+    return port;
+}
+
+TEST(PumpProtocolTest, ChannelBOnlyConversation)
+{
+    ScriptedPort port = acknowledgingPump();
+    PumpProtocol protocol(port);
+    ASSERT_TRUE(protocol.connect());
+    EXPECT_EQ(protocol.sendChannelPlan(Channel::B, {500, 8, 36}), WaitOutcome::Acked);
+    protocol.startRun();
+    EXPECT_EQ(port.sent(), (Bytes{5, 40, 0x01, 0xF4, 0x00, 0x00, 0x0E, 0x10, 0x00, 0x08, 15}));
+}
+
+TEST(PumpProtocolTest, ChannelAPlanWaitsForEachPosition)
+{
+    ScriptedPort port = acknowledgingPump();
+    PumpProtocol protocol(port);
+    EXPECT_EQ(protocol.sendChannelPlan(Channel::A, {1000, 64, 10}), WaitOutcome::Acked);
+    EXPECT_EQ(port.sent(), (Bytes{10, 0x03, 0xE8, 0x00, 0x00, 0x03, 0xE8, 0x00, 0x40}));
+    EXPECT_EQ(port.polls(), 9);
+}
+
+TEST(PumpProtocolTest, HomeAndStopBytes)
+{
+    ScriptedPort port;
+    port.onSend = [](std::uint8_t sent) -> std::vector<R::Reply> {
+        if (sent == CMD_STOP)
+            return {R::byte(REPLY_RUN_END), R::byte(REPLY_HOME_DONE)};
+        return {};
+    };
+    PumpProtocol protocol(port);
+    protocol.startHome(HomeTarget::Both);
+    protocol.startHome(HomeTarget::A);
+    protocol.startHome(HomeTarget::B);
+    EXPECT_EQ(protocol.stopRun(), WaitOutcome::Acked);
+    EXPECT_EQ(protocol.stopHome(), WaitOutcome::Acked);
+    EXPECT_EQ(port.sent(), (Bytes{25, 26, 27, 20, 20}));
+}
+
+TEST(PumpProtocolTest, EmptyPollRepeatsTheLastByte)
+{
+    ScriptedPort port;
+    port.queue({R::byte(REPLY_FAR_LIMIT_A), R::silence(2), R::byte(REPLY_RUN_END), R::lineFailure()});
+    PumpProtocol protocol(port);
+    const std::uint8_t expected[] = {35, 35, 35, 30};
+    for (std::uint8_t b : expected) {
+        const auto event = protocol.pollEvent();
+        EXPECT_FALSE(event.lineFailed);
+        EXPECT_EQ(event.lastByte, b);
+    }
+    protocol.clearReceived();
+    const auto failed = protocol.pollEvent();
+    EXPECT_TRUE(failed.lineFailed);
+    EXPECT_EQ(failed.lastByte, 0);
+}
+
+struct WaitCase {
+    const char* name;
+    std::vector<R::Reply> replies;
+    std::optional<std::uint8_t> idleByte;
+    WaitOutcome outcome;
+};
+
+// Every acknowledgement wait ends within ACK_TIMEOUT_MS of the port's clock,
+// whatever the line does meanwhile.
+TEST(PumpProtocolTest, BoundedWaits)
+{
+    using namespace std::chrono;
+    const auto bound = milliseconds(PumpProtocol::ACK_TIMEOUT_MS);
+    const WaitCase cases[] = {
+        {"silent pump", {}, std::nullopt, WaitOutcome::TimedOut},
+        {"noise without end", {}, std::uint8_t{31}, WaitOutcome::TimedOut},
+        {"answer just in time", {R::silence(1499), R::byte(REPLY_RUN_END)}, std::nullopt, WaitOutcome::Acked},
+        {"answer too late", {R::silence(1500), R::byte(REPLY_RUN_END)}, std::nullopt, WaitOutcome::TimedOut},
+        {"line fails", {R::silence(5), R::lineFailure()}, std::nullopt, WaitOutcome::LineFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPort port;
+        port.idleByte = c.idleByte;
+        port.onSend = [&c](std::uint8_t) { return c.replies; };
+        PumpProtocol protocol(port);
+        EXPECT_EQ(protocol.stopRun(), c.outcome);
+        EXPECT_LE(port.elapsed(), bound + ScriptedPort::EMPTY_POLL_TIME);
+    }
+}
+
+TEST(PumpProtocolTest, ChannelPlanStopsAtTheFirstMissingAcknowledgement)
+{
+    ScriptedPort port;
+    port.onSend = [](std::uint8_t sent) -> std::vector<R::Reply> {
+        if (sent == CMD_SELECT_A)
+            return {R::byte(REPLY_SELECTED_A)};
+        if (sent == 0x01)
+            return {R::byte(REPLY_PARAM_1)};
+        return {};
+    };
+    PumpProtocol protocol(port);
+    EXPECT_EQ(protocol.sendChannelPlan(Channel::A, {500, 8, 36}), WaitOutcome::TimedOut);
+    EXPECT_EQ(port.sent(), (Bytes{10, 0x01, 0xF4}));
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "job_flags.h"
+#include "job_runner.h"
+#include "pump_port.h"
+#include "recording_console.h"
+#include "serial_link.h"
+
+namespace {
+
+// A port that cannot be opened leaves a link on which every job ends as
+// "Device not connected", after about ten polls of 2 ms.
+TEST(SerialLinkTest, UnopenedPortEndsTheJobAsNotConnected)
+{
+    SerialLink link;
+    EXPECT_FALSE(link.open("/nonexistent/pump-port"));
+
+    JobFlags flags;
+    RecordingConsole console;
+    console.select(Channel::A, 1);
+    JobRunner runner(flags, console, link);
+    const auto start = std::chrono::steady_clock::now();
+    runner.startHomeJob();
+    std::promise<void> done;
+    link.post([&done](PumpPort&) { done.set_value(); });
+    done.get_future().wait();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(console.calls(), (std::vector<std::string>{"status B Device not connected",
+                                                         "status A Device not connected",
+                                                         "message Device not connected"}));
+    EXPECT_FALSE(flags.homeActive);
+    EXPECT_GE(took, std::chrono::milliseconds(18));
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+// The pump end of a pseudo-terminal, answering bytes on its own thread.
+class PtyPump {
+public:
+    PtyPump()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master_);
+        unlockpt(master_);
+        termios raw{};
+        tcgetattr(master_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(master_, TCSANOW, &raw);
+    }
+    ~PtyPump()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (master_ >= 0)
+            close(master_);
+    }
+    std::string devicePath() const { return ptsname(master_); }
+
+    // Answers each received byte with answer(byte): a byte to send, or -1 to hang up.
+    void serve(std::function<int(std::uint8_t)> answer)
+    {
+        thread_ = std::thread([this, answer] {
+            std::uint8_t b = 0;
+            while (read(master_, &b, 1) == 1) {
+                const int reply = answer(b);
+                if (reply < 0) {
+                    close(master_);
+                    master_ = -1;
+                    return;
+                }
+                const auto out = static_cast<std::uint8_t>(reply);
+                if (reply > 0 && write(master_, &out, 1) != 1)
+                    return;
+            }
+        });
+    }
+
+private:
+    int master_ = -1;
+    std::thread thread_;
+};
+
+std::vector<std::string> homeOverPty(PtyPump& pump, std::function<int(std::uint8_t)> answer, JobFlags& flags)
+{
+    SerialLink link;
+    EXPECT_TRUE(link.open(pump.devicePath()));
+    pump.serve(std::move(answer));
+    RecordingConsole console;
+    console.select(Channel::B, 1);
+    JobRunner runner(flags, console, link);
+    runner.startHomeJob();
+    std::promise<void> done;
+    link.post([&done](PumpPort&) { done.set_value(); });
+    done.get_future().wait();
+    return console.calls();
+}
+
+TEST(SerialLinkTest, HomingOverAPseudoTerminal)
+{
+    PtyPump pump;
+    JobFlags flags;
+    const auto calls = homeOverPty(pump, [](std::uint8_t b) { return b == 5 ? 10 : b == 27 ? 50 : 0; }, flags);
+    EXPECT_EQ(calls, (std::vector<std::string>{"status B Moving Return", "status A Ready", "box B off",
+                                               "status A Program Completed", "status B Program Completed",
+                                               "box A on", "box B on", "message Program Completed"}));
+    EXPECT_FALSE(flags.homeActive);
+}
+
+TEST(SerialLinkTest, HangUpEndsTheJobAtOnce)
+{
+    PtyPump pump;
+    JobFlags flags;
+    const auto start = std::chrono::steady_clock::now();
+    const auto calls = homeOverPty(pump, [](std::uint8_t b) { return b == 5 ? 10 : -1; }, flags);
+    EXPECT_EQ(calls, (std::vector<std::string>{"status B Moving Return", "status A Ready", "box B off",
+                                               "status B Device not connected", "status A Device not connected",
+                                               "message Device not connected", "box B on"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(flags.homeActive);
+}
+
+// The port is held exclusively: a second link cannot open it.
+TEST(SerialLinkTest, SecondOpenOfTheSamePortFails)
+{
+    PtyPump pump;
+    SerialLink first;
+    ASSERT_TRUE(first.open(pump.devicePath()));
+    SerialLink second;
+    EXPECT_FALSE(second.open(pump.devicePath()));
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#include "simulator_options.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+SimulatorOptions parsed(const std::vector<std::string>& args)
+{
+    auto result = parseSimulatorOptions(args);
+    if (auto* error = std::get_if<std::string>(&result)) {
+        ADD_FAILURE() << *error;
+        return {};
+    }
+    return std::get<SimulatorOptions>(result);
+}
+
+TEST(SimulatorOptions, DefaultsServeANewPseudoTerminalInRealTime)
+{
+    const auto o = parsed({});
+    EXPECT_EQ(o.speed, 1);
+    EXPECT_TRUE(o.device.empty());
+    EXPECT_EQ(o.pump.strokeMm, 60);
+    EXPECT_EQ(o.pump.parameterTimeout, 1s);
+    EXPECT_FALSE(o.pump.faults.silent);
+    EXPECT_FALSE(o.pump.faults.hangUpAfter);
+    EXPECT_EQ(o.pump.faults.noisePerSecond, 0);
+}
+
+TEST(SimulatorOptions, WallClockTimesBecomeControllerTime)
+{
+    const auto o = parsed({"--speed", "60", "--noise", "30", "--hang-up-after", "2.5", "--reply-delay-ms", "4"});
+    EXPECT_EQ(o.speed, 60);
+    EXPECT_DOUBLE_EQ(o.pump.faults.noisePerSecond, 0.5);
+    EXPECT_EQ(o.pump.faults.hangUpAfter, std::chrono::nanoseconds(150s));
+    EXPECT_EQ(o.pump.parameterTimeout, 60s);
+    EXPECT_EQ(o.pump.replyDelay, 240ms);
+}
+
+TEST(SimulatorOptions, EachOptionSetsItsValue)
+{
+    const auto o = parsed({"--device", "/dev/ttyUSB0", "--stroke-mm", "40", "--start-mm", "5", "--start-b-mm", "39.5",
+                           "--homing-mm-per-s", "2", "--silent", "--drop-ack", "3", "--drop-param-ack", "8", "--verbose"});
+    EXPECT_EQ(o.device, "/dev/ttyUSB0");
+    EXPECT_EQ(o.pump.strokeMm, 40);
+    EXPECT_EQ(o.pump.startMm, (std::array<double, 2>{5, 39.5}));
+    EXPECT_EQ(o.pump.homingMmPerSecond, 2);
+    EXPECT_TRUE(o.pump.faults.silent);
+    EXPECT_EQ(o.pump.faults.dropAcknowledgement, 3);
+    EXPECT_EQ(o.pump.faults.dropParameterAck, 8);
+    EXPECT_TRUE(o.verbose);
+}
+
+TEST(SimulatorOptions, RefusesWhatItCannotUse)
+{
+    const std::vector<std::vector<std::string>> bad{
+        {"--speed", "0"}, {"--speed", "5000"}, {"--speed", "fast"}, {"--speed"}, {"--speed", "nan"}, {"--drop-param-ack", "9"},
+        {"--drop-ack", "1.5"}, {"--noise", "-1"}, {"--stroke-mm", "0"}, {"--device"}, {"--frobnicate"},
+    };
+    for (const auto& args : bad)
+        EXPECT_TRUE(std::holds_alternative<std::string>(parseSimulatorOptions(args))) << args[0];
+}
+
+} // namespace
