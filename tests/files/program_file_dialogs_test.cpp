@@ -18,11 +18,11 @@ namespace {
 
 using Answer = ProgramFileConsole::Answer;
 
-// Runs `inspect` on the modal dialog that the next call opens.
+// Runs `check` on the modal dialog that the next call opens.
 template <typename Dialog>
-void whenShown(std::function<void(Dialog&)> inspect)
+void whenShown(std::function<void(Dialog&)> check)
 {
-    QTimer::singleShot(0, [inspect] {
+    QTimer::singleShot(0, [check] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (!dialog) {
             ADD_FAILURE() << "no modal dialog of the expected kind";
@@ -30,7 +30,7 @@ void whenShown(std::function<void(Dialog&)> inspect)
                 QApplication::activeModalWidget()->close();
             return;
         }
-        inspect(*dialog);
+        check(*dialog);
     });
 }
 
