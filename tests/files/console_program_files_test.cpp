@@ -143,6 +143,30 @@ TEST_F(ConsoleProgramFilesTest, LoadAtStartAsksFirstAndAnUnreadableFileIsReporte
     EXPECT_EQ(files->commands().currentProgramPath(), "temp");
 }
 
+// The unit lists keep the items of the mode the panel showed, so a loaded unit
+// they do not hold gives way to the one they show.
+TEST_F(ConsoleProgramFilesTest, LoadedUnitOutsideThePanelsListTakesTheListsUnit)
+{
+    const std::string file = path("volume.txt");
+    ProgramFile program;
+    program.channels[0] = {"10ul", "4.61", "5", "ul/hr", "T_Volume", "2", "ml", "", 1};
+    program.channels[1] = {"10ul", "4.61", "5", "ul/hr", "Duration", "30", "Second", "", 1};
+    QFile out(QString::fromStdString(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray::fromStdString(writeProgramFile(program)));
+    out.close();
+    const std::string shownUnit = list(1013)->currentText().toStdString();
+    files->answers = {ProgramFileConsole::Answer::No};
+    files->openPaths = {file};
+
+    click(1051);
+
+    EXPECT_EQ(console->state().record(Channel::A).targetMode, "T_Volume");
+    EXPECT_EQ(console->state().record(Channel::A).targetUnit, shownUnit);
+    EXPECT_EQ(console->state().record(Channel::B).targetUnit, "Second");
+    EXPECT_EQ(edit(1002)->text(), QStringLiteral("4.61"));
+}
+
 TEST_F(ConsoleProgramFilesTest, SaveAndLoadAreRefusedDuringAJob)
 {
     console->flags().homeActive = true;
