@@ -459,6 +459,13 @@ void PumpConsoleDialog::reject()
 
 void PumpConsoleDialog::postToConsole(std::function<void()> change)
 {
+    if (QThread::currentThread() == thread()) {
+        // A change made on the console thread itself takes effect at once,
+        // after whatever a job queued before it.
+        ui_->jobChanges->applyPending();
+        change();
+        return;
+    }
     ui_->jobChanges->post(std::move(change));
 }
 

@@ -1,0 +1,131 @@
+#include "program_file.h"
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t VALUES_PER_CHANNEL = 8;
+constexpr std::size_t VALUE_COUNT = 2 * VALUES_PER_CHANNEL;
+constexpr std::string_view WHITE_SPACE = " \t\r\n\v\f";
+
+bool isWhiteSpace(char c)
+{
+    return WHITE_SPACE.find(c) != std::string_view::npos;
+}
+
+std::vector<std::string_view> splitLines(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos)
+            break;
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string_view> splitWords(std::string_view bytes)
+{
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    while (words.size() < VALUE_COUNT) {
+        while (pos < bytes.size() && isWhiteSpace(bytes[pos]))
+            ++pos;
+        if (pos == bytes.size())
+            break;
+        const std::size_t start = pos;
+        while (pos < bytes.size() && !isWhiteSpace(bytes[pos]))
+            ++pos;
+        words.push_back(bytes.substr(start, pos - start));
+    }
+    return words;
+}
+
+void storeValue(PumpChannelSettings& channel, std::size_t field, std::string_view value)
+{
+    std::string text(value);
+    switch (field) {
+    case 0: channel.syringeVolume = std::move(text); break;
+    case 1: channel.syringeDiameter = std::move(text); break;
+    case 2: channel.flowRate = std::move(text); break;
+    case 3: channel.flowUnit = std::move(text); break;
+    case 4: channel.targetMode = std::move(text); break;
+    case 5: channel.targetValue = std::move(text); break;
+    case 6: channel.targetUnit = std::move(text); break;
+    default: channel.selected = leadingInteger(value); break;
+    }
+}
+
+void writeChannel(std::string& out, const PumpChannelSettings& channel)
+{
+    for (const std::string* text : {&channel.syringeVolume, &channel.syringeDiameter,
+             &channel.flowRate, &channel.flowUnit, &channel.targetMode,
+             &channel.targetValue, &channel.targetUnit}) {
+        out += *text;
+        out += '\n';
+    }
+    out += channel.selected == 1 ? "1\n" : "0\n";
+}
+
+} // namespace
+
+std::string writeProgramFile(const ProgramFile& program)
+{
+    std::string out;
+    for (const PumpChannelSettings& channel : program.channels)
+        writeChannel(out, channel);
+    return out;
+}
+
+std::optional<ProgramFile> readProgramFile(std::string_view bytes)
+{
+    std::vector<std::string_view> values = splitLines(bytes);
+    if (values.size() != VALUE_COUNT)
+        values = splitWords(bytes);
+    const bool blank = bytes.find_first_not_of(WHITE_SPACE) == std::string_view::npos;
+    if (blank || values.empty())
+        return std::nullopt;
+
+    ProgramFile program;
+    for (std::size_t i = 0; i < VALUE_COUNT; ++i) {
+        const std::string_view value = values[i < values.size() ? i : values.size() - 1];
+        storeValue(program.channels[i / VALUES_PER_CHANNEL], i % VALUES_PER_CHANNEL, value);
+    }
+    return program;
+}
+
+void applyStoredChannel(PumpChannelSettings& record, const PumpChannelSettings& stored)
+{
+    std::string timeRemaining = std::move(record.timeRemaining);
+    record = stored;
+    record.timeRemaining = std::move(timeRemaining);
+}
+
+int leadingInteger(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size() && isWhiteSpace(text[pos]))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        negative = text[pos++] == '-';
+    long long value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = value * 10 + (text[pos] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            break;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pump_channel_settings.h"
+
+// The stored program: both channels' settings, channel A first. Every field but
+// `timeRemaining` is stored; a program read from a file leaves it empty.
+struct ProgramFile {
+    std::array<PumpChannelSettings, 2> channels;
+
+    bool operator==(const ProgramFile&) const = default;
+};
+
+// Sixteen lines, one value each, every line ending in "\n": the seven text fields
+// of channel A, its `selected` as "1" or "0", then the same for channel B.
+std::string writeProgramFile(const ProgramFile& program);
+
+// The program a file's bytes hold, or nothing when they hold no value at all.
+// A file of exactly sixteen lines (LF or CR LF, the last line end optional) is
+// taken one value per line, so empty values and values with blanks come back in
+// place. Any other file is taken as sixteen white-space separated values; when
+// it ends early, every later field repeats the last value read.
+std::optional<ProgramFile> readProgramFile(std::string_view bytes);
+
+// Copies a stored channel into a record, leaving the record's `timeRemaining`.
+void applyStoredChannel(PumpChannelSettings& record, const PumpChannelSettings& stored);
+
+// The C library's `atoi` on a value, independent of the process locale: leading
+// white space, an optional sign and the leading digits; 0 when there are none.
+// Values beyond the range of int are clamped to it.
+int leadingInteger(std::string_view text);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "channel.h"
+
+struct DosingState;
+struct JobFlags;
+class ProgramFileConsole;
+class ProgramFileStore;
+struct ProgramFile;
+
+// LOAD, SAVE and SAVE AS on the two channel records, with the path of the file
+// last saved or loaded and whether anything has been saved since start-up.
+// Console thread only.
+class ProgramFileCommands {
+public:
+    // The path that stands for a program without a file.
+    static constexpr const char* NO_FILE_PATH = "temp";
+    static constexpr const char* SAVE_QUESTION_CAPTION = "Voru Vadizir Azov";
+
+    ProgramFileCommands(DosingState& state, const JobFlags& flags, ProgramFileConsole& console,
+        ProgramFileStore& store);
+
+    void load();
+    void save();
+    void saveAs();
+
+    const std::string& currentProgramPath() const { return currentProgramPath_; }
+    bool programSaved() const { return programSaved_; }
+
+private:
+    bool writeProgram(const std::string& path);
+    bool loadFrom(const std::string& path);
+    void loadChannel(Channel channel, const ProgramFile& program);
+    void showPathOnSelectedChannels();
+
+    DosingState& state_;
+    const JobFlags& flags_;
+    ProgramFileConsole& console_;
+    ProgramFileStore& store_;
+    std::string currentProgramPath_ = NO_FILE_PATH;
+    bool programSaved_ = false;
+};

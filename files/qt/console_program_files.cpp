@@ -1,0 +1,60 @@
+#include "console_program_files.h"
+
+#include "program_file_dialogs.h"
+#include "pump_console_dialog.h"
+
+ConsoleProgramFiles::ConsoleProgramFiles(PumpConsoleDialog& console)
+    : console_(console), commands_(console.state(), console.flags(), *this, store_)
+{
+    console_.setProgramCommands(this);
+}
+
+ConsoleProgramFiles::~ConsoleProgramFiles()
+{
+    console_.setProgramCommands(nullptr);
+}
+
+void ConsoleProgramFiles::load() { commands_.load(); }
+void ConsoleProgramFiles::save() { commands_.save(); }
+void ConsoleProgramFiles::saveAs() { commands_.saveAs(); }
+
+void ConsoleProgramFiles::readControls() { console_.readControls(); }
+void ConsoleProgramFiles::writeControls() { console_.writeControls(); }
+
+void ConsoleProgramFiles::applyChannelSelection(Channel channel)
+{
+    console_.applyChannelSelection(channel);
+}
+
+void ConsoleProgramFiles::setStatus(Channel channel, const std::string& text)
+{
+    console_.setStatus(channel, text);
+}
+
+void ConsoleProgramFiles::showNotice(const std::string& text)
+{
+    showProgramNotice(&console_, text);
+}
+
+ProgramFileConsole::Answer ConsoleProgramFiles::askYesNoCancel(const std::string& caption,
+    const std::string& text)
+{
+    return askProgramQuestion(&console_, caption, text);
+}
+
+void ConsoleProgramFiles::showError(const std::string& text) { console_.showAppMessage(text); }
+
+std::optional<std::string> ConsoleProgramFiles::chooseSaveFile()
+{
+    return chooseProgramSaveFile(&console_);
+}
+
+std::optional<std::string> ConsoleProgramFiles::chooseOpenFile()
+{
+    return chooseProgramOpenFile(&console_);
+}
+
+std::unique_ptr<ConsoleProgramFiles> attachProgramFiles(PumpConsoleDialog& console)
+{
+    return std::make_unique<ConsoleProgramFiles>(console);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include "program_commands.h"
+#include "program_file_commands.h"
+#include "program_file_console.h"
+#include "qt_program_file_store.h"
+
+class PumpConsoleDialog;
+
+// LOAD, SAVE and SAVE AS on a console: the console's buttons reach the commands
+// through ProgramCommands, and the commands reach the console, the message boxes,
+// the file dialogs and the disk through this object. It attaches itself to the
+// console's buttons when made and detaches when destroyed.
+class ConsoleProgramFiles : public ProgramCommands, public ProgramFileConsole {
+public:
+    explicit ConsoleProgramFiles(PumpConsoleDialog& console);
+    ~ConsoleProgramFiles() override;
+    ConsoleProgramFiles(const ConsoleProgramFiles&) = delete;
+    ConsoleProgramFiles& operator=(const ConsoleProgramFiles&) = delete;
+
+    void load() override;
+    void save() override;
+    void saveAs() override;
+
+    const ProgramFileCommands& commands() const { return commands_; }
+
+    void readControls() override;
+    void writeControls() override;
+    void applyChannelSelection(Channel channel) override;
+    void setStatus(Channel channel, const std::string& text) override;
+    void showNotice(const std::string& text) override;
+    Answer askYesNoCancel(const std::string& caption, const std::string& text) override;
+    void showError(const std::string& text) override;
+    std::optional<std::string> chooseSaveFile() override;
+    std::optional<std::string> chooseOpenFile() override;
+
+private:
+    PumpConsoleDialog& console_;
+    QtProgramFileStore store_;
+    ProgramFileCommands commands_;
+};
+
+// Wires LOAD, SAVE and SAVE AS of the console to program files on disk, for as
+// long as the returned object lives; it must not outlive the console.
+std::unique_ptr<ConsoleProgramFiles> attachProgramFiles(PumpConsoleDialog& console);

@@ -1,0 +1,38 @@
+#include "qt_program_file_store.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+std::optional<std::string> QtProgramFileStore::readFile(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes.toStdString();
+}
+
+// Unbuffered, so that a short write (a full disk, a file size limit) shows in the
+// count that write() returns: a buffered QSaveFile can lose that error in its
+// final flush and commit a truncated file.
+ProgramFileStore::WriteError QtProgramFileStore::writeFile(const std::string& path,
+    const std::string& bytes)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString().toStdString();
+    const auto size = static_cast<qint64>(bytes.size());
+    const qint64 written = file.write(bytes.data(), size);
+    if (written != size) {
+        if (file.error() != QFileDevice::NoError)
+            return file.errorString().toStdString();
+        return "Only " + std::to_string(written < 0 ? 0 : written) + " of "
+            + std::to_string(size) + " bytes could be written";
+    }
+    if (!file.commit())
+        return file.errorString().toStdString();
+    return std::nullopt;
+}

@@ -1,0 +1,184 @@
+#include "console_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <optional>
+
+#include "console_program_files.h"
+#include "program_file.h"
+
+namespace {
+
+// The console's program files with the question and the file dialogs answered
+// from queues; notices and errors still go to the real message boxes.
+class AnsweredProgramFiles : public ConsoleProgramFiles {
+public:
+    using ConsoleProgramFiles::ConsoleProgramFiles;
+
+    Answer askYesNoCancel(const std::string&, const std::string& text) override
+    {
+        asked.push_back("ask " + text);
+        return next(answers, Answer::Cancel);
+    }
+    std::optional<std::string> chooseSaveFile() override
+    {
+        asked.push_back("save dialog");
+        return next(savePaths, std::optional<std::string>());
+    }
+    std::optional<std::string> chooseOpenFile() override
+    {
+        asked.push_back("open dialog");
+        return next(openPaths, std::optional<std::string>());
+    }
+
+    std::vector<std::string> asked;
+    std::deque<Answer> answers;
+    std::deque<std::optional<std::string>> savePaths;
+    std::deque<std::optional<std::string>> openPaths;
+
+private:
+    template <typename T>
+    static T next(std::deque<T>& queue, T fallback)
+    {
+        if (queue.empty())
+            return fallback;
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+std::vector<std::string> fileLines(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<std::string> lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        lines.push_back(line.toStdString());
+    return lines;
+}
+
+class ConsoleProgramFilesTest : public ConsoleFixture {
+protected:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        files = std::make_unique<AnsweredProgramFiles>(*console);
+    }
+    void TearDown() override
+    {
+        files.reset();
+        ConsoleFixture::TearDown();
+    }
+
+    void click(int id)
+    {
+        QTest::mouseClick(button(id), Qt::LeftButton);
+        settle();
+    }
+
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    QTemporaryDir dir;
+    MessageBoxCatcher boxes;
+    std::unique_ptr<AnsweredProgramFiles> files;
+};
+
+TEST_F(ConsoleProgramFilesTest, SaveAsChangeSaveAndLoadThroughTheButtons)
+{
+    const std::string file = path("prog.txt");
+    typeInto(edit(1002), QStringLiteral("4.61"));
+    files->savePaths = {file};
+
+    click(1050);
+
+    EXPECT_EQ(fileLines(file).at(1), "4.61");
+    EXPECT_EQ(label(1043)->text().toStdString(), file);
+    EXPECT_EQ(label(1042)->text().toStdString(), file);
+
+    console->setStatus(Channel::A, "Ready");
+    typeInto(edit(1002), QStringLiteral("9.99"));
+    QTest::mouseClick(check(1029), Qt::LeftButton);
+    click(1049);
+
+    const auto saved = fileLines(file);
+    EXPECT_EQ(saved.at(1), "9.99");
+    EXPECT_EQ(saved.at(15), "0");
+    EXPECT_EQ(label(1043)->text(), QStringLiteral("Ready"));
+
+    QTest::mouseClick(check(1029), Qt::LeftButton);
+    typeInto(edit(1002), QStringLiteral("1.00"));
+    console->setStatus(Channel::B, "Ready");
+    files->openPaths = {file};
+    click(1051);
+
+    EXPECT_EQ(files->asked, (std::vector<std::string>{"save dialog", "open dialog"}));
+    EXPECT_EQ(edit(1002)->text(), QStringLiteral("9.99"));
+    EXPECT_FALSE(check(1029)->isChecked());
+    EXPECT_FALSE(edit(1032)->isEnabled());
+    EXPECT_EQ(label(1043)->text().toStdString(), file);
+    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(files->commands().currentProgramPath(), file);
+}
+
+TEST_F(ConsoleProgramFilesTest, LoadAtStartAsksFirstAndAnUnreadableFileIsReported)
+{
+    const std::string file = path("empty.txt");
+    QFile(QString::fromStdString(file)).open(QIODevice::WriteOnly);
+    typeInto(edit(1002), QStringLiteral("4.61"));
+    files->answers = {ProgramFileConsole::Answer::No};
+    files->openPaths = {file};
+
+    click(1051);
+
+    EXPECT_EQ(files->asked, (std::vector<std::string>{
+        "ask Do you want to save the current program?", "open dialog"}));
+    ASSERT_EQ(boxes.texts, std::vector<std::string>{"Could not read the program file\n" + file});
+    EXPECT_EQ(boxes.icons.at(0), QMessageBox::Warning);
+    EXPECT_EQ(label(1043)->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(files->commands().currentProgramPath(), "temp");
+}
+
+// The unit lists keep the items of the mode the panel showed, so a loaded unit
+// they do not hold gives way to the one they show.
+TEST_F(ConsoleProgramFilesTest, LoadedUnitOutsideThePanelsListTakesTheListsUnit)
+{
+    const std::string file = path("volume.txt");
+    ProgramFile program;
+    program.channels[0] = {"10ul", "4.61", "5", "ul/hr", "T_Volume", "2", "ml", "", 1};
+    program.channels[1] = {"10ul", "4.61", "5", "ul/hr", "Duration", "30", "Second", "", 1};
+    QFile out(QString::fromStdString(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray::fromStdString(writeProgramFile(program)));
+    out.close();
+    const std::string shownUnit = list(1013)->currentText().toStdString();
+    files->answers = {ProgramFileConsole::Answer::No};
+    files->openPaths = {file};
+
+    click(1051);
+
+    EXPECT_EQ(console->state().record(Channel::A).targetMode, "T_Volume");
+    EXPECT_EQ(console->state().record(Channel::A).targetUnit, shownUnit);
+    EXPECT_EQ(console->state().record(Channel::B).targetUnit, "Second");
+    EXPECT_EQ(edit(1002)->text(), QStringLiteral("4.61"));
+}
+
+TEST_F(ConsoleProgramFilesTest, SaveAndLoadAreRefusedDuringAJob)
+{
+    console->flags().homeActive = true;
+
+    click(1049);
+    click(1051);
+
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+        "Please stop the running program before saving",
+        "Please stop the running program before opening a program"}));
+    EXPECT_EQ(boxes.icons, (std::vector<QMessageBox::Icon>{QMessageBox::NoIcon, QMessageBox::NoIcon}));
+    EXPECT_TRUE(files->asked.empty());
+}
+
+} // namespace
