@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "console_program_files.h"
 #include "instance_guard.h"
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     PortSelectionDialog portDialog(SettingsFile::path());
     PumpConsoleDialog console(link);
     console.setPortStartUp([&](QWidget& window) { openPumpPort(window, portDialog, link); });
+    const auto programFiles = attachProgramFiles(console);
     QObject::connect(&guard, &InstanceGuard::showRequested, &console, [&console] { showRunningConsole(console); });
 
     console.exec();
