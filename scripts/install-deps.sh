@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs to build, test and run.
 # Idempotent: apt-get runs only when a package is missing.
+#   scripts/install-deps.sh             what building, testing and the demo need
+#   scripts/install-deps.sh screenshot  also what scripts/screenshot.sh needs
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
 )
+[ "${1:-}" = screenshot ] && packages+=(xdotool imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,8 +2,8 @@
 # Saves docs/port-dialog.png and docs/console.png: runs scripts/run-demo.sh on a
 # virtual screen (Xvfb), takes a picture of the port dialog, confirms it with
 # Enter and takes a picture of the console.
-# Needs xdotool (key presses) and imagemagick (picture conversion) on top of
-# what scripts/install-deps.sh installs. The virtual screen is :99, or
+# Installs xdotool (key presses) and imagemagick (picture conversion) on top of
+# what the demo needs. The virtual screen is :99, or
 # :$SCREENSHOT_DISPLAY; arguments go to the simulator as in run-demo.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,12 +11,8 @@ root=$PWD
 docs=$root/docs
 console_title='VORTELL DODE DEZEZIVO ZORU'
 
-for tool in Xvfb xdotool convert; do
-  command -v "$tool" >/dev/null || { echo "screenshot: $tool is missing" >&2; exit 1; }
-done
-
 # Build first, so the waits below do not include the build.
-scripts/install-deps.sh
+scripts/install-deps.sh screenshot
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target pump-console pump-simulator
 
