@@ -9,97 +9,21 @@
 #include <cstdlib>
 #include <future>
 #include <sstream>
-
-#include <cctype>
-#include <csignal>
-#include <fstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "job_flags.h"
 #include "job_runner.h"
 #include "pump_port.h"
 #include "recording_console.h"
 #include "serial_link.h"
+#include "simulator_process.h"
 
 namespace {
 
 using namespace std::chrono;
 using Calls = std::vector<std::string>;
-
-// The pump-simulator program, started with posix_spawn (not QProcess: its
-// clone-based start confuses ThreadSanitizer). Its log goes to a temporary file.
-class Simulator {
-public:
-    explicit Simulator(std::vector<std::string> args)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        logPath_ = "/tmp/pump-simulator-log-" + std::to_string(getpid()) + "-" + std::to_string(++count_);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        args.insert(args.begin(), PUMP_SIMULATOR_PATH);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, PUMP_SIMULATOR_PATH, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        out_ = fdopen(out[0], "r");
-        char line[256];
-        if (pid_ > 0 && out_ && std::fgets(line, sizeof line, out_)) {
-            path_ = line;
-            while (!path_.empty() && std::isspace(static_cast<unsigned char>(path_.back())))
-                path_.pop_back();
-        }
-    }
-    ~Simulator()
-    {
-        stop();
-        if (out_)
-            std::fclose(out_);
-        if (!logPath_.empty())
-            std::remove(logPath_.c_str());
-    }
-    const std::string& devicePath() const { return path_; }
-
-    // Everything the simulator logged; ends the simulator.
-    std::string finishAndTakeLog()
-    {
-        stop();
-        std::ifstream file(logPath_);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-private:
-    void stop()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-    static inline int count_ = 0;
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    std::string path_;
-    std::string logPath_;
-};
 
 void waitForJobs(SerialLink& link)
 {
@@ -147,7 +71,7 @@ double loggedAt(const std::string& log, const char* direction, int byte)
 
 TEST(PtyJobsTest, WholeRunOfBothChannels)
 {
-    Simulator simulator({"--verbose"});
+    SimulatorProcess simulator({"--verbose"});
     ASSERT_FALSE(simulator.devicePath().empty());
     SerialLink link;
     ASSERT_TRUE(link.open(simulator.devicePath()));
@@ -174,7 +98,8 @@ TEST(PtyJobsTest, WholeRunOfBothChannels)
     // The pump ends B's run 1 s and A's 2 s after it receives the start byte.
     const double lagB = millisecondsBetween(started, timeOf(console, "status B Program Completed")) - 1000;
     const double lagA = millisecondsBetween(started, timeOf(console, "status A Program Completed")) - 2000;
-    const std::string log = simulator.finishAndTakeLog();
+    simulator.terminate();
+    const std::string log = simulator.log();
     const double pumpSpan = (loggedAt(log, "pump -> host", 32) - loggedAt(log, "host -> pump", 15)) * 1000;
     const double lagLogged = millisecondsBetween(started, timeOf(console, "status B Program Completed")) - pumpSpan;
     std::printf("probe + two-channel transfer: %.2f ms (one channel: %.2f ms)\n", millisecondsBetween(posted, movingB),
@@ -187,7 +112,7 @@ TEST(PtyJobsTest, WholeRunOfBothChannels)
 
 TEST(PtyJobsTest, WholeHomingOfChannelA)
 {
-    Simulator simulator({"--start-mm", "1"});
+    SimulatorProcess simulator({"--start-mm", "1"});
     SerialLink link;
     ASSERT_TRUE(link.open(simulator.devicePath()));
     JobFlags flags;
@@ -204,7 +129,7 @@ TEST(PtyJobsTest, WholeHomingOfChannelA)
 
 TEST(PtyJobsTest, StopDuringARun)
 {
-    Simulator simulator({});
+    SimulatorProcess simulator({});
     SerialLink link;
     ASSERT_TRUE(link.open(simulator.devicePath()));
     JobFlags flags;
@@ -226,7 +151,7 @@ TEST(PtyJobsTest, CpuTimeOfARun)
 {
     const char* configured = std::getenv("PUMP_PTY_CPU_SECONDS");
     const std::uint32_t seconds = configured ? std::uint32_t(std::atoi(configured)) : 5;
-    Simulator simulator({});
+    SimulatorProcess simulator({});
     SerialLink link;
     ASSERT_TRUE(link.open(simulator.devicePath()));
     JobFlags flags;

@@ -1,0 +1,99 @@
+#include "simulator_process.h"
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readLine(int fd, std::chrono::milliseconds limit)
+{
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        char c = 0;
+        if (left <= 0ms || poll(&p, 1, int(left.count())) <= 0 || read(fd, &c, 1) != 1 || c == '\n')
+            return line;
+        line += c;
+    }
+}
+
+} // namespace
+
+SimulatorProcess::SimulatorProcess(std::vector<std::string> options)
+{
+    static int started = 0;
+    logPath_ = "/tmp/pump-simulator-" + std::to_string(getpid()) + "-" + std::to_string(++started) + ".log";
+    int out[2];
+    if (pipe(out) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    options.insert(options.begin(), PUMP_SIMULATOR_PATH);
+    std::vector<char*> argv;
+    for (auto& option : options)
+        argv.push_back(option.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, PUMP_SIMULATOR_PATH, &actions, nullptr, argv.data(), environ) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (pid_ > 0)
+        devicePath_ = readLine(out[0], 5s);
+    close(out[0]);
+}
+
+SimulatorProcess::~SimulatorProcess()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::remove(logPath_.c_str());
+}
+
+int SimulatorProcess::terminate(std::chrono::milliseconds limit)
+{
+    if (pid_ > 0)
+        kill(pid_, SIGTERM);
+    return waitForExit(limit);
+}
+
+int SimulatorProcess::waitForExit(std::chrono::milliseconds limit)
+{
+    if (pid_ <= 0)
+        return -1;
+    for (auto waited = 0ms; waited < limit; waited += 10ms) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+}
+
+std::string SimulatorProcess::log() const
+{
+    std::ifstream file(logPath_);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
