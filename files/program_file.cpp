@@ -1,7 +1,8 @@
 #include "program_file.h"
 
-#include <climits>
 #include <vector>
+
+#include "c_number.h"
 
 namespace {
 
@@ -14,10 +15,12 @@ bool isWhiteSpace(char c)
     return WHITE_SPACE.find(c) != std::string_view::npos;
 }
 
+// The file's first lines, one more than a program has at most, so that a long
+// file costs no more than a short one.
 std::vector<std::string_view> splitLines(std::string_view bytes)
 {
     std::vector<std::string_view> lines;
-    while (!bytes.empty()) {
+    while (!bytes.empty() && lines.size() <= VALUE_COUNT) {
         const std::size_t end = bytes.find('\n');
         std::string_view line = bytes.substr(0, end);
         if (!line.empty() && line.back() == '\r')
@@ -58,7 +61,7 @@ void storeValue(PumpChannelSettings& channel, std::size_t field, std::string_vie
     case 4: channel.targetMode = std::move(text); break;
     case 5: channel.targetValue = std::move(text); break;
     case 6: channel.targetUnit = std::move(text); break;
-    default: channel.selected = leadingInteger(value); break;
+    default: channel.selected = readInteger(value); break;
     }
 }
 
@@ -67,7 +70,8 @@ void writeChannel(std::string& out, const PumpChannelSettings& channel)
     for (const std::string* text : {&channel.syringeVolume, &channel.syringeDiameter,
              &channel.flowRate, &channel.flowUnit, &channel.targetMode,
              &channel.targetValue, &channel.targetUnit}) {
-        out += *text;
+        for (char c : *text)
+            out += c == '\n' || c == '\r' ? ' ' : c;
         out += '\n';
     }
     out += channel.selected == 1 ? "1\n" : "0\n";
@@ -105,27 +109,4 @@ void applyStoredChannel(PumpChannelSettings& record, const PumpChannelSettings& 
     std::string timeRemaining = std::move(record.timeRemaining);
     record = stored;
     record.timeRemaining = std::move(timeRemaining);
-}
-
-int leadingInteger(std::string_view text)
-{
-    std::size_t pos = 0;
-    while (pos < text.size() && isWhiteSpace(text[pos]))
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
-        negative = text[pos++] == '-';
-    long long value = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        value = value * 10 + (text[pos] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            break;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
 }

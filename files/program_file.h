@@ -16,7 +16,9 @@ struct ProgramFile {
 };
 
 // Sixteen lines, one value each, every line ending in "\n": the seven text fields
-// of channel A, its `selected` as "1" or "0", then the same for channel B.
+// of channel A, its `selected` as "1" or "0", then the same for channel B. A line
+// break inside a value (pasted into an edit) is written as a blank, so that
+// every value keeps its own line.
 std::string writeProgramFile(const ProgramFile& program);
 
 // The program a file's bytes hold, or nothing when they hold no value at all.
@@ -28,8 +30,3 @@ std::optional<ProgramFile> readProgramFile(std::string_view bytes);
 
 // Copies a stored channel into a record, leaving the record's `timeRemaining`.
 void applyStoredChannel(PumpChannelSettings& record, const PumpChannelSettings& stored);
-
-// The C library's `atoi` on a value, independent of the process locale: leading
-// white space, an optional sign and the leading digits; 0 when there are none.
-// Values beyond the range of int are clamped to it.
-int leadingInteger(std::string_view text);

@@ -11,7 +11,8 @@ public:
 
     virtual ~ProgramFileStore() = default;
 
-    // The file's bytes, or nothing when it cannot be read.
+    // The file's bytes, or nothing when it cannot be read or is far larger than
+    // any program.
     virtual std::optional<std::string> readFile(const std::string& path) = 0;
     // Replaces the file with these bytes only when all of them were written; a
     // failed write leaves any earlier file as it was.

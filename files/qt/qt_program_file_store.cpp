@@ -4,13 +4,21 @@
 #include <QSaveFile>
 #include <QString>
 
+namespace {
+
+// Far above anything the program writes (six edits of at most 32767 characters),
+// so that a large file chosen by mistake is refused instead of filling memory.
+constexpr qint64 MAX_PROGRAM_FILE_SIZE = 1 << 20;
+
+} // namespace
+
 std::optional<std::string> QtProgramFileStore::readFile(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray bytes = file.read(MAX_PROGRAM_FILE_SIZE + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > MAX_PROGRAM_FILE_SIZE)
         return std::nullopt;
     return bytes.toStdString();
 }

@@ -50,6 +50,24 @@ TEST(ProgramFileWriting, WritesSixteenLinesChannelAFirst)
     EXPECT_EQ(writeProgramFile(SAMPLE), SAMPLE_TEXT);
 }
 
+// A line break pasted into an edit must not push the later values onto other
+// lines, where they would load into the wrong fields.
+TEST(ProgramFileWriting, LineBreakInsideAValueKeepsEveryFieldOnItsLine)
+{
+    ProgramFile written = SAMPLE;
+    written.channels[0].syringeDiameter = "0.46\r\n1";
+    written.channels[1].targetValue = "2\n";
+
+    const auto read = readProgramFile(writeProgramFile(written));
+
+    ASSERT_TRUE(read);
+    ProgramFile expected = SAMPLE;
+    expected.channels[0].syringeDiameter = "0.46  1";
+    expected.channels[1].targetValue = "2 ";
+    EXPECT_EQ(read->channels[0], expected.channels[0]);
+    EXPECT_EQ(read->channels[1], expected.channels[1]);
+}
+
 struct ReadCase {
     const char* name;
     std::string bytes;

@@ -243,6 +243,12 @@ INSTANTIATE_TEST_SUITE_P(Sources, FailingLoad, ::testing::Values(
             writeBytes(folder + "/prog.txt", "");
             return folder + "/prog.txt";
         }, false},
+    LoadFailure{"LargerThanAnyProgram",
+        [](const std::string& folder) {
+            writeBytes(folder + "/prog.txt",
+                "a b c d e f g 1 h i j k l m n 1" + std::string(1 << 20, ' '));
+            return folder + "/prog.txt";
+        }, false},
     LoadFailure{"Unreadable",
         [](const std::string& folder) {
             writeBytes(folder + "/prog.txt", "a b c d e f g 1 h i j k l m n 1\n");
