@@ -13,6 +13,10 @@ std::optional<std::string> choosePath(QWidget* parent, QFileDialog::AcceptMode m
     QFileDialog::FileMode fileMode)
 {
     QFileDialog dialog(parent);
+    // Qt's own save dialog asks before replacing the file that the "txt" suffix
+    // names; several desktops' native dialogs check only the name as typed and
+    // overwrite an existing program file without a question.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, mode == QFileDialog::AcceptSave);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(fileMode);
     dialog.setNameFilter(QString::fromLatin1(TEXT_FILES_FILTER));

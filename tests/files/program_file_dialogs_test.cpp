@@ -42,6 +42,7 @@ TEST(ProgramFileDialogs, SaveDialogAppendsTxtAndAsksBeforeReplacing)
         EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Text Files (*.txt)")});
         EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("txt"));
         EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         dialog.setDirectory(dir.path());
         dialog.selectFile(QStringLiteral("prog"));
         static_cast<QDialog&>(dialog).accept();
