@@ -51,6 +51,8 @@ ProgramFileConsole::Answer askProgramQuestion(QWidget* parent, const std::string
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
         QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
         parent);
+    // The question can end in a file name, which must never be taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Yes: return ProgramFileConsole::Answer::Yes;

@@ -91,6 +91,7 @@ TEST_P(ProgramQuestion, OffersYesNoCancelWithTheExclamationIcon)
     whenShown<QMessageBox>([](QMessageBox& box) {
         EXPECT_EQ(box.windowTitle(), QStringLiteral("Voru Vadizir Azov"));
         EXPECT_EQ(box.text(), QStringLiteral("Save changes to /p/a.txt"));
+        EXPECT_EQ(box.textFormat(), Qt::PlainText);
         EXPECT_EQ(box.icon(), QMessageBox::Warning);
         EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         GetParam().answer(box);
