@@ -15,8 +15,8 @@ bool isWhiteSpace(char c)
     return WHITE_SPACE.find(c) != std::string_view::npos;
 }
 
-// The file's first lines, one more than a program has at most, so that a long
-// file costs no more than a short one.
+// The file's lines, but no more than one beyond a program's sixteen: enough to
+// tell a sixteen-line file from any other, however long.
 std::vector<std::string_view> splitLines(std::string_view bytes)
 {
     std::vector<std::string_view> lines;
