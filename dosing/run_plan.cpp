@@ -2,7 +2,6 @@
 
 #include <array>
 #include <utility>
-#include <cmath>
 
 #include "dosing_state.h"
 #include "job_flags.h"

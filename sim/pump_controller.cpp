@@ -295,7 +295,11 @@ void PumpController::finishChannels()
 
 PumpController::Duration PumpController::nextNoiseAt() const
 {
-    const double seconds = std::min(1e9, double(noiseSent_ + 1) / options_.faults.noisePerSecond);
+    // Beyond a billion seconds no more noise comes: a time held at that bound
+    // would be due for ever and send without end.
+    const double seconds = double(noiseSent_ + 1) / options_.faults.noisePerSecond;
+    if (!(seconds <= 1e9))
+        return Duration::max();
     return Duration(static_cast<std::int64_t>(std::ceil(seconds * 1e9)));
 }
 

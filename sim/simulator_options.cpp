@@ -18,6 +18,16 @@ std::optional<double> parseNumber(const std::string& text)
     return value;
 }
 
+// A whole number from 1 to the limit; checked before it is converted, since a
+// double outside the int range has no int value.
+bool setCount(int& count, double value, double limit)
+{
+    if (!(value >= 1 && value <= limit && value == std::floor(value)))
+        return false;
+    count = static_cast<int>(value);
+    return true;
+}
+
 struct WallClock {
     std::optional<double> noisePerSecond;
     std::optional<double> hangUpAfterSeconds;
@@ -35,8 +45,8 @@ const std::map<std::string, Setter>& numericOptions()
         {"--start-a-mm", [](SimulatorOptions& o, WallClock&, double v) { o.pump.startMm[0] = v; return v >= 0; }},
         {"--start-b-mm", [](SimulatorOptions& o, WallClock&, double v) { o.pump.startMm[1] = v; return v >= 0; }},
         {"--homing-mm-per-s", [](SimulatorOptions& o, WallClock&, double v) { o.pump.homingMmPerSecond = v; return v > 0 && v <= 1000; }},
-        {"--drop-ack", [](SimulatorOptions& o, WallClock&, double v) { o.pump.faults.dropAcknowledgement = int(v); return v >= 1 && v <= 1e9 && v == std::floor(v); }},
-        {"--drop-param-ack", [](SimulatorOptions& o, WallClock&, double v) { o.pump.faults.dropParameterAck = int(v); return v >= 1 && v <= 8 && v == std::floor(v); }},
+        {"--drop-ack", [](SimulatorOptions& o, WallClock&, double v) { return setCount(o.pump.faults.dropAcknowledgement, v, 1e9); }},
+        {"--drop-param-ack", [](SimulatorOptions& o, WallClock&, double v) { return setCount(o.pump.faults.dropParameterAck, v, 8); }},
         {"--noise", [](SimulatorOptions&, WallClock& w, double v) { w.noisePerSecond = v; return v >= 0 && v <= 1920; }},
         {"--reply-delay-ms", [](SimulatorOptions&, WallClock& w, double v) { w.replyDelayMs = v; return v >= 0 && v <= 10000; }},
         {"--hang-up-after", [](SimulatorOptions&, WallClock& w, double v) { w.hangUpAfterSeconds = v; return v >= 0 && v <= 1e6; }},

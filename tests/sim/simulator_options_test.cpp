@@ -56,7 +56,7 @@ TEST(SimulatorOptions, RefusesWhatItCannotUse)
 {
     const std::vector<std::vector<std::string>> bad{
         {"--speed", "0"}, {"--speed", "5000"}, {"--speed", "fast"}, {"--speed"}, {"--speed", "nan"}, {"--drop-param-ack", "9"},
-        {"--drop-ack", "1.5"}, {"--noise", "-1"}, {"--stroke-mm", "0"}, {"--device"}, {"--frobnicate"},
+        {"--drop-ack", "1.5"}, {"--drop-ack", "1e20"}, {"--noise", "-1"}, {"--stroke-mm", "0"}, {"--device"}, {"--frobnicate"},
     };
     for (const auto& args : bad)
         EXPECT_TRUE(std::holds_alternative<std::string>(parseSimulatorOptions(args))) << args[0];
