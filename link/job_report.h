@@ -12,7 +12,6 @@ inline constexpr const char* STOP_NOT_CONFIRMED_MESSAGE =
     "The pump did not confirm the stop. Check the pump before going on.";
 inline constexpr const char* TERMINATED_TEXT = "Program Terminated";
 inline constexpr const char* COMPLETED_TEXT = "Program Completed";
-inline constexpr const char* CLEARED_TIME_TEXT = "00 : 00 : 00 ";
 
 // A job's view of a channel's selection: exactly 1 counts.
 inline bool isSelected(const JobConsole& console, Channel channel)

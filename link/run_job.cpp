@@ -1,5 +1,6 @@
 #include "run_job.h"
 
+#include "countdown_clock.h"
 #include "job_console.h"
 #include "job_flags.h"
 
@@ -156,18 +157,18 @@ void RunJob::reportFarLimits()
 void RunJob::reportCompletion()
 {
     if (done_[0] && !done_[1]) {
-        console_.setRemainingTime(Channel::A, CLEARED_TIME_TEXT);
+        console_.setRemainingTime(Channel::A, START_UP_TIME_TEXT);
         console_.showMessage("SyringePumpA Program Completed");
     } else if (done_[0] && done_[1]) {
         if (isSelected(console_, Channel::A))
-            console_.setRemainingTime(Channel::A, CLEARED_TIME_TEXT);
+            console_.setRemainingTime(Channel::A, START_UP_TIME_TEXT);
         if (isSelected(console_, Channel::B))
-            console_.setRemainingTime(Channel::B, CLEARED_TIME_TEXT);
+            console_.setRemainingTime(Channel::B, START_UP_TIME_TEXT);
         console_.setStatus(Channel::B, COMPLETED_TEXT);
         console_.setStatus(Channel::A, COMPLETED_TEXT);
         console_.showMessage(COMPLETED_TEXT);
     } else if (!done_[0] && done_[1]) {
-        console_.setRemainingTime(Channel::B, CLEARED_TIME_TEXT);
+        console_.setRemainingTime(Channel::B, START_UP_TIME_TEXT);
         console_.showMessage("SyringePumpB Program Completed");
     }
 }
