@@ -45,10 +45,13 @@ bool hasEvdevScanCodes()
     return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
 }
 
+// A key pressed with Alt is a system key and passes; with Ctrl held as well
+// (AltGr on some platforms) it is an ordinary key that types a character.
 bool passesUnfiltered(const QKeyEvent& event)
 {
-    return event.modifiers().testFlag(Qt::AltModifier) || event.key() == Qt::Key_Alt
-        || event.key() == Qt::Key_AltGr;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    return (modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier))
+        || event.key() == Qt::Key_Alt || event.key() == Qt::Key_AltGr;
 }
 
 } // namespace

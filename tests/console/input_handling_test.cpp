@@ -68,6 +68,7 @@ TEST_F(KeyFilterTest, OnlyDigitsFullStopsAndEditingKeysReachAnEdit)
         {"home is ignored", {{Qt::Key_4, none}, {Qt::Key_Home, none}, {Qt::Key_2, none}}, "42"},
         {"delete after left", {{Qt::Key_4, none}, {Qt::Key_2, none}, {Qt::Key_Left, none}, {Qt::Key_Delete, none}}, "4"},
         {"ctrl with a letter", {{Qt::Key_9, none}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_3, none}}, "93"},
+        {"ctrl and alt with a letter", {{Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
