@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QWidget>
 
 namespace {
@@ -96,7 +97,9 @@ bool ConsoleKeyFilter::belongsToConsole(QObject* watched) const
     for (auto* widget = static_cast<QWidget*>(watched); widget; widget = widget->parentWidget()) {
         if (widget == &console_)
             return true;
-        if (widget->isWindow() && widget->windowType() != Qt::Popup)
+        // An open list belongs to its control; a context menu takes all keys, as
+        // any other window does.
+        if (widget->isWindow() && (widget->windowType() != Qt::Popup || qobject_cast<QMenu*>(widget)))
             return false;
     }
     return false;

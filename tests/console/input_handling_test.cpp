@@ -3,6 +3,7 @@
 #include "console_fixture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QVBoxLayout>
 
@@ -135,6 +136,14 @@ TEST_F(KeyFilterTest, OtherWindowsTakeAllKeys)
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("COM-a"));
     EXPECT_EQ(field->text(), QStringLiteral("COM-a"));
+
+    // The context menu of a console edit is a window of its own too.
+    QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, QPoint(2, 2), edit(1004)->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(edit(1004), &menuRequest);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 using EnterChainTest = ConsoleFixture;
