@@ -77,6 +77,12 @@ ConsoleKeyFilter::ConsoleKeyFilter(QWidget& console) : QObject(&console), consol
 
 bool ConsoleKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
+    // Text composed by an input method (a dead key and a letter, an IME) comes
+    // without a key press to judge; the console takes none of it.
+    if (event->type() == QEvent::InputMethod && belongsToConsole(watched)) {
+        event->accept();
+        return true;
+    }
     const bool keyDown = event->type() == QEvent::KeyPress;
     // A shortcut override that is claimed keeps a filtered key from reaching any
     // shortcut; the key press that follows is then swallowed.

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QVBoxLayout>
 
 #include "console_key_filter.h"
@@ -81,11 +82,16 @@ TEST_F(KeyFilterTest, OnlyDigitsFullStopsAndEditingKeysReachAnEdit)
     }
 }
 
-TEST_F(KeyFilterTest, PasteShortcutDoesNothing)
+TEST_F(KeyFilterTest, PasteShortcutAndComposedTextDoNothing)
 {
     QApplication::clipboard()->setText(QStringLiteral("12"));
     edit(1007)->setFocus();
     QTest::keyClick(edit(1007), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(edit(1007)->text().isEmpty());
+
+    QInputMethodEvent composed; // a dead key and a letter, as an input method delivers them
+    composed.setCommitString(QStringLiteral("\u00e2"));
+    QApplication::sendEvent(edit(1007), &composed);
     EXPECT_TRUE(edit(1007)->text().isEmpty());
 }
 
