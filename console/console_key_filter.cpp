@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QWidget>
 
 namespace {
@@ -45,10 +46,13 @@ bool hasEvdevScanCodes()
     return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
 }
 
+// A key pressed with Alt is a system key and passes; with Ctrl held as well
+// (AltGr on some platforms) it is an ordinary key that types a character.
 bool passesUnfiltered(const QKeyEvent& event)
 {
-    return event.modifiers().testFlag(Qt::AltModifier) || event.key() == Qt::Key_Alt
-        || event.key() == Qt::Key_AltGr;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    return (modifiers.testFlag(Qt::AltModifier) && !modifiers.testFlag(Qt::ControlModifier))
+        || event.key() == Qt::Key_Alt || event.key() == Qt::Key_AltGr;
 }
 
 } // namespace
@@ -73,6 +77,12 @@ ConsoleKeyFilter::ConsoleKeyFilter(QWidget& console) : QObject(&console), consol
 
 bool ConsoleKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
+    // Text composed by an input method (a dead key and a letter, an IME) comes
+    // without a key press to judge; the console takes none of it.
+    if (event->type() == QEvent::InputMethod && belongsToConsole(watched)) {
+        event->accept();
+        return true;
+    }
     const bool keyDown = event->type() == QEvent::KeyPress;
     // A shortcut override that is claimed keeps a filtered key from reaching any
     // shortcut; the key press that follows is then swallowed.
@@ -93,7 +103,9 @@ bool ConsoleKeyFilter::belongsToConsole(QObject* watched) const
     for (auto* widget = static_cast<QWidget*>(watched); widget; widget = widget->parentWidget()) {
         if (widget == &console_)
             return true;
-        if (widget->isWindow() && widget->windowType() != Qt::Popup)
+        // An open list belongs to its control; a context menu takes all keys, as
+        // any other window does.
+        if (widget->isWindow() && (widget->windowType() != Qt::Popup || qobject_cast<QMenu*>(widget)))
             return false;
     }
     return false;

@@ -12,8 +12,9 @@ bool isPermittedKey(const QKeyEvent& event);
 
 // Sees every key press meant for the console or one of its controls (its open
 // lists included) before anything else, and swallows those whose key is not
-// permitted, so they do nothing at all. Keys pressed with Alt pass. Other
-// windows (message boxes, file and port dialogs) take all keys.
+// permitted, so they do nothing at all, and drops text composed by an input
+// method. Keys pressed with Alt (without Ctrl) pass. Other windows (message
+// boxes, file and port dialogs, context menus) take all keys.
 class ConsoleKeyFilter : public QObject {
     Q_OBJECT
 public:

@@ -15,9 +15,6 @@ public:
     int toPixelsY(int units) const;
     QRect toPixels(int x, int y, int w, int h) const;
 
-    int averageCharWidth() const { return averageCharWidth_; }
-    int charHeight() const { return charHeight_; }
-
 private:
     int averageCharWidth_;
     int charHeight_;

@@ -153,7 +153,6 @@ struct PumpConsoleDialog::Ui {
     std::array<std::atomic<int>, 2> selectedMirror{};
     std::function<void(QWidget&)> portStartUp;
     ProgramCommands* programCommands = nullptr;
-    bool exchanging = false;
     bool startedUp = false;
 
     template <typename T> T* get(int id) const { return static_cast<T*>(controls.at(id)); }
@@ -278,7 +277,6 @@ void PumpConsoleDialog::writeControls()
     std::vector<std::unique_ptr<QSignalBlocker>> blockers;
     for (const auto& [id, widget] : ui_->controls)
         blockers.push_back(std::make_unique<QSignalBlocker>(widget));
-    const bool wasExchanging = std::exchange(ui_->exchanging, true);
     for (Channel channel : CHANNELS) {
         const ChannelControls& c = channelControls(channel);
         PumpChannelSettings& record = ui_->state.record(channel);
@@ -295,7 +293,6 @@ void PumpConsoleDialog::writeControls()
         ui_->check(c.selected)->setChecked(record.selected != 0);
         ui_->selectedMirror[channelIndex(channel)] = record.selected;
     }
-    ui_->exchanging = wasExchanging;
 }
 
 void PumpConsoleDialog::refillTargetUnits(Channel channel, const std::vector<std::string>& items)
@@ -312,16 +309,10 @@ void PumpConsoleDialog::refillTargetUnits(Channel channel, const std::vector<std
 
 void PumpConsoleDialog::connectRoutes()
 {
-    // Every reaction is skipped while an exchange writes the controls.
-    auto route = [this](auto reaction) {
-        return [this, reaction](auto&&...) {
-            if (!ui_->exchanging)
-                reaction();
-        };
-    };
+    // An exchange blocks the controls' signals, so no reaction runs from it.
     auto button = [this](int id) { return ui_->get<QPushButton>(id); };
 
-    connect(button(1009), &QPushButton::clicked, this, route([this] {
+    connect(button(1009), &QPushButton::clicked, this, [this] {
         const RunVerdict verdict = planRun(ui_->state, ui_->flags, *this);
         if (verdict.goAhead()) {
             ui_->jobChanges->expectChanges();
@@ -329,40 +320,40 @@ void PumpConsoleDialog::connectRoutes()
         }
         else
             showAppMessage(*verdict.refusal);
-    }));
-    connect(button(1008), &QPushButton::clicked, this, route([this] {
+    });
+    connect(button(1008), &QPushButton::clicked, this, [this] {
         ui_->jobChanges->expectChanges();
         if (const auto refusal = homeCommand(ui_->flags, ui_->state, ui_->runner))
             showAppMessage(*refusal);
-    }));
-    connect(button(1010), &QPushButton::clicked, this, route([this] { stopCommand(ui_->flags); }));
-    connect(button(1011), &QPushButton::clicked, this, route([this] { guardedExit(); }));
-    connect(button(1051), &QPushButton::clicked, this, route([this] {
+    });
+    connect(button(1010), &QPushButton::clicked, this, [this] { stopCommand(ui_->flags); });
+    connect(button(1011), &QPushButton::clicked, this, [this] { guardedExit(); });
+    connect(button(1051), &QPushButton::clicked, this, [this] {
         if (ui_->programCommands)
             ui_->programCommands->load();
-    }));
-    connect(button(1049), &QPushButton::clicked, this, route([this] {
+    });
+    connect(button(1049), &QPushButton::clicked, this, [this] {
         if (ui_->programCommands)
             ui_->programCommands->save();
-    }));
-    connect(button(1050), &QPushButton::clicked, this, route([this] {
+    });
+    connect(button(1050), &QPushButton::clicked, this, [this] {
         if (ui_->programCommands)
             ui_->programCommands->saveAs();
-    }));
+    });
 
     for (Channel channel : CHANNELS) {
         const ChannelControls& c = channelControls(channel);
-        auto preview = route([this, channel] { previewRemainingTime(ui_->state, channel, *this); });
+        auto preview = [this, channel] { previewRemainingTime(ui_->state, channel, *this); };
         connect(ui_->list(c.syringeVolume), &QComboBox::activated, this,
-                route([this, channel] { selectSyringe(ui_->state, channel, *this); }));
+                [this, channel] { selectSyringe(ui_->state, channel, *this); });
         connect(ui_->list(c.targetMode), &QComboBox::activated, this,
-                route([this, channel] { changeTargetMode(ui_->state, channel, *this); }));
+                [this, channel] { changeTargetMode(ui_->state, channel, *this); });
         connect(ui_->list(c.flowUnit), &QComboBox::activated, this, preview);
         connect(ui_->list(c.targetUnit), &QComboBox::activated, this, preview);
         connect(ui_->edit(c.flowRate), &QLineEdit::textChanged, this, preview);
         connect(ui_->edit(c.targetValue), &QLineEdit::textChanged, this, preview);
         connect(ui_->check(c.selected), &QCheckBox::clicked, this,
-                route([this, channel] { applyChannelSelection(channel); }));
+                [this, channel] { applyChannelSelection(channel); });
     }
 }
 

@@ -24,7 +24,6 @@ PortSelectionDialog::PortSelectionDialog(std::string settingsPath, QWidget* pare
     : QDialog(parent)
     , settingsPath_(std::move(settingsPath))
 {
-    setProperty("dialogId", DIALOG_ID);
     setWindowTitle(QString::fromLatin1(CAPTION));
     setFont(dialogFont());
     const DialogUnits units = DialogUnits::of(font());
@@ -35,11 +34,11 @@ PortSelectionDialog::PortSelectionDialog(std::string settingsPath, QWidget* pare
     auto* innerFrame = new CaptionFrame(QStringLiteral("COMPORT"), false, this);
     innerFrame->setGeometry(units.toPixels(26, 18, 136, 38));
 
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
-    setControlId(*okButton_, OK_ID);
-    okButton_->setGeometry(units.toPixels(68, 64, 50, 14));
-    okButton_->setDefault(true);
-    connect(okButton_, &QPushButton::clicked, this, &PortSelectionDialog::accept);
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    setControlId(*okButton, OK_ID);
+    okButton->setGeometry(units.toPixels(68, 64, 50, 14));
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &PortSelectionDialog::accept);
 
     auto* label = new QLabel(QStringLiteral("SERIAL PORT :"), this);
     label->setGeometry(units.toPixels(37, 32, 52, 8));
@@ -55,7 +54,7 @@ PortSelectionDialog::PortSelectionDialog(std::string settingsPath, QWidget* pare
     const QRect listRect = units.toPixels(94, 32, 48, 58);
     portList_->setGeometry(listRect.x(), listRect.y(), listRect.width(), portList_->sizeHint().height());
 
-    setTabOrder(okButton_, portList_);
+    setTabOrder(okButton, portList_);
     setFixedSize(units.toPixelsX(186), units.toPixelsY(90));
 }
 

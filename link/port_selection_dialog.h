@@ -5,7 +5,6 @@
 #include <string>
 
 class QComboBox;
-class QPushButton;
 
 // The small modal dialog that shows the remembered serial port name before the
 // port is opened. The operator picks one of COM1..COM6 or types any name; OK
@@ -13,7 +12,6 @@ class QPushButton;
 class PortSelectionDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int DIALOG_ID = 130;
     static constexpr int OK_ID = 1;
     static constexpr int PORT_LIST_ID = 1039;
     static constexpr const char* CAPTION = "COMPORT";
@@ -37,5 +35,4 @@ private:
 
     std::string settingsPath_;
     QComboBox* portList_;
-    QPushButton* okButton_;
 };

@@ -3,7 +3,9 @@
 #include "console_fixture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QVBoxLayout>
 
 #include "console_key_filter.h"
@@ -68,6 +70,7 @@ TEST_F(KeyFilterTest, OnlyDigitsFullStopsAndEditingKeysReachAnEdit)
         {"home is ignored", {{Qt::Key_4, none}, {Qt::Key_Home, none}, {Qt::Key_2, none}}, "42"},
         {"delete after left", {{Qt::Key_4, none}, {Qt::Key_2, none}, {Qt::Key_Left, none}, {Qt::Key_Delete, none}}, "4"},
         {"ctrl with a letter", {{Qt::Key_9, none}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_3, none}}, "93"},
+        {"ctrl and alt with a letter", {{Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,11 +82,16 @@ TEST_F(KeyFilterTest, OnlyDigitsFullStopsAndEditingKeysReachAnEdit)
     }
 }
 
-TEST_F(KeyFilterTest, PasteShortcutDoesNothing)
+TEST_F(KeyFilterTest, PasteShortcutAndComposedTextDoNothing)
 {
     QApplication::clipboard()->setText(QStringLiteral("12"));
     edit(1007)->setFocus();
     QTest::keyClick(edit(1007), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(edit(1007)->text().isEmpty());
+
+    QInputMethodEvent composed; // a dead key and a letter, as an input method delivers them
+    composed.setCommitString(QStringLiteral("\u00e2"));
+    QApplication::sendEvent(edit(1007), &composed);
     EXPECT_TRUE(edit(1007)->text().isEmpty());
 }
 
@@ -134,6 +142,14 @@ TEST_F(KeyFilterTest, OtherWindowsTakeAllKeys)
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("COM-a"));
     EXPECT_EQ(field->text(), QStringLiteral("COM-a"));
+
+    // The context menu of a console edit is a window of its own too.
+    QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, QPoint(2, 2), edit(1004)->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(edit(1004), &menuRequest);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 using EnterChainTest = ConsoleFixture;

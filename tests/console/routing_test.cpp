@@ -14,6 +14,10 @@ TEST_F(RoutingTest, PickingASyringeProposesItsFlowRateAndBlanksTheDiameter)
         pick(list(volume), QStringLiteral("50ml"));
         EXPECT_EQ(edit(rate)->text(), QStringLiteral("3.277"));
         EXPECT_TRUE(edit(diameter)->text().isEmpty());
+        typeInto(edit(diameter), QStringLiteral("4.6"));
+        QTest::keyClick(list(volume), Qt::Key_Down); // the closed list, by keyboard
+        EXPECT_EQ(edit(rate)->text(), QStringLiteral("2.757"));
+        EXPECT_TRUE(edit(diameter)->text().isEmpty());
     }
 }
 
