@@ -1,5 +1,7 @@
 #include "instance_guard.h"
 
+#include <QApplication>
+
 #include <QDir>
 #include <QLocalSocket>
 #include <QWidget>
@@ -83,4 +85,14 @@ void showRunningConsole(QWidget& console)
     console.show();
     console.raise();
     console.activateWindow();
+    // The console's open boxes and dialogs stay in front of it; the one that
+    // holds the input comes last and keeps the keyboard.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->parentWidget() == &console)
+            window->raise();
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }

@@ -378,6 +378,8 @@ void PumpConsoleDialog::setVisible(bool visible)
 {
     if (visible && !ui_->startedUp) {
         ui_->startedUp = true;
+        // Centred first, so the port start-up's boxes open over the console's place.
+        adjustPosition(parentWidget());
         if (ui_->portStartUp)
             ui_->portStartUp(*this);
     }
@@ -520,7 +522,11 @@ void PumpConsoleDialog::showMessage(const std::string& text)
             box->deleteLater();
         });
         connect(box, &QObject::destroyed, [dismissal] { dismissal->signal(); });
+        // The box takes the keyboard, so Enter dismisses it instead of
+        // pressing whatever button the console's focus is on.
         box->show();
+        box->raise();
+        box->activateWindow();
     });
     dismissed.wait();
 }

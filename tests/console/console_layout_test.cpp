@@ -230,15 +230,19 @@ TEST(ConsoleStartUpTest, PortStartUpRunsOnceOverTheHiddenConsoleBeforeItIsShown)
     PumpConsoleDialog console(link);
     int runs = 0;
     bool hiddenDuringStartUp = false;
+    QPoint centreDuringStartUp;
     console.setPortStartUp([&](QWidget& parent) {
         ++runs;
         hiddenDuringStartUp = !parent.isVisible();
+        centreDuringStartUp = parent.geometry().center();
     });
     console.show();
     console.hide();
     console.show();
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(hiddenDuringStartUp);
+    // Boxes owned by the hidden console open centred over where it then shows.
+    EXPECT_LE((centreDuringStartUp - console.geometry().center()).manhattanLength(), 8);
     EXPECT_TRUE(console.isVisible());
     QApplication::setActiveWindow(&console);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
