@@ -25,12 +25,26 @@ namespace {
 using namespace std::chrono;
 using Calls = std::vector<std::string>;
 
-void waitForJobs(SerialLink& link)
-{
-    std::promise<void> done;
-    link.post([&done](PumpPort&) { done.set_value(); });
-    done.get_future().wait();
-}
+// pump-simulator on one end of a pseudo-terminal, the serial link on the other,
+// and the runner that starts jobs on it with a recording console.
+struct PtyRig {
+    explicit PtyRig(std::vector<std::string> simulatorOptions) : simulator(std::move(simulatorOptions)) {}
+
+    bool open() { return !simulator.devicePath().empty() && link.open(simulator.devicePath()); }
+    // Returns once every job posted so far has ended.
+    void waitForJobs()
+    {
+        std::promise<void> done;
+        link.post([&done](PumpPort&) { done.set_value(); });
+        done.get_future().wait();
+    }
+
+    SimulatorProcess simulator;
+    SerialLink link;
+    JobFlags flags;
+    RecordingConsole console;
+    JobRunner runner{flags, console, link};
+};
 
 double cpuSeconds()
 {
@@ -71,37 +85,32 @@ double loggedAt(const std::string& log, const char* direction, int byte)
 
 TEST(PtyJobsTest, WholeRunOfBothChannels)
 {
-    SimulatorProcess simulator({"--verbose"});
-    ASSERT_FALSE(simulator.devicePath().empty());
-    SerialLink link;
-    ASSERT_TRUE(link.open(simulator.devicePath()));
-    JobFlags flags;
-    RecordingConsole console;
-    console.select(Channel::A, 1);
-    console.select(Channel::B, 1);
-    JobRunner runner(flags, console, link);
+    PtyRig rig({"--verbose"});
+    ASSERT_TRUE(rig.open());
+    rig.console.select(Channel::A, 1);
+    rig.console.select(Channel::B, 1);
 
     const auto posted = steady_clock::now();
-    runner.startRunJob({RunPlan{500, 8, 2}, RunPlan{1000, 64, 1}});
-    waitForJobs(link);
+    rig.runner.startRunJob({RunPlan{500, 8, 2}, RunPlan{1000, 64, 1}});
+    rig.waitForJobs();
 
-    EXPECT_EQ(console.calls(),
+    EXPECT_EQ(rig.console.calls(),
               (Calls{"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
                      "timer B start", "status B Program Completed", "status A Program Completed", "timer A stop",
                      "timer B stop", "time A 00 : 00 : 00 ", "time B 00 : 00 : 00 ", "status B Program Completed",
                      "status A Program Completed", "message Program Completed", "box A on", "box B on"}));
-    EXPECT_FALSE(flags.runActive);
+    EXPECT_FALSE(rig.flags.runActive);
 
-    const auto started = timeOf(console, "timer A start");
-    const auto movingA = timeOf(console, "status A Moving Forward");
-    const auto movingB = timeOf(console, "status B Moving Forward");
+    const auto started = timeOf(rig.console, "timer A start");
+    const auto movingA = timeOf(rig.console, "status A Moving Forward");
+    const auto movingB = timeOf(rig.console, "status B Moving Forward");
     // The pump ends B's run 1 s and A's 2 s after it receives the start byte.
-    const double lagB = millisecondsBetween(started, timeOf(console, "status B Program Completed")) - 1000;
-    const double lagA = millisecondsBetween(started, timeOf(console, "status A Program Completed")) - 2000;
-    simulator.terminate();
-    const std::string log = simulator.log();
+    const double lagB = millisecondsBetween(started, timeOf(rig.console, "status B Program Completed")) - 1000;
+    const double lagA = millisecondsBetween(started, timeOf(rig.console, "status A Program Completed")) - 2000;
+    rig.simulator.terminate();
+    const std::string log = rig.simulator.log();
     const double pumpSpan = (loggedAt(log, "pump -> host", 32) - loggedAt(log, "host -> pump", 15)) * 1000;
-    const double lagLogged = millisecondsBetween(started, timeOf(console, "status B Program Completed")) - pumpSpan;
+    const double lagLogged = millisecondsBetween(started, timeOf(rig.console, "status B Program Completed")) - pumpSpan;
     std::printf("probe + two-channel transfer: %.2f ms (one channel: %.2f ms)\n", millisecondsBetween(posted, movingB),
                 millisecondsBetween(movingA, movingB));
     std::printf("event byte to job acting: %.2f ms (B), %.2f ms (A); from the simulator's log: %.2f ms\n", lagB, lagA,
@@ -112,38 +121,30 @@ TEST(PtyJobsTest, WholeRunOfBothChannels)
 
 TEST(PtyJobsTest, WholeHomingOfChannelA)
 {
-    SimulatorProcess simulator({"--start-mm", "1"});
-    SerialLink link;
-    ASSERT_TRUE(link.open(simulator.devicePath()));
-    JobFlags flags;
-    RecordingConsole console;
-    console.select(Channel::A, 1);
-    JobRunner runner(flags, console, link);
-    runner.startHomeJob();
-    waitForJobs(link);
-    EXPECT_EQ(console.calls(), (Calls{"status A Moving Return", "status B Ready", "box A off",
+    PtyRig rig({"--start-mm", "1"});
+    ASSERT_TRUE(rig.open());
+    rig.console.select(Channel::A, 1);
+    rig.runner.startHomeJob();
+    rig.waitForJobs();
+    EXPECT_EQ(rig.console.calls(), (Calls{"status A Moving Return", "status B Ready", "box A off",
                                       "status A Program Completed", "status B Program Completed", "box A on",
                                       "box B on", "message Program Completed"}));
-    EXPECT_FALSE(flags.homeActive);
+    EXPECT_FALSE(rig.flags.homeActive);
 }
 
 TEST(PtyJobsTest, StopDuringARun)
 {
-    SimulatorProcess simulator({});
-    SerialLink link;
-    ASSERT_TRUE(link.open(simulator.devicePath()));
-    JobFlags flags;
-    RecordingConsole console;
-    console.select(Channel::B, 1);
-    JobRunner runner(flags, console, link);
-    runner.startRunJob({RunPlan{}, RunPlan{1000, 64, 30}});
+    PtyRig rig({});
+    ASSERT_TRUE(rig.open());
+    rig.console.select(Channel::B, 1);
+    rig.runner.startRunJob({RunPlan{}, RunPlan{1000, 64, 30}});
     std::this_thread::sleep_for(300ms);
-    stopCommand(flags);
-    waitForJobs(link);
-    EXPECT_EQ(console.calls(), (Calls{"status B Moving Forward", "box A off", "timer B start", "timer A stop",
+    stopCommand(rig.flags);
+    rig.waitForJobs();
+    EXPECT_EQ(rig.console.calls(), (Calls{"status B Moving Forward", "box A off", "timer B start", "timer A stop",
                                       "timer B stop", "status B Program Terminated", "status A Program Terminated",
                                       "message Program Terminated", "box A on", "box B on"}));
-    EXPECT_FALSE(flags.runActive);
+    EXPECT_FALSE(rig.flags.runActive);
 }
 
 // CPU cost of following a run: PUMP_PTY_CPU_SECONDS long (default 5 s).
@@ -151,22 +152,18 @@ TEST(PtyJobsTest, CpuTimeOfARun)
 {
     const char* configured = std::getenv("PUMP_PTY_CPU_SECONDS");
     const std::uint32_t seconds = configured ? std::uint32_t(std::atoi(configured)) : 5;
-    SimulatorProcess simulator({});
-    SerialLink link;
-    ASSERT_TRUE(link.open(simulator.devicePath()));
-    JobFlags flags;
-    RecordingConsole console;
-    console.select(Channel::A, 1);
-    JobRunner runner(flags, console, link);
+    PtyRig rig({});
+    ASSERT_TRUE(rig.open());
+    rig.console.select(Channel::A, 1);
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = steady_clock::now();
-    runner.startRunJob({RunPlan{500, 8, seconds}, RunPlan{}});
-    waitForJobs(link);
+    rig.runner.startRunJob({RunPlan{500, 8, seconds}, RunPlan{}});
+    rig.waitForJobs();
     const double cpu = cpuSeconds() - cpuBefore;
     const double wall = duration<double>(steady_clock::now() - wallBefore).count();
     std::printf("run of %u s: %.3f s wall, %.3f s CPU (user+system), %.2f %% of a core, %.2f s per minute\n", seconds,
                 wall, cpu, 100 * cpu / wall, 60 * cpu / wall);
-    EXPECT_EQ(console.calls().back(), "box B on");
+    EXPECT_EQ(rig.console.calls().back(), "box B on");
     EXPECT_LT(cpu / wall, 0.5);
 }
 
