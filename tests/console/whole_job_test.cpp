@@ -84,6 +84,13 @@ protected:
     QLineEdit* edit(int id) { return qobject_cast<QLineEdit*>(console.control(id)); }
     QComboBox* list(int id) { return qobject_cast<QComboBox*>(console.control(id)); }
     void click(int id) { QTest::mouseClick(console.control(id), Qt::LeftButton); }
+    // Lets the job held at the gate go on, then waits for it to end.
+    bool releaseAndWaitForEnd()
+    {
+        gate->release();
+        gate.reset();
+        return jobEnds();
+    }
     bool jobEnds()
     {
         const bool ended = QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000);
@@ -135,9 +142,7 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Please Stop the Running Program",
                                                          "Please Stop the Running Program"}));
 
-    gate->release();
-    gate.reset();
-    ASSERT_TRUE(jobEnds());
+    ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts.back(), "SyringePumpA Program Completed");
     EXPECT_TRUE(messages.activeWhileShown.back());
     EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
@@ -192,9 +197,7 @@ TEST_F(WholeJobTest, StopDuringARunTerminatesIt)
     click(1009);
     ASSERT_TRUE(gate->waitReached());
     click(1010);
-    gate->release();
-    gate.reset();
-    ASSERT_TRUE(jobEnds());
+    ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
     EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Terminated"));
     EXPECT_EQ(label(1042)->text(), QStringLiteral("Program Terminated"));
@@ -213,9 +216,7 @@ TEST_F(WholeJobTest, HomeOfBothChannelsToCompletion)
     EXPECT_FALSE(check(1029)->isEnabled());
     EXPECT_TRUE(console.flags().homeActive);
 
-    gate->release();
-    gate.reset();
-    ASSERT_TRUE(jobEnds());
+    ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Completed"}));
     EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
     EXPECT_EQ(label(1042)->text(), QStringLiteral("Program Completed"));
@@ -235,9 +236,7 @@ TEST_F(WholeJobTest, StopDuringHomingOfAOnly)
     EXPECT_FALSE(check(1028)->isEnabled());
     EXPECT_TRUE(check(1029)->isEnabled());
     click(1010);
-    gate->release();
-    gate.reset();
-    ASSERT_TRUE(jobEnds());
+    ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
     EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Terminated"));
     EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
