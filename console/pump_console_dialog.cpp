@@ -21,11 +21,13 @@
 #include "caption_frame.h"
 #include "console_change_queue.h"
 #include "console_key_filter.h"
+#include "console_list.h"
 #include "console_layout.h"
 #include "countdown_clock.h"
 #include "dialog_units.h"
 #include "enter_chain.h"
 #include "job_runner.h"
+#include "message_box_caption.h"
 #include "program_commands.h"
 #include "run_plan.h"
 #include "second_timer.h"
@@ -54,13 +56,12 @@ QString withoutMnemonicMarks(const QString& text)
     return shown;
 }
 
-QWidget* createControl(const LayoutEntry& entry, QWidget* parent)
+QWidget* createControl(const LayoutEntry& entry, const DialogUnits& units, QWidget* parent)
 {
     const QString text = QString::fromUtf8(entry.text);
     switch (entry.kind) {
     case Kind::List: {
-        auto* list = new QComboBox(parent);
-        list->setEditable(false);
+        auto* list = new ConsoleList(units.toPixelsY(entry.h), parent);
         for (const char* item : initialItems(entry.id))
             list->addItem(QString::fromUtf8(item));
         list->setCurrentIndex(-1);
@@ -116,7 +117,7 @@ std::map<int, QWidget*> buildControls(QWidget& console, const DialogUnits& units
     using Table = std::span<const LayoutEntry> (*)();
     for (const Table table : {Table{&inputs}, Table{&statics}, Table{&frames}}) {
         for (const LayoutEntry& entry : table()) {
-            QWidget* widget = createControl(entry, &console);
+            QWidget* widget = createControl(entry, units, &console);
             widget->setGeometry(placeFor(entry, units, *widget));
             if (entry.id != NO_ID) {
                 widget->setObjectName(QString::number(entry.id));
@@ -156,7 +157,7 @@ struct PumpConsoleDialog::Ui {
     bool startedUp = false;
 
     template <typename T> T* get(int id) const { return static_cast<T*>(controls.at(id)); }
-    QComboBox* list(int id) const { return get<QComboBox>(id); }
+    ConsoleList* list(int id) const { return get<ConsoleList>(id); }
     QLineEdit* edit(int id) const { return get<QLineEdit>(id); }
     QLabel* label(int id) const { return get<QLabel>(id); }
     QCheckBox* check(int id) const { return get<QCheckBox>(id); }
@@ -344,12 +345,12 @@ void PumpConsoleDialog::connectRoutes()
     for (Channel channel : CHANNELS) {
         const ChannelControls& c = channelControls(channel);
         auto preview = [this, channel] { previewRemainingTime(ui_->state, channel, *this); };
-        connect(ui_->list(c.syringeVolume), &QComboBox::activated, this,
+        connect(ui_->list(c.syringeVolume), &ConsoleList::selectionChanged, this,
                 [this, channel] { selectSyringe(ui_->state, channel, *this); });
-        connect(ui_->list(c.targetMode), &QComboBox::activated, this,
+        connect(ui_->list(c.targetMode), &ConsoleList::selectionChanged, this,
                 [this, channel] { changeTargetMode(ui_->state, channel, *this); });
-        connect(ui_->list(c.flowUnit), &QComboBox::activated, this, preview);
-        connect(ui_->list(c.targetUnit), &QComboBox::activated, this, preview);
+        connect(ui_->list(c.flowUnit), &ConsoleList::selectionChanged, this, preview);
+        connect(ui_->list(c.targetUnit), &ConsoleList::selectionChanged, this, preview);
         connect(ui_->edit(c.flowRate), &QLineEdit::textChanged, this, preview);
         connect(ui_->edit(c.targetValue), &QLineEdit::textChanged, this, preview);
         connect(ui_->check(c.selected), &QCheckBox::clicked, this,
@@ -369,6 +370,7 @@ void PumpConsoleDialog::showAppMessage(const std::string& text)
 {
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), toQt(text),
                     QMessageBox::Ok, this);
+    fitBoxToCaption(box);
     box.exec();
 }
 
@@ -517,6 +519,7 @@ void PumpConsoleDialog::showMessage(const std::string& text)
         auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(),
                                     toQt(text), QMessageBox::Ok, this);
         box->setWindowModality(Qt::NonModal);
+        fitBoxToCaption(*box);
         connect(box, &QDialog::finished, box, [box, dismissal] {
             dismissal->signal();
             box->deleteLater();
