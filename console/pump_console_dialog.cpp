@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QThread>
@@ -31,6 +32,7 @@
 #include "program_commands.h"
 #include "run_plan.h"
 #include "second_timer.h"
+#include "show_in_front.h"
 #include "syringe_catalogue.h"
 
 using namespace ConsoleLayout;
@@ -154,6 +156,7 @@ struct PumpConsoleDialog::Ui {
     std::array<std::atomic<int>, 2> selectedMirror{};
     std::function<void(QWidget&)> portStartUp;
     ProgramCommands* programCommands = nullptr;
+    QPointer<QMessageBox> jobMessage; // the job's box while it is open
     bool startedUp = false;
 
     template <typename T> T* get(int id) const { return static_cast<T*>(controls.at(id)); }
@@ -404,6 +407,12 @@ void PumpConsoleDialog::keyPressEvent(QKeyEvent* event)
 
 void PumpConsoleDialog::onEnterKey()
 {
+    // While a job's box is open, Enter is meant for the box: it comes forward
+    // with the keyboard, and no button of the console is pressed.
+    if (ui_->jobMessage && ui_->jobMessage->isVisible()) {
+        showInFront(*ui_->jobMessage);
+        return;
+    }
     QWidget* focused = QApplication::focusWidget();
     if (!focused || !isAncestorOf(focused))
         return;
@@ -525,11 +534,8 @@ void PumpConsoleDialog::showMessage(const std::string& text)
             box->deleteLater();
         });
         connect(box, &QObject::destroyed, [dismissal] { dismissal->signal(); });
-        // The box takes the keyboard, so Enter dismisses it instead of
-        // pressing whatever button the console's focus is on.
-        box->show();
-        box->raise();
-        box->activateWindow();
+        ui_->jobMessage = box;
+        showInFront(*box);
     });
     dismissed.wait();
 }
