@@ -253,12 +253,11 @@ void PumpConsoleDialog::readControls()
 namespace {
 
 // Selects the first item from the top that begins with the text, regardless of
-// case; without such an item the selection stays as it was.
+// case, so an empty text selects the first item; without such an item the
+// selection stays as it was.
 void selectByPrefix(QComboBox& list, const std::string& text)
 {
     const QString prefix = toQt(text);
-    if (prefix.isEmpty())
-        return;
     for (int i = 0; i < list.count(); ++i) {
         if (list.itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
             list.setCurrentIndex(i);

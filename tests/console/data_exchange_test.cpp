@@ -14,11 +14,11 @@ TEST_F(DataExchangeTest, ListWriteSelectsTheFirstItemBeginningWithTheTextOrKeeps
     };
     const Case cases[] = {
         {"whole text", &PumpChannelSettings::syringeVolume, 1000, "2.5ml", "2.5ml"},
+        {"empty selects the first item", &PumpChannelSettings::syringeVolume, 1000, "", "10ul"},
         {"prefix", &PumpChannelSettings::syringeVolume, 1000, "10", "10ul"},
         {"first from the top", &PumpChannelSettings::syringeVolume, 1000, "1", "10ul"},
         {"any letter case", &PumpChannelSettings::flowUnit, 1005, "ML/HR", "ml/hr"},
         {"no match keeps", &PumpChannelSettings::targetUnit, 1013, "ml", "Minute"},
-        {"empty keeps", &PumpChannelSettings::targetMode, 1046, "", "Duration"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
