@@ -187,7 +187,7 @@ PumpConsoleDialog::PumpConsoleDialog(JobThread& link, QWidget* parent)
         });
     }
     qApp->installEventFilter(new ConsoleKeyFilter(*this));
-    ui_->jobChanges = new ConsoleChangeQueue([this] { return ui_->flags.jobActive(); }, this);
+    ui_->jobChanges = new ConsoleChangeQueue(this);
     connectRoutes();
 
     // The start-up state: empty records written, icon, defaults, records written
@@ -317,15 +317,12 @@ void PumpConsoleDialog::connectRoutes()
 
     connect(button(1009), &QPushButton::clicked, this, [this] {
         const RunVerdict verdict = planRun(ui_->state, ui_->flags, *this);
-        if (verdict.goAhead()) {
-            ui_->jobChanges->expectChanges();
+        if (verdict.goAhead())
             ui_->runner.startRunJob(ui_->state.plans);
-        }
         else
             showAppMessage(*verdict.refusal);
     });
     connect(button(1008), &QPushButton::clicked, this, [this] {
-        ui_->jobChanges->expectChanges();
         if (const auto refusal = homeCommand(ui_->flags, ui_->state, ui_->runner))
             showAppMessage(*refusal);
     });

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "console_change_queue.h"
 #include "job_runner.h"
 #include "pump_console_dialog.h"
 
@@ -59,10 +58,12 @@ private:
     QTimer poll_;
 };
 
-// Long enough for the console to have taken in every change a job has queued.
+// Lets the console take in every change a job has queued so far: the first
+// change of a batch wakes the console thread, and one pass of its event loop
+// applies the whole queue.
 inline void settle()
 {
-    QTest::qWait(ConsoleChangeQueue::IDLE_INTERVAL_MS + 20);
+    QCoreApplication::processEvents();
 }
 
 // A console shown on screen with its own link thread.

@@ -92,3 +92,12 @@ TEST_F(JobConsoleTest, SelectionIsReadSafelyWhileTheOperatorClicks)
     job.join();
     EXPECT_EQ(console->selected(Channel::A), 1);
 }
+
+TEST_F(JobConsoleTest, ChangeIsAppliedAtTheConsolesNextPassWithoutWaitingForATimer)
+{
+    for (const char* text : {"Moving Forward", "Program Completed"}) {
+        std::thread([&] { static_cast<JobConsole&>(*console).setStatus(Channel::A, text); }).join();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label(1043)->text(), QString::fromUtf8(text));
+    }
+}
