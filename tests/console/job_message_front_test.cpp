@@ -110,3 +110,17 @@ TEST_F(JobMessageFrontTest, BoxOpenedBehindAFileDialogComesForwardWhenItCloses)
     EXPECT_TRUE(QTest::qWaitFor([&] { return job.returned.load(); }, 2000));
     EXPECT_FALSE(console->flags().stopRequested);
 }
+
+TEST_F(JobMessageFrontTest, BoxLeavesRoomForItsWholeCaptionInTheTitleBar)
+{
+    WaitingJob job(*console, "Program Completed");
+    ASSERT_TRUE(job.waitForBox());
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    // The caption beside a title bar's icon and its minimise, maximise and close
+    // buttons with their padding. A box sized to its text alone is narrower, and
+    // a window manager (openbox) cut its caption to "pump... nsole".
+    const int needed = title.horizontalAdvance(job.box()->windowTitle()) + 8 * title.height();
+    EXPECT_GE(job.box()->width(), needed) << job.box()->width();
+}
