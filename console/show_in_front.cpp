@@ -47,13 +47,22 @@ private:
     bool closed_ = false;
 };
 
+// A modal dialog keeps the input from every window but its own and those it
+// owns (the console run modally owns its job's boxes).
+bool blockedBy(const QWidget& window, const QWidget* modal)
+{
+    for (const QWidget* owner = &window; owner; owner = owner->parentWidget())
+        if (owner == modal)
+            return false;
+    return modal != nullptr;
+}
+
 } // namespace
 
 void showInFront(QWidget& window)
 {
     window.show();
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != &window && !window.isAncestorOf(modal)) {
+    if (QWidget* modal = QApplication::activeModalWidget(); blockedBy(window, modal)) {
         new FrontAfterModal(window, *modal);
         return;
     }

@@ -3,6 +3,7 @@
 #include "console_fixture.h"
 
 #include <QFileDialog>
+#include <QWindow>
 
 #include <atomic>
 #include <thread>
@@ -47,6 +48,14 @@ private:
     std::thread thread_;
 };
 
+// Gives the console the focus as a window manager does: the window system
+// activates it, not the program.
+void focusAsTheWindowManagerDoes(QWidget& window)
+{
+    window.windowHandle()->requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 2000));
+}
+
 bool hasTheKeyboard(QWidget* window)
 {
     QWidget* focused = QApplication::focusWidget();
@@ -57,6 +66,16 @@ bool hasTheKeyboard(QWidget* window)
 
 class JobMessageFrontTest : public ConsoleFixture {
 protected:
+    // The program runs its console modally, as here.
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        console->hide();
+        console->setWindowModality(Qt::ApplicationModal);
+        console->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
+    }
+
     // A job is under way and the console's focus is on STOP, where Enter would
     // raise the stop request.
     void focusStopDuringARun()
@@ -76,7 +95,7 @@ TEST_F(JobMessageFrontTest, BoxTakesTheKeyboardAndEnterPressesNoConsoleButton)
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasTheKeyboard(job.box()); }, 2000));
 
     // The operator clicks into the console, then presses Enter.
-    QApplication::setActiveWindow(console.get());
+    focusAsTheWindowManagerDoes(*console);
     control(1010)->setFocus();
     pressEnterInTheConsole();
     EXPECT_FALSE(console->flags().stopRequested);
@@ -101,7 +120,7 @@ TEST_F(JobMessageFrontTest, BoxOpenedBehindAFileDialogComesForwardWhenItCloses)
     EXPECT_EQ(QApplication::activeModalWidget(), &files);
 
     files.reject();
-    QApplication::setActiveWindow(console.get()); // as a window manager does as the dialog goes
+    console->windowHandle()->requestActivate(); // as a window manager does as the dialog goes
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasTheKeyboard(job.box()); }, 2000));
     pressEnterInTheConsole(); // sent to the console's STOP all the same
     EXPECT_FALSE(console->flags().stopRequested);
