@@ -29,7 +29,7 @@ void ConsoleList::showPopup()
 
 void ConsoleList::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Space && !(event->modifiers() & Qt::AltModifier)) {
+    if (event->key() == Qt::Key_Space) {
         event->accept();
         return;
     }

@@ -2,11 +2,10 @@
 
 #include <QComboBox>
 
-// The console's drop-down list. It behaves as a drop-down list does on the
-// desktop the console was made for: the wheel changes it only while it has the
-// keyboard focus, Space does not open it, an opened list shows as many items as
-// its dropped height allows and scrolls for the rest, and choosing the item that
-// is already chosen is no change.
+// The console's drop-down list, which behaves as a Windows drop-down list: the
+// wheel changes it only while it has the keyboard focus, Space does not open it,
+// an opened list shows as many items as its dropped height allows and scrolls
+// for the rest, and choosing the item that is already chosen is no change.
 class ConsoleList : public QComboBox {
     Q_OBJECT
 public:
