@@ -33,8 +33,8 @@ constexpr char SHOW_ANSWER[] = "shown\n";
 // Opens the marker, making it when it is missing, without following a link
 // planted in its place. It is only ever opened for reading: a lock needs no
 // more. An existing marker is opened without O_CREAT, which a sticky folder may
-// refuse on another account's file; a new one is made readable by every
-// account whatever the umask, so that any account can lock it later.
+// refuse on another account's file; a new one is made open to every account
+// whatever the umask, so that any account can lock it later.
 int openMarker(const QByteArray& path)
 {
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
