@@ -28,17 +28,33 @@ TEST(Units, DurationMultipliers)
     EXPECT_EQ(durationUnitMultiplier("ml"), 1);
 }
 
-TEST(Units, VolumeTimeFactorTable)
+struct FactorCase {
+    const char* name;
+    const char* targetUnit;
+    const char* flowUnit;
+    std::optional<double> factor;
+};
+
+class VolumeTimeFactor : public ::testing::TestWithParam<FactorCase> {};
+
+TEST_P(VolumeTimeFactor, IsTheTablesEntry)
 {
-    const double expected[2][4] = {{3600, 60, 3.6, 0.06}, {3600000, 60000, 3600, 60}};
-    for (std::size_t row = 0; row < VOLUME_UNITS.size(); ++row) {
-        for (std::size_t column = 0; column < FLOW_UNITS.size(); ++column)
-            EXPECT_EQ(volumeTimeFactor(VOLUME_UNITS[row], FLOW_UNITS[column]), expected[row][column]);
-    }
-    EXPECT_EQ(volumeTimeFactor("Minute", "ml/hr"), std::nullopt);
-    EXPECT_EQ(volumeTimeFactor("ml", "l/hr"), std::nullopt);
-    EXPECT_EQ(volumeTimeFactor("ML", "ml/hr"), std::nullopt);
+    EXPECT_EQ(volumeTimeFactor(GetParam().targetUnit, GetParam().flowUnit), GetParam().factor);
 }
+
+INSTANTIATE_TEST_SUITE_P(Units, VolumeTimeFactor, ::testing::Values(
+    FactorCase{.name = "MicrolitresAtMicrolitresPerHour",   .targetUnit = "ul",     .flowUnit = "ul/hr",  .factor = 3600},
+    FactorCase{.name = "MicrolitresAtMicrolitresPerMinute", .targetUnit = "ul",     .flowUnit = "ul/min", .factor = 60},
+    FactorCase{.name = "MicrolitresAtMillilitresPerHour",   .targetUnit = "ul",     .flowUnit = "ml/hr",  .factor = 3.6},
+    FactorCase{.name = "MicrolitresAtMillilitresPerMinute", .targetUnit = "ul",     .flowUnit = "ml/min", .factor = 0.06},
+    FactorCase{.name = "MillilitresAtMicrolitresPerHour",   .targetUnit = "ml",     .flowUnit = "ul/hr",  .factor = 3600000},
+    FactorCase{.name = "MillilitresAtMicrolitresPerMinute", .targetUnit = "ml",     .flowUnit = "ul/min", .factor = 60000},
+    FactorCase{.name = "MillilitresAtMillilitresPerHour",   .targetUnit = "ml",     .flowUnit = "ml/hr",  .factor = 3600},
+    FactorCase{.name = "MillilitresAtMillilitresPerMinute", .targetUnit = "ml",     .flowUnit = "ml/min", .factor = 60},
+    FactorCase{.name = "DurationUnit",                      .targetUnit = "Minute", .flowUnit = "ml/hr",  .factor = std::nullopt},
+    FactorCase{.name = "UnknownFlowUnit",                   .targetUnit = "ml",     .flowUnit = "l/hr",   .factor = std::nullopt},
+    FactorCase{.name = "OtherCase",                         .targetUnit = "ML",     .flowUnit = "ml/hr",  .factor = std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RoundCase {
     const char* name;

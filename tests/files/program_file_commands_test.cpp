@@ -280,7 +280,8 @@ TEST_P(DuringAJob, SaveAsGoesAhead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, DuringAJob, ::testing::Values(
-    JobCase{"Run", true, false}, JobCase{"Home", false, true}),
+    JobCase{.name = "Run",  .run = true,  .home = false},
+    JobCase{.name = "Home", .run = false, .home = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFileCase {
@@ -308,9 +309,9 @@ TEST_P(LoadOfABadFile, LeavesRecordsPathAndStatusLinesAndSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadOfABadFile, ::testing::Values(
-    BadFileCase{"Unreadable", std::nullopt},
-    BadFileCase{"Empty", ""},
-    BadFileCase{"Blank", "\r\n \t\n"}),
+    BadFileCase{.name = "Unreadable", .bytes = std::nullopt},
+    BadFileCase{.name = "Empty",      .bytes = ""},
+    BadFileCase{.name = "Blank",      .bytes = "\r\n \t\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramFileCommandsTest, FailedSaveAsChangesNoStateAndSaysWhy)
