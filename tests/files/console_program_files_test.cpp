@@ -127,6 +127,24 @@ TEST_F(ConsoleProgramFilesTest, SaveAsChangeSaveAndLoadThroughTheButtons)
     EXPECT_EQ(files->commands().currentProgramPath(), file);
 }
 
+// Nothing to save on a console as it starts up, nor right after a load.
+TEST_F(ConsoleProgramFilesTest, LoadAsksNothingWhenNothingChanged)
+{
+    const std::string file = path("prog.txt");
+    click(1051);
+    files->savePaths = {file};
+    click(1050);
+    typeInto(edit(1032), QStringLiteral("4.61"));
+    files->answers = {ProgramFileConsole::Answer::No};
+    files->openPaths = {file};
+    click(1051);
+    click(1051);
+
+    EXPECT_EQ(files->asked, (std::vector<std::string>{"open dialog", "save dialog",
+        "ask Save changes to " + file, "open dialog", "open dialog"}));
+    EXPECT_EQ(edit(1032)->text(), QString());
+}
+
 TEST_F(ConsoleProgramFilesTest, LoadAtStartAsksFirstAndAnUnreadableFileIsReported)
 {
     const std::string file = path("empty.txt");
