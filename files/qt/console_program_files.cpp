@@ -1,6 +1,5 @@
 #include "console_program_files.h"
 
-#include "program_file_dialogs.h"
 #include "pump_console_dialog.h"
 
 ConsoleProgramFiles::ConsoleProgramFiles(PumpConsoleDialog& console)
@@ -20,6 +19,11 @@ void ConsoleProgramFiles::saveAs() { commands_.saveAs(); }
 
 void ConsoleProgramFiles::readControls() { console_.readControls(); }
 void ConsoleProgramFiles::writeControls() { console_.writeControls(); }
+
+void ConsoleProgramFiles::refillTargetUnits(Channel channel, const std::vector<std::string>& items)
+{
+    console_.refillTargetUnits(channel, items);
+}
 
 void ConsoleProgramFiles::applyChannelSelection(Channel channel)
 {
@@ -44,14 +48,22 @@ ProgramFileConsole::Answer ConsoleProgramFiles::askYesNoCancel(const std::string
 
 void ConsoleProgramFiles::showError(const std::string& text) { console_.showAppMessage(text); }
 
+std::optional<std::string> ConsoleProgramFiles::currentFile() const
+{
+    const std::string& path = commands_.currentProgramPath();
+    if (path == ProgramFileCommands::NO_FILE_PATH)
+        return std::nullopt;
+    return path;
+}
+
 std::optional<std::string> ConsoleProgramFiles::chooseSaveFile()
 {
-    return chooseProgramSaveFile(&console_);
+    return dialogs_.chooseSaveFile(&console_, currentFile());
 }
 
 std::optional<std::string> ConsoleProgramFiles::chooseOpenFile()
 {
-    return chooseProgramOpenFile(&console_);
+    return dialogs_.chooseOpenFile(&console_, currentFile());
 }
 
 std::unique_ptr<ConsoleProgramFiles> attachProgramFiles(PumpConsoleDialog& console)

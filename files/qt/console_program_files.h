@@ -5,6 +5,7 @@
 #include "program_commands.h"
 #include "program_file_commands.h"
 #include "program_file_console.h"
+#include "program_file_dialogs.h"
 #include "qt_program_file_store.h"
 
 class PumpConsoleDialog;
@@ -28,6 +29,7 @@ public:
 
     void readControls() override;
     void writeControls() override;
+    void refillTargetUnits(Channel channel, const std::vector<std::string>& items) override;
     void applyChannelSelection(Channel channel) override;
     void setStatus(Channel channel, const std::string& text) override;
     void showNotice(const std::string& text) override;
@@ -37,8 +39,11 @@ public:
     std::optional<std::string> chooseOpenFile() override;
 
 private:
+    std::optional<std::string> currentFile() const;
+
     PumpConsoleDialog& console_;
     QtProgramFileStore store_;
+    ProgramFileDialogs dialogs_;
     ProgramFileCommands commands_;
 };
 
