@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -56,20 +55,19 @@ std::optional<Settings> parse(int argc, char** argv)
 }
 
 // The countdown check runs beside the repetitions in a process of its own.
-pid_t startCountdown(const std::string& binDir, const Settings& s, const std::string& work)
+int startCountdown(const std::string& binDir, const Settings& s, const std::string& work)
 {
     const int out = open((work + "/countdown.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t pid = spawnChild({binDir + "/pump-bench-countdown", std::to_string(s.countdownSeconds),
+    const int pid = spawnChild({binDir + "/pump-bench-countdown", std::to_string(s.countdownSeconds),
                                   std::to_string(s.stallEvery), std::to_string(s.stallSeconds)},
                                  {"QT_QPA_PLATFORM=offscreen"}, work + "/countdown.log", out);
     close(out);
     return pid;
 }
 
-std::optional<double> countdownBehind(pid_t pid, const std::string& output)
+std::optional<double> countdownBehind(int pid, double seconds, const std::string& output)
 {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (pid <= 0 || !endChild(pid, seconds + 60))
         return std::nullopt;
     FILE* f = std::fopen(output.c_str(), "r");
     double elapsed = 0;
@@ -160,6 +158,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    endChildrenOnSignals();
     const std::string binDir = std::filesystem::canonical("/proc/self/exe").parent_path().string();
     char workTemplate[] = "/tmp/pump-bench-XXXXXX";
     if (!mkdtemp(workTemplate))
@@ -174,7 +173,7 @@ int main(int argc, char** argv)
         return std::perror("pump-bench: the wire log FIFO"), 1;
     display.watch(wire.fd(), [&wire] { wire.readAvailable(); });
 
-    const pid_t countdown = startCountdown(binDir, *settings, work);
+    const int countdown = startCountdown(binDir, *settings, work);
 
     std::vector<SessionFigures> runs;
     bool broke = false;
@@ -188,7 +187,7 @@ int main(int argc, char** argv)
         }
     }
     std::cerr << "pump-bench: waiting for the countdown check\n";
-    const auto behind = countdownBehind(countdown, work + "/countdown.txt");
+    const auto behind = countdownBehind(countdown, settings->countdownSeconds, work + "/countdown.txt");
     if (!behind) {
         std::cerr << "pump-bench: the countdown check gave no result\n";
         broke = true;

@@ -10,6 +10,42 @@
 
 extern char** environ;
 
+namespace {
+
+// The children alive now, for a signal handler to end them.
+volatile std::sig_atomic_t liveChildren[8] = {};
+
+void remember(int pid)
+{
+    for (auto& slot : liveChildren)
+        if (slot == 0)
+            return void(slot = pid);
+}
+
+void forget(int pid)
+{
+    for (auto& slot : liveChildren)
+        if (slot == pid)
+            slot = 0;
+}
+
+void endChildrenAndDie(int signal)
+{
+    for (auto& slot : liveChildren)
+        if (slot > 0)
+            kill(slot, SIGTERM);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+} // namespace
+
+void endChildrenOnSignals()
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, endChildrenAndDie);
+}
+
 int spawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& output,
                int stdoutFd)
 {
@@ -36,25 +72,34 @@ int spawnChild(const std::vector<std::string>& argv, const std::vector<std::stri
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    remember(pid);
     return pid;
+}
+
+bool childEnded(int& pid)
+{
+    if (pid <= 0)
+        return true;
+    if (waitpid(pid, nullptr, WNOHANG) == 0)
+        return false;
+    forget(pid);
+    pid = -1;
+    return true;
 }
 
 bool endChild(int& pid, double graceSeconds)
 {
-    if (pid <= 0)
-        return true;
     const double deadline = monotonicNow() + graceSeconds;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (!childEnded(pid)) {
         if (monotonicNow() > deadline) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            waitpid(pid, nullptr, 0);
+            forget(pid);
             pid = -1;
             return false;
         }
         usleep(10'000);
     }
-    pid = -1;
     return true;
 }
 

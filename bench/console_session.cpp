@@ -10,7 +10,6 @@
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -90,15 +89,13 @@ bool ConsoleSession::startConsole()
         bool ended = false;
         display_.waitUntil(spawned + 10, [&] {
             dialog = display_.findMapped(PORT_DIALOG_TITLE);
-            ended = !dialog && waitpid(consolePid_, nullptr, WNOHANG) == consolePid_;
+            ended = !dialog && childEnded(consolePid_);
             return dialog || ended;
         });
         if (!dialog && (!ended || attempt == 30))
             return problem("the port dialog did not come up (see console.log)"), false;
-        if (ended) {
-            consolePid_ = -1;
+        if (ended)
             pause(2);
-        }
     }
     // Drawn: the first picture put into the dialog's window.
     double drawn = -1;

@@ -10,9 +10,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh bench
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target pump-console pump-simulator pump-bench pump-bench-countdown
+if [ "${1:-}" != --inside ]; then
+  scripts/install-deps.sh bench
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target pump-console pump-simulator pump-bench pump-bench-countdown
+  # A /tmp and a network namespace of its own: the console's single-instance
+  # marker (in /tmp) and the X display's sockets then belong to the benchmark
+  # alone, so a console running elsewhere on this machine neither stops the
+  # benchmark's console from starting nor is disturbed by it.
+  if unshare --mount --net --map-root-user true 2>/dev/null; then
+    exec unshare --mount --net --map-root-user --propagation private \
+      sh -c 'mount -t tmpfs tmpfs /tmp && exec "$0" --inside "$@"' "$0" "$@"
+  fi
+  echo "bench: no private namespace here; a pump-console running elsewhere would stop the benchmark's" >&2
+else
+  shift
+fi
 
 work=$(mktemp -d)
 xvfb=""
