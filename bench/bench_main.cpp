@@ -148,6 +148,20 @@ std::vector<BenchRow> tableOf(const std::vector<SessionFigures>& runs, std::opti
     return rows;
 }
 
+// The machine's load, which the figures carry with them: cores and the load average.
+std::string machineLoad()
+{
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = NAN;
+        std::fclose(f);
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld cores, load average %.1f", sysconf(_SC_NPROCESSORS_ONLN), load);
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,6 +189,7 @@ int main(int argc, char** argv)
 
     const int countdown = startCountdown(binDir, *settings, work);
 
+    const std::string loadBefore = machineLoad();
     std::vector<SessionFigures> runs;
     bool broke = false;
     for (int r = 0; r < settings->repetitions; ++r) {
@@ -193,6 +208,7 @@ int main(int argc, char** argv)
         broke = true;
     }
     std::cout << formatTable(tableOf(runs, behind, *settings));
+    std::cout << "Machine: " << loadBefore << " at the start, " << machineLoad().substr(machineLoad().find("load")) << " at the end.\n";
     if (!broke)
         std::filesystem::remove_all(work);
     else
