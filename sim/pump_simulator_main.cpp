@@ -52,7 +52,6 @@ public:
                 std::cerr << "pump-simulator: the line hangs up\n";
                 return 0;
             }
-            writeArrived(now);
             pollfd p{line_.fd(), POLLIN, 0};
             const timespec wait = untilNextEvent();
             const int ready = ppoll(&p, 1, &wait, nullptr);
