@@ -38,8 +38,8 @@ public:
     // Empty when all is well, else why the display cannot serve the benchmark.
     const std::string& error() const { return error_; }
 
-    // Reads X events until the deadline, or until `done` says so; also reads
-    // whatever else `onIdleFd` watches. Returns whether `done` became true.
+    // Reads X events until the deadline, or until `done` says so, and serves
+    // the descriptor given to `watch` meanwhile. Returns whether `done` became true.
     bool waitUntil(double deadline, const std::function<bool()>& done = {});
     // Another descriptor to watch while waiting (the simulator's byte log).
     void watch(int fd, std::function<void()> onReadable);
