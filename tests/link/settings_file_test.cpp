@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "serial_link.h"
 #include "settings_file.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThread>
 
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -12,7 +13,6 @@
 #include <thread>
 
 #include "pump_port.h"
-#include "settings_file.h"
 
 #ifdef __linux__
 #include <linux/serial.h>
@@ -181,4 +181,36 @@ bool SerialLink::open(const std::string& portName)
 void SerialLink::post(std::function<void(PumpPort&)> job)
 {
     worker_->add([job = std::move(job)](QSerialPort&, PumpPort& port) { job(port); });
+}
+
+namespace {
+
+// The n of "COMn" (any case) when n is 1..256 written without leading zeros; 0 otherwise.
+int comPortNumber(const std::string& name)
+{
+    if (name.size() < 4 || name.size() > 6)
+        return 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i])
+            return 0;
+    if (name[3] == '0')
+        return 0;
+    int number = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return 0;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number <= 256 ? number : 0;
+}
+
+} // namespace
+
+std::string devicePathForPortName(const std::string& portName)
+{
+    if (portName.find('/') != std::string::npos)
+        return portName;
+    if (const int number = comPortNumber(portName))
+        return "/dev/ttyS" + std::to_string(number - 1);
+    return "/dev/" + portName;
 }

@@ -22,3 +22,7 @@ private:
     struct Worker;
     std::unique_ptr<Worker> worker_;
 };
+
+// The device a port name stands for: a name with "/" as it stands, "COMn"
+// (1..256, any case) as /dev/ttyS(n-1), anything else as /dev/NAME.
+std::string devicePathForPortName(const std::string& portName);
