@@ -142,7 +142,7 @@ std::map<int, QWidget*> buildControls(QWidget& console, const DialogUnits& units
 } // namespace
 
 struct PumpConsoleDialog::Ui {
-    Ui(PumpConsoleDialog& console, JobThread& link) : runner(flags, console, link) {}
+    Ui(PumpConsoleDialog& console, JobQueue& jobs) : runner(flags, console, jobs) {}
 
     DosingState state;
     JobFlags flags;
@@ -162,8 +162,8 @@ struct PumpConsoleDialog::Ui {
     QCheckBox* check(int id) const { return get<QCheckBox>(id); }
 };
 
-PumpConsoleDialog::PumpConsoleDialog(JobThread& link, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui>(*this, link))
+PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui>(*this, jobs))
 {
     setWindowTitle(QString::fromLatin1(CAPTION));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint

@@ -11,7 +11,7 @@
 #include "job_flags.h"
 #include "record_exchange.h"
 
-class JobThread;
+class JobQueue;
 class QKeyEvent;
 class ProgramCommands;
 
@@ -25,7 +25,7 @@ public:
     // The caption a running copy is found by.
     static constexpr const char* CAPTION = "VORTELL DODE DEZEZIVO ZORU";
 
-    explicit PumpConsoleDialog(JobThread& link, QWidget* parent = nullptr);
+    explicit PumpConsoleDialog(JobQueue& jobs, QWidget* parent = nullptr);
     ~PumpConsoleDialog() override;
 
     // The serial port start-up run at the end of the initialisation, before the

@@ -1,28 +1,16 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "job_runner.h"
+#include "job_thread.h"
 
-// The link thread over a real serial line (Qt SerialPort). The port object is
-// created on, and used only by, the link thread; every job runs there too.
+// The job thread over a real serial line: its port is a SerialPumpPort, made on
+// the job thread, and every job and every open runs there too.
 class SerialLink : public JobThread {
 public:
     SerialLink();
-    ~SerialLink() override;
 
-    // Opens and configures the named port (19200 8N1, exclusive access) on the
-    // link thread and waits for the outcome: false when it cannot be opened.
+    // Opens and configures the named port on the job thread and waits for the
+    // outcome: false when it cannot be opened.
     bool open(const std::string& portName);
-
-    void post(std::function<void(PumpPort&)> job) override;
-
-private:
-    struct Worker;
-    std::unique_ptr<Worker> worker_;
 };
-
-// The device a port name stands for: a name with "/" as it stands, "COMn"
-// (1..256, any case) as /dev/ttyS(n-1), anything else as /dev/NAME.
-std::string devicePathForPortName(const std::string& portName);

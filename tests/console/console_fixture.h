@@ -22,8 +22,8 @@
 #include "job_runner.h"
 #include "pump_console_dialog.h"
 
-// A link thread that keeps the posted jobs without running them.
-class HeldJobThread : public JobThread {
+// A job queue that keeps the posted jobs without running them.
+class HeldJobQueue : public JobQueue {
 public:
     void post(std::function<void(PumpPort&)> job) override { jobs.push_back(std::move(job)); }
     std::vector<std::function<void(PumpPort&)>> jobs;
@@ -98,7 +98,7 @@ protected:
         return focused ? focused->property("controlId").toInt() : 0;
     }
 
-    HeldJobThread link;
+    HeldJobQueue link;
     std::unique_ptr<PumpConsoleDialog> console;
 };
 

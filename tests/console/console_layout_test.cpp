@@ -226,7 +226,7 @@ TEST(DialogFontTest, IsEightPoint)
 
 TEST(ConsoleStartUpTest, PortStartUpRunsOnceOverTheHiddenConsoleBeforeItIsShown)
 {
-    HeldJobThread link;
+    HeldJobQueue link;
     PumpConsoleDialog console(link);
     int runs = 0;
     bool hiddenDuringStartUp = false;

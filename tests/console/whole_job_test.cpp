@@ -2,7 +2,7 @@
 // pump, checked as the operator sees them: status lines, clocks, check boxes
 // and message boxes.
 #include "simulated_pump_port.h"
-#include "worker_job_thread.h"
+#include "job_thread.h"
 
 #include "console_fixture.h"
 
@@ -114,7 +114,7 @@ protected:
         options.startMm = {10, 10};
         return options;
     }()};
-    WorkerJobThread link{port};
+    JobThread link{port};
     PumpConsoleDialog console{link};
     std::unique_ptr<Gate> gate;
 };
@@ -166,7 +166,7 @@ TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
         options.startMm = {59.5, 0};
         return options;
     }()};
-    WorkerJobThread nearEndLink{nearEnd};
+    JobThread nearEndLink{nearEnd};
     PumpConsoleDialog run{nearEndLink};
     run.show();
     JobMessages messages(run);
@@ -251,7 +251,7 @@ TEST_F(WholeJobTest, SilentPumpEndsAsDeviceNotConnectedAndTheConsoleStaysUsable)
         options.faults.silent = true;
         return options;
     }()};
-    WorkerJobThread silentLink{silent};
+    JobThread silentLink{silent};
     PumpConsoleDialog offline{silentLink};
     offline.show();
     JobMessages messages(offline);

@@ -9,11 +9,11 @@
 #include "fake_pump.h"
 #include "job_flags.h"
 #include "job_runner.h"
+#include "job_thread.h"
 #include "pump_protocol.h"
 #include "recording_console.h"
 #include "scripted_port.h"
 #include "simulated_pump_port.h"
-#include "worker_job_thread.h"
 
 namespace {
 
@@ -300,7 +300,7 @@ void expectBoxesEnabled(const Calls& calls)
     }
 }
 
-void startJob(const Scenario& s, JobFlags& flags, JobConsole& console, WorkerJobThread& thread)
+void startJob(const Scenario& s, JobFlags& flags, JobConsole& console, JobThread& thread)
 {
     JobRunner runner(flags, console, thread);
     if (s.job == Job::Run)
@@ -334,7 +334,7 @@ TEST(JobsTest, ScriptedPump)
         s.scripted(bench);
         bench.pump.attach(bench.port);
         {
-            WorkerJobThread thread(bench.port);
+            JobThread thread(bench.port);
             startJob(s, bench.flags, bench.console, thread);
         }
         EXPECT_FALSE(bench.port.ranAway());
@@ -361,7 +361,7 @@ TEST(JobsTest, SimulatedController)
         if (s.simulated->deselectAAt)
             port.at(*s.simulated->deselectAAt, [&console] { console.select(Channel::A, 0); });
         {
-            WorkerJobThread thread(port);
+            JobThread thread(port);
             startJob(s, flags, console, thread);
         }
         expectOutcome(s, flags, console, port.sentBytes(), port.elapsed());
@@ -377,7 +377,7 @@ TEST(JobsTest, RunJobKeepsThePlansItWasStartedWith)
     bench.pump.attach(bench.port);
     std::array<RunPlan, 2> plans = PLANS;
     {
-        WorkerJobThread thread(bench.port);
+        JobThread thread(bench.port);
         JobRunner runner(bench.flags, bench.console, thread);
         thread.post([](PumpPort&) {});
         runner.startRunJob(plans);
@@ -415,7 +415,7 @@ TEST(JobsTest, HomeCommand)
         state.record(Channel::A).selected = c.selectedA;
         state.record(Channel::B).selected = c.selectedB;
         RecordingConsole console;
-        struct CountingThread : JobThread {
+        struct CountingThread : JobQueue {
             int posted = 0;
             void post(std::function<void(PumpPort&)>) override { ++posted; }
         } thread;
@@ -432,7 +432,7 @@ TEST(JobsTest, StartMarksTheJobActiveBeforePosting)
 {
     JobFlags flags;
     RecordingConsole console;
-    struct CheckingThread : JobThread {
+    struct CheckingThread : JobQueue {
         JobFlags* flags = nullptr;
         bool activeWhenPosted = false;
         void post(std::function<void(PumpPort&)>) override { activeWhenPosted = flags->runActive; }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "serial_link.h"
+#include "serial_pump_port.h"
 #include "settings_file.h"
 
 namespace {
