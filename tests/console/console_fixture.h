@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console_change_queue.h"
+#include "console_job_bridge.h"
 #include "job_runner.h"
 #include "pump_console_dialog.h"
 

@@ -63,7 +63,7 @@ TEST_F(DataExchangeTest, CheckValuesOutsideZeroToTwoBecomeZero)
         console->writeControls();
         EXPECT_EQ(console->state().record(Channel::B).selected, c.recordAfterWrite);
         EXPECT_EQ(check(1029)->isChecked(), c.checked);
-        EXPECT_EQ(console->selected(Channel::B), c.recordAfterWrite);
+        EXPECT_EQ(console->jobBridge().selected(Channel::B), c.recordAfterWrite);
         console->readControls();
         EXPECT_EQ(console->state().record(Channel::B).selected, c.checked ? 1 : 0);
     }
@@ -72,9 +72,9 @@ TEST_F(DataExchangeTest, CheckValuesOutsideZeroToTwoBecomeZero)
 TEST_F(DataExchangeTest, ReadingRefreshesTheSelectionSeenByJobs)
 {
     check(1028)->setChecked(false);
-    EXPECT_EQ(console->selected(Channel::A), 1); // only an exchange updates it
+    EXPECT_EQ(console->jobBridge().selected(Channel::A), 1); // only an exchange updates it
     console->readControls();
-    EXPECT_EQ(console->selected(Channel::A), 0);
+    EXPECT_EQ(console->jobBridge().selected(Channel::A), 0);
 }
 
 TEST_F(DataExchangeTest, RefilledUnitListHoldsTheNewItemsUntilTheRecordSelectsOne)

@@ -9,16 +9,23 @@
 #include <QVBoxLayout>
 
 #include "console_key_filter.h"
-#include "program_commands.h"
 
 namespace {
 
-class RecordingCommands : public ProgramCommands {
+// Records the console's LOAD, SAVE and SAVE AS signals.
+class RecordingCommands {
 public:
-    void load() override { calls.push_back("load"); }
-    void save() override { calls.push_back("save"); }
-    void saveAs() override { calls.push_back("saveAs"); }
+    explicit RecordingCommands(PumpConsoleDialog& console)
+    {
+        QObject::connect(&console, &PumpConsoleDialog::loadClicked, &receiver_, [this] { calls.push_back("load"); });
+        QObject::connect(&console, &PumpConsoleDialog::saveClicked, &receiver_, [this] { calls.push_back("save"); });
+        QObject::connect(&console, &PumpConsoleDialog::saveAsClicked, &receiver_,
+                         [this] { calls.push_back("saveAs"); });
+    }
     std::vector<std::string> calls;
+
+private:
+    QObject receiver_;
 };
 
 void pressEnter(QWidget* on = nullptr) { QTest::keyClick(on ? on : QApplication::focusWidget(), Qt::Key_Return); }
@@ -115,8 +122,7 @@ TEST_F(KeyFilterTest, EscapeNeverClosesTheConsoleNorAnOpenList)
 
 TEST_F(KeyFilterTest, AltWithTheUnderlinedLetterPressesTheButton)
 {
-    RecordingCommands commands;
-    console->setProgramCommands(&commands);
+    RecordingCommands commands(*console);
     // A mnemonic presses its button visibly, so the click comes a moment later.
     for (Qt::Key key : {Qt::Key_L, Qt::Key_A, Qt::Key_V}) {
         const std::size_t before = commands.calls.size();
@@ -188,8 +194,7 @@ TEST_F(EnterChainTest, StopsBeforeADisabledControl)
 
 TEST_F(EnterChainTest, DoesNothingOnControlsOutsideTheChain)
 {
-    RecordingCommands commands;
-    console->setProgramCommands(&commands);
+    RecordingCommands commands(*console);
     for (int id : {1028, 1029, 1051, 1050, 1049}) {
         control(id)->setFocus();
         pressEnter();

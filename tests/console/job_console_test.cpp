@@ -21,7 +21,7 @@ using JobConsoleTest = ConsoleFixture;
 
 TEST_F(JobConsoleTest, ChangesFromTheJobThreadTakeEffectInOrder)
 {
-    JobConsole& jobSide = *console;
+    JobConsole& jobSide = console->jobBridge();
     std::thread job([&] {
         jobSide.setStatus(Channel::A, "Moving Forward");
         jobSide.enableCheckBox(Channel::B, false);
@@ -39,8 +39,8 @@ TEST_F(JobConsoleTest, ChangesFromTheJobThreadTakeEffectInOrder)
 
 TEST_F(JobConsoleTest, StatusLinesShowAnAmpersandLiterallyOnAAndAsAMnemonicOnB)
 {
-    console->setStatus(Channel::A, "R&D");
-    console->setStatus(Channel::B, "R&D && co");
+    console->jobBridge().setStatus(Channel::A, "R&D");
+    console->jobBridge().setStatus(Channel::B, "R&D && co");
     settle();
     EXPECT_EQ(label(1043)->text(), QStringLiteral("R&D"));
     EXPECT_EQ(label(1042)->text(), QStringLiteral("RD & co"));
@@ -50,7 +50,7 @@ TEST_F(JobConsoleTest, MessageWaitsForOkWhileTheConsoleKeepsItsInput)
 {
     std::atomic<bool> returned{false};
     std::thread job([&] {
-        static_cast<JobConsole&>(*console).showMessage("SyringePumpA Program Completed");
+        static_cast<JobConsole&>(console->jobBridge()).showMessage("SyringePumpA Program Completed");
         returned = true;
     });
     QMessageBox* box = nullptr;
@@ -72,7 +72,7 @@ TEST_F(JobConsoleTest, MessageWaitsForOkWhileTheConsoleKeepsItsInput)
 
 TEST_F(JobConsoleTest, WaitingJobIsReleasedWhenTheConsoleGoes)
 {
-    std::thread job([&] { static_cast<JobConsole&>(*console).showMessage("Program Terminated"); });
+    std::thread job([&] { static_cast<JobConsole&>(console->jobBridge()).showMessage("Program Terminated"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleMessageBox(*console) != nullptr; }, 2000));
     console.reset();
     job.join();
@@ -84,11 +84,11 @@ TEST_F(JobConsoleTest, SelectionIsReadSafelyWhileTheOperatorClicks)
     std::atomic<bool> stop{false};
     std::thread job([&] {
         while (!stop)
-            (void)static_cast<const JobConsole&>(*console).selected(Channel::A);
+            (void)static_cast<const JobConsole&>(console->jobBridge()).selected(Channel::A);
     });
     for (int i = 0; i < 20; ++i)
         QTest::mouseClick(check(1028), Qt::LeftButton);
     stop = true;
     job.join();
-    EXPECT_EQ(console->selected(Channel::A), 1);
+    EXPECT_EQ(console->jobBridge().selected(Channel::A), 1);
 }

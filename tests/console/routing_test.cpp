@@ -1,7 +1,6 @@
 // Each operator event reaches its reaction, and writing the controls raises none.
 #include "console_fixture.h"
 
-#include "program_commands.h"
 
 using RoutingTest = ConsoleFixture;
 
@@ -137,9 +136,9 @@ TEST_F(RoutingTest, TimerTicksCountTheirChannelDown)
     typeInto(edit(1034), QStringLiteral("3"));
     pick(list(1036), QStringLiteral("Second"));
     ASSERT_EQ(label(1037)->text(), QStringLiteral("00 : 00 : 03"));
-    console->startTimer(Channel::B);
+    console->jobBridge().startTimer(Channel::B);
     EXPECT_TRUE(QTest::qWaitFor([&] { return label(1037)->text() == QStringLiteral("00 : 00 : 02"); }, 1500));
-    console->stopTimer(Channel::B);
+    console->jobBridge().stopTimer(Channel::B);
     QTest::qWait(1200);
     EXPECT_EQ(label(1037)->text(), QStringLiteral("00 : 00 : 02"));
     EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 00 : 00 "));
