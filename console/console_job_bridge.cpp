@@ -35,6 +35,11 @@ void ConsoleJobBridge::expectChanges()
     changes_->expectChanges();
 }
 
+bool ConsoleJobBridge::hasPendingChanges() const
+{
+    return changes_->hasPending();
+}
+
 void ConsoleJobBridge::mirrorSelected(Channel channel, int selected)
 {
     selectedMirror_[channelIndex(channel)] = selected;

@@ -29,6 +29,8 @@ public:
 
     // Console thread: a job is about to start.
     void expectChanges();
+    // Whether a job's changes wait to be applied on the console thread.
+    bool hasPendingChanges() const;
     // Console thread, from the data exchanges: the `selected` a job reads.
     void mirrorSelected(Channel channel, int selected);
 

@@ -66,6 +66,12 @@ inline void settle()
     QTest::qWait(ConsoleChangeQueue::IDLE_INTERVAL_MS + 20);
 }
 
+// Waits until the console has applied every change its jobs queued so far.
+inline bool jobChangesApplied(PumpConsoleDialog& console)
+{
+    return QTest::qWaitFor([&] { return !console.jobBridge().hasPendingChanges(); }, 2000);
+}
+
 // A console shown on screen with its own link thread.
 class ConsoleFixture : public ::testing::Test {
 protected:

@@ -41,7 +41,7 @@ TEST_F(JobConsoleTest, StatusLinesShowAnAmpersandLiterallyOnAAndAsAMnemonicOnB)
 {
     console->jobBridge().setStatus(Channel::A, "R&D");
     console->jobBridge().setStatus(Channel::B, "R&D && co");
-    settle();
+    ASSERT_TRUE(jobChangesApplied(*console));
     EXPECT_EQ(label(1043)->text(), QStringLiteral("R&D"));
     EXPECT_EQ(label(1042)->text(), QStringLiteral("RD & co"));
 }

@@ -24,13 +24,13 @@ public:
             released_.get_future().wait();
         });
     }
-    bool waitReached()
+    // Also waits for the console to apply what the job queued before the gate.
+    bool waitReached(PumpConsoleDialog& console)
     {
         auto reached = reached_.get_future();
         const bool inTime =
             QTest::qWaitFor([&] { return reached.wait_for(0s) == std::future_status::ready; }, 5000);
-        settle(); // what the job queued before the gate
-        return inTime;
+        return inTime && jobChangesApplied(console);
     }
     void release() { released_.set_value(); }
 
@@ -93,9 +93,9 @@ protected:
     }
     bool jobEnds()
     {
+        // The job's last changes are queued before its flag clears.
         const bool ended = QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000);
-        settle(); // the job's last changes, queued before its flag cleared
-        return ended;
+        return ended && jobChangesApplied(console);
     }
 
     // Channel A alone: 4.61 mm at 1 ml/hr for 2 minutes, about 2 mm of stroke.
@@ -127,7 +127,7 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
     click(1009);
-    ASSERT_TRUE(gate->waitReached());
+    ASSERT_TRUE(gate->waitReached(console));
 
     EXPECT_EQ(label(1043)->text(), QStringLiteral("Moving Forward"));
     EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
@@ -177,7 +177,7 @@ TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
     typeInto(qobject_cast<QLineEdit*>(run.control(1007)), QStringLiteral("2"));
     QTest::mouseClick(run.control(1009), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.flags().jobActive(); }, 5000));
-    settle();
+    ASSERT_TRUE(jobChangesApplied(run));
     auto* clock = qobject_cast<QLabel*>(run.control(1012));
     const QString stoppedAt = clock->text();
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"SyringePumpA Far Limit Reached"}));
@@ -195,7 +195,7 @@ TEST_F(WholeJobTest, StopDuringARunTerminatesIt)
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
     click(1009);
-    ASSERT_TRUE(gate->waitReached());
+    ASSERT_TRUE(gate->waitReached(console));
     click(1010);
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
@@ -209,7 +209,7 @@ TEST_F(WholeJobTest, HomeOfBothChannelsToCompletion)
     gate = std::make_unique<Gate>(port, 1s);
     JobMessages messages(console);
     click(1008);
-    ASSERT_TRUE(gate->waitReached());
+    ASSERT_TRUE(gate->waitReached(console));
     EXPECT_EQ(label(1043)->text(), QStringLiteral("Moving Return"));
     EXPECT_EQ(label(1042)->text(), QStringLiteral("Moving Return"));
     EXPECT_FALSE(check(1028)->isEnabled());
@@ -231,7 +231,7 @@ TEST_F(WholeJobTest, StopDuringHomingOfAOnly)
     JobMessages messages(console);
     click(1029);
     click(1008);
-    ASSERT_TRUE(gate->waitReached());
+    ASSERT_TRUE(gate->waitReached(console));
     EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
     EXPECT_FALSE(check(1028)->isEnabled());
     EXPECT_TRUE(check(1029)->isEnabled());
