@@ -20,6 +20,7 @@
 
 #include "console_change_queue.h"
 #include "console_job_bridge.h"
+#include "console_layout.h"
 #include "job_runner.h"
 #include "pump_console_dialog.h"
 
@@ -82,7 +83,7 @@ protected:
         console->activateWindow();
         QApplication::setActiveWindow(console.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(console.get()));
-        console->control(1000)->setFocus();
+        console->control(ConsoleLayout::SYRINGE_VOLUME_A)->setFocus();
         QApplication::processEvents();
     }
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace ConsoleLayout;
+
 namespace {
 
 QMessageBox* visibleMessageBox(QWidget& console)
@@ -31,10 +33,10 @@ TEST_F(JobConsoleTest, ChangesFromTheJobThreadTakeEffectInOrder)
         jobSide.enableCheckBox(Channel::A, false);
     });
     job.join();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !check(1028)->isEnabled(); }, 2000));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Moving Return"));
-    EXPECT_FALSE(check(1029)->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !check(CHANNEL_CHECK_A)->isEnabled(); }, 2000));
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Completed"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Moving Return"));
+    EXPECT_FALSE(check(CHANNEL_CHECK_B)->isEnabled());
 }
 
 TEST_F(JobConsoleTest, StatusLinesShowAnAmpersandLiterallyOnAAndAsAMnemonicOnB)
@@ -42,8 +44,8 @@ TEST_F(JobConsoleTest, StatusLinesShowAnAmpersandLiterallyOnAAndAsAMnemonicOnB)
     console->jobBridge().setStatus(Channel::A, "R&D");
     console->jobBridge().setStatus(Channel::B, "R&D && co");
     ASSERT_TRUE(jobChangesApplied(*console));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("R&D"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("RD & co"));
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("R&D"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("RD & co"));
 }
 
 TEST_F(JobConsoleTest, MessageWaitsForOkWhileTheConsoleKeepsItsInput)
@@ -62,8 +64,8 @@ TEST_F(JobConsoleTest, MessageWaitsForOkWhileTheConsoleKeepsItsInput)
     QTest::qWait(50);
     EXPECT_FALSE(returned);
     QApplication::setActiveWindow(console.get());
-    typeInto(edit(1007), QStringLiteral("5"));
-    EXPECT_EQ(edit(1007)->text(), QStringLiteral("5"));
+    typeInto(edit(TARGET_VALUE_A), QStringLiteral("5"));
+    EXPECT_EQ(edit(TARGET_VALUE_A)->text(), QStringLiteral("5"));
 
     box->button(QMessageBox::Ok)->click();
     job.join();
@@ -87,7 +89,7 @@ TEST_F(JobConsoleTest, SelectionIsReadSafelyWhileTheOperatorClicks)
             (void)static_cast<const JobConsole&>(console->jobBridge()).selected(Channel::A);
     });
     for (int i = 0; i < 20; ++i)
-        QTest::mouseClick(check(1028), Qt::LeftButton);
+        QTest::mouseClick(check(CHANNEL_CHECK_A), Qt::LeftButton);
     stop = true;
     job.join();
     EXPECT_EQ(console->jobBridge().selected(Channel::A), 1);

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <future>
 
+using namespace ConsoleLayout;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -101,12 +103,12 @@ protected:
     // Channel A alone: 4.61 mm at 1 ml/hr for 2 minutes, about 2 mm of stroke.
     void enterTwoMinuteRunOfA()
     {
-        click(1029);
-        typeInto(edit(1002), QStringLiteral("4.61"));
-        typeInto(edit(1004), QStringLiteral("1"));
-        pick(list(1005), QStringLiteral("ml/hr"));
-        typeInto(edit(1007), QStringLiteral("2"));
-        ASSERT_EQ(label(1012)->text(), QStringLiteral("00 : 02 : 00"));
+        click(CHANNEL_CHECK_B);
+        typeInto(edit(SYRINGE_DIAMETER_A), QStringLiteral("4.61"));
+        typeInto(edit(FLOW_RATE_A), QStringLiteral("1"));
+        pick(list(FLOW_UNIT_A), QStringLiteral("ml/hr"));
+        typeInto(edit(TARGET_VALUE_A), QStringLiteral("2"));
+        ASSERT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 02 : 00"));
     }
 
     SimulatedPumpPort port{[] {
@@ -126,17 +128,17 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     gate = std::make_unique<Gate>(port, 60s);
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
-    click(1009);
+    click(RUN_BUTTON);
     ASSERT_TRUE(gate->waitReached(console));
 
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Moving Forward"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
-    EXPECT_TRUE(check(1028)->isEnabled());
-    EXPECT_FALSE(check(1029)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Moving Forward"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_FALSE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_TRUE(console.flags().runActive);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label(1012)->text() == QStringLiteral("00 : 01 : 59"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label(TIME_REMAINING_A)->text() == QStringLiteral("00 : 01 : 59"); }, 2000));
 
-    click(1011); // EXIT is refused while the run goes on
+    click(EXIT_BUTTON); // EXIT is refused while the run goes on
     console.close();
     EXPECT_TRUE(console.isVisible());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Please Stop the Running Program",
@@ -145,16 +147,16 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts.back(), "SyringePumpA Program Completed");
     EXPECT_TRUE(messages.activeWhileShown.back());
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 00 : 00 "));
-    EXPECT_TRUE(check(1028)->isEnabled());
-    EXPECT_TRUE(check(1029)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Completed"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_TRUE(console.flags().stopRequested);
     QTest::qWait(1200); // the countdown has stopped
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 00 : 00 "));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
 
-    click(1011);
+    click(EXIT_BUTTON);
     EXPECT_FALSE(console.isVisible());
 }
 
@@ -170,20 +172,20 @@ TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
     PumpConsoleDialog run{nearEndLink};
     run.show();
     JobMessages messages(run);
-    QTest::mouseClick(run.control(1029), Qt::LeftButton);
-    typeInto(qobject_cast<QLineEdit*>(run.control(1002)), QStringLiteral("4.61"));
-    typeInto(qobject_cast<QLineEdit*>(run.control(1004)), QStringLiteral("1"));
-    pick(qobject_cast<QComboBox*>(run.control(1005)), QStringLiteral("ml/hr"));
-    typeInto(qobject_cast<QLineEdit*>(run.control(1007)), QStringLiteral("2"));
-    QTest::mouseClick(run.control(1009), Qt::LeftButton);
+    QTest::mouseClick(run.control(CHANNEL_CHECK_B), Qt::LeftButton);
+    typeInto(qobject_cast<QLineEdit*>(run.control(SYRINGE_DIAMETER_A)), QStringLiteral("4.61"));
+    typeInto(qobject_cast<QLineEdit*>(run.control(FLOW_RATE_A)), QStringLiteral("1"));
+    pick(qobject_cast<QComboBox*>(run.control(FLOW_UNIT_A)), QStringLiteral("ml/hr"));
+    typeInto(qobject_cast<QLineEdit*>(run.control(TARGET_VALUE_A)), QStringLiteral("2"));
+    QTest::mouseClick(run.control(RUN_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.flags().jobActive(); }, 5000));
     ASSERT_TRUE(jobChangesApplied(run));
-    auto* clock = qobject_cast<QLabel*>(run.control(1012));
+    auto* clock = qobject_cast<QLabel*>(run.control(TIME_REMAINING_A));
     const QString stoppedAt = clock->text();
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"SyringePumpA Far Limit Reached"}));
-    EXPECT_EQ(qobject_cast<QLabel*>(run.control(1043))->text(), QStringLiteral("Far Limit Reached"));
-    EXPECT_EQ(qobject_cast<QLabel*>(run.control(1042))->text(), QStringLiteral("Ready"));
-    EXPECT_TRUE(run.control(1029)->isEnabled());
+    EXPECT_EQ(qobject_cast<QLabel*>(run.control(STATUS_A))->text(), QStringLiteral("Far Limit Reached"));
+    EXPECT_EQ(qobject_cast<QLabel*>(run.control(STATUS_B))->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(run.control(CHANNEL_CHECK_B)->isEnabled());
     QTest::qWait(1200);
     EXPECT_EQ(clock->text(), stoppedAt);
     nearEndLink.waitUntilIdle();
@@ -194,34 +196,34 @@ TEST_F(WholeJobTest, StopDuringARunTerminatesIt)
     gate = std::make_unique<Gate>(port, 30s);
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
-    click(1009);
+    click(RUN_BUTTON);
     ASSERT_TRUE(gate->waitReached(console));
-    click(1010);
+    click(STOP_BUTTON);
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Terminated"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Program Terminated"));
-    EXPECT_TRUE(check(1029)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Terminated"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Program Terminated"));
+    EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
 }
 
 TEST_F(WholeJobTest, HomeOfBothChannelsToCompletion)
 {
     gate = std::make_unique<Gate>(port, 1s);
     JobMessages messages(console);
-    click(1008);
+    click(HOME_BUTTON);
     ASSERT_TRUE(gate->waitReached(console));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Moving Return"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Moving Return"));
-    EXPECT_FALSE(check(1028)->isEnabled());
-    EXPECT_FALSE(check(1029)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Moving Return"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Moving Return"));
+    EXPECT_FALSE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_FALSE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_TRUE(console.flags().homeActive);
 
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Completed"}));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Program Completed"));
-    EXPECT_TRUE(check(1028)->isEnabled());
-    EXPECT_TRUE(check(1029)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Completed"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Program Completed"));
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_EQ(port.pump().positionSteps(Channel::A), 0);
 }
 
@@ -229,18 +231,18 @@ TEST_F(WholeJobTest, StopDuringHomingOfAOnly)
 {
     gate = std::make_unique<Gate>(port, 1s);
     JobMessages messages(console);
-    click(1029);
-    click(1008);
+    click(CHANNEL_CHECK_B);
+    click(HOME_BUTTON);
     ASSERT_TRUE(gate->waitReached(console));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
-    EXPECT_FALSE(check(1028)->isEnabled());
-    EXPECT_TRUE(check(1029)->isEnabled());
-    click(1010);
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_FALSE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
+    click(STOP_BUTTON);
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Terminated"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
-    EXPECT_TRUE(check(1028)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Terminated"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
 }
 
 TEST_F(WholeJobTest, SilentPumpEndsAsDeviceNotConnectedAndTheConsoleStaysUsable)
@@ -255,12 +257,12 @@ TEST_F(WholeJobTest, SilentPumpEndsAsDeviceNotConnectedAndTheConsoleStaysUsable)
     PumpConsoleDialog offline{silentLink};
     offline.show();
     JobMessages messages(offline);
-    QTest::mouseClick(offline.control(1008), Qt::LeftButton);
+    QTest::mouseClick(offline.control(HOME_BUTTON), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !offline.flags().jobActive() && !messages.texts.empty(); }, 5000));
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Device not connected"}));
-    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(1043))->text(), QStringLiteral("Device not connected"));
-    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(1042))->text(), QStringLiteral("Device not connected"));
+    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(STATUS_A))->text(), QStringLiteral("Device not connected"));
+    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(STATUS_B))->text(), QStringLiteral("Device not connected"));
     silentLink.waitUntilIdle();
-    QTest::mouseClick(offline.control(1011), Qt::LeftButton);
+    QTest::mouseClick(offline.control(EXIT_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(offline.isVisible());
 }
