@@ -73,12 +73,37 @@ inline bool jobChangesApplied(PumpConsoleDialog& console)
     return QTest::qWaitFor([&] { return !console.jobBridge().hasPendingChanges(); }, 2000);
 }
 
+// Typed access to one console's controls by their layout id, shared by every
+// console test.
+class ConsoleWidgets {
+public:
+    explicit ConsoleWidgets(PumpConsoleDialog* console = nullptr) : widgetsOf_(console) {}
+    void accessWidgetsOf(PumpConsoleDialog* console) { widgetsOf_ = console; }
+
+    QWidget* control(int id) const { return widgetsOf_->control(id); }
+    QComboBox* list(int id) const { return qobject_cast<QComboBox*>(control(id)); }
+    QLineEdit* edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
+    QLabel* label(int id) const { return qobject_cast<QLabel*>(control(id)); }
+    QCheckBox* check(int id) const { return qobject_cast<QCheckBox*>(control(id)); }
+    QPushButton* button(int id) const { return qobject_cast<QPushButton*>(control(id)); }
+    void click(int id) const { QTest::mouseClick(control(id), Qt::LeftButton); }
+    static int focusedId()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->property("controlId").toInt() : 0;
+    }
+
+private:
+    PumpConsoleDialog* widgetsOf_;
+};
+
 // A console shown on screen with its own link thread.
-class ConsoleFixture : public ::testing::Test {
+class ConsoleFixture : public ::testing::Test, public ConsoleWidgets {
 protected:
     void SetUp() override
     {
         console = std::make_unique<PumpConsoleDialog>(link);
+        accessWidgetsOf(console.get());
         console->show();
         console->activateWindow();
         QApplication::setActiveWindow(console.get());
@@ -92,18 +117,6 @@ protected:
         console->flags().runActive = false;
         console->flags().homeActive = false;
         console.reset();
-    }
-
-    QWidget* control(int id) const { return console->control(id); }
-    QComboBox* list(int id) const { return qobject_cast<QComboBox*>(control(id)); }
-    QLineEdit* edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
-    QLabel* label(int id) const { return qobject_cast<QLabel*>(control(id)); }
-    QCheckBox* check(int id) const { return qobject_cast<QCheckBox*>(control(id)); }
-    QPushButton* button(int id) const { return qobject_cast<QPushButton*>(control(id)); }
-    int focusedId() const
-    {
-        QWidget* focused = QApplication::focusWidget();
-        return focused ? focused->property("controlId").toInt() : 0;
     }
 
     HeldJobQueue link;

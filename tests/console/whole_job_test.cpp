@@ -65,8 +65,10 @@ struct JobMessages {
     std::vector<bool> activeWhileShown;
 };
 
-class WholeJobTest : public ::testing::Test {
+class WholeJobTest : public ::testing::Test, public ConsoleWidgets {
 protected:
+    WholeJobTest() : ConsoleWidgets(&console) {}
+
     void SetUp() override
     {
         console.show();
@@ -81,11 +83,6 @@ protected:
         link.waitUntilIdle();
     }
 
-    QLabel* label(int id) { return qobject_cast<QLabel*>(console.control(id)); }
-    QCheckBox* check(int id) { return qobject_cast<QCheckBox*>(console.control(id)); }
-    QLineEdit* edit(int id) { return qobject_cast<QLineEdit*>(console.control(id)); }
-    QComboBox* list(int id) { return qobject_cast<QComboBox*>(console.control(id)); }
-    void click(int id) { QTest::mouseClick(console.control(id), Qt::LeftButton); }
     // Lets the job held at the gate go on, then waits for it to end.
     bool releaseAndWaitForEnd()
     {
@@ -172,21 +169,22 @@ TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
     PumpConsoleDialog run{nearEndLink};
     run.show();
     JobMessages messages(run);
-    QTest::mouseClick(run.control(CHANNEL_CHECK_B), Qt::LeftButton);
-    typeInto(qobject_cast<QLineEdit*>(run.control(SYRINGE_DIAMETER_A)), QStringLiteral("4.61"));
-    typeInto(qobject_cast<QLineEdit*>(run.control(FLOW_RATE_A)), QStringLiteral("1"));
-    pick(qobject_cast<QComboBox*>(run.control(FLOW_UNIT_A)), QStringLiteral("ml/hr"));
-    typeInto(qobject_cast<QLineEdit*>(run.control(TARGET_VALUE_A)), QStringLiteral("2"));
-    QTest::mouseClick(run.control(RUN_BUTTON), Qt::LeftButton);
+    const ConsoleWidgets widgets(&run);
+    widgets.click(CHANNEL_CHECK_B);
+    typeInto(widgets.edit(SYRINGE_DIAMETER_A), QStringLiteral("4.61"));
+    typeInto(widgets.edit(FLOW_RATE_A), QStringLiteral("1"));
+    pick(widgets.list(FLOW_UNIT_A), QStringLiteral("ml/hr"));
+    typeInto(widgets.edit(TARGET_VALUE_A), QStringLiteral("2"));
+    widgets.click(RUN_BUTTON);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.flags().jobActive(); }, 5000));
     ASSERT_TRUE(jobChangesApplied(run));
-    auto* clock = qobject_cast<QLabel*>(run.control(TIME_REMAINING_A));
+    QLabel* clock = widgets.label(TIME_REMAINING_A);
     const QString stoppedAt = clock->text();
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"SyringePumpA Far Limit Reached"}));
-    EXPECT_EQ(qobject_cast<QLabel*>(run.control(STATUS_A))->text(), QStringLiteral("Far Limit Reached"));
-    EXPECT_EQ(qobject_cast<QLabel*>(run.control(STATUS_B))->text(), QStringLiteral("Ready"));
-    EXPECT_TRUE(run.control(CHANNEL_CHECK_B)->isEnabled());
-    QTest::qWait(1200);
+    EXPECT_EQ(widgets.label(STATUS_A)->text(), QStringLiteral("Far Limit Reached"));
+    EXPECT_EQ(widgets.label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(widgets.control(CHANNEL_CHECK_B)->isEnabled());
+    QTest::qWait(1200); // the countdown has stopped
     EXPECT_EQ(clock->text(), stoppedAt);
     nearEndLink.waitUntilIdle();
 }
@@ -257,12 +255,13 @@ TEST_F(WholeJobTest, SilentPumpEndsAsDeviceNotConnectedAndTheConsoleStaysUsable)
     PumpConsoleDialog offline{silentLink};
     offline.show();
     JobMessages messages(offline);
-    QTest::mouseClick(offline.control(HOME_BUTTON), Qt::LeftButton);
+    const ConsoleWidgets widgets(&offline);
+    widgets.click(HOME_BUTTON);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !offline.flags().jobActive() && !messages.texts.empty(); }, 5000));
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Device not connected"}));
-    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(STATUS_A))->text(), QStringLiteral("Device not connected"));
-    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(STATUS_B))->text(), QStringLiteral("Device not connected"));
+    EXPECT_EQ(widgets.label(STATUS_A)->text(), QStringLiteral("Device not connected"));
+    EXPECT_EQ(widgets.label(STATUS_B)->text(), QStringLiteral("Device not connected"));
     silentLink.waitUntilIdle();
-    QTest::mouseClick(offline.control(EXIT_BUTTON), Qt::LeftButton);
+    widgets.click(EXIT_BUTTON);
     EXPECT_FALSE(offline.isVisible());
 }
