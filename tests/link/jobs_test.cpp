@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "dosing_state.h"
 #include "fake_pump.h"
 #include "job_flags.h"
@@ -323,21 +323,6 @@ void expectOutcome(const Scenario& s, const JobFlags& flags, const RecordingCons
     expectBoxesEnabled(console.calls());
 }
 
-// A scenario's name as a test name: letters and digits, the rest one underscore.
-std::string testName(const char* name)
-{
-    std::string out;
-    for (const char* c = name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            out += *c;
-        else if (!out.empty() && out.back() != '_')
-            out += '_';
-    }
-    if (!out.empty() && out.back() == '_')
-        out.pop_back();
-    return out;
-}
-
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 class JobScenario : public testing::TestWithParam<Scenario> {};
@@ -385,7 +370,7 @@ TEST_P(JobScenario, SimulatedController)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, JobScenario, testing::ValuesIn(SCENARIOS),
-                         [](const testing::TestParamInfo<Scenario>& info) { return testName(info.param.name); });
+                         CaseName());
 
 // A job holds the plans it was started with, whatever RUN writes afterwards.
 TEST(JobsTest, RunJobKeepsThePlansItWasStartedWith)
@@ -454,7 +439,7 @@ TEST_P(HomeCommandCase, RefusesOrStartsAHomeJob)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, HomeCommandCase, testing::ValuesIn(HOME_COMMAND_CASES),
-                         [](const testing::TestParamInfo<CommandCase>& info) { return testName(info.param.name); });
+                         CaseName());
 
 // The job is marked active before its thread can run, so a second start is refused.
 TEST(JobsTest, StartMarksTheJobActiveBeforePosting)
