@@ -5,12 +5,17 @@
 ConsoleProgramFiles::ConsoleProgramFiles(PumpConsoleDialog& console)
     : console_(console), commands_(console.state(), console.flags(), *this, store_)
 {
-    console_.setProgramCommands(this);
+    buttonConnections_ = {
+        QObject::connect(&console_, &PumpConsoleDialog::loadClicked, [this] { load(); }),
+        QObject::connect(&console_, &PumpConsoleDialog::saveClicked, [this] { save(); }),
+        QObject::connect(&console_, &PumpConsoleDialog::saveAsClicked, [this] { saveAs(); }),
+    };
 }
 
 ConsoleProgramFiles::~ConsoleProgramFiles()
 {
-    console_.setProgramCommands(nullptr);
+    for (const QMetaObject::Connection& connection : buttonConnections_)
+        QObject::disconnect(connection);
 }
 
 void ConsoleProgramFiles::load() { commands_.load(); }
