@@ -15,15 +15,17 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "console_job_bridge.h"
+#include "console_layout.h"
 #include "countdown_clock.h"
-#include "job_runner.h"
+#include "job_queue.h"
 #include "monotonic.h"
 #include "pump_console_dialog.h"
 
 namespace {
 
 // The countdown needs no pump.
-class NoLink : public JobThread {
+class NoLink : public JobQueue {
 public:
     void post(std::function<void(PumpPort&)>) override {}
 };
@@ -50,7 +52,7 @@ int main(int argc, char** argv)
     const auto total = static_cast<std::uint32_t>(seconds + 3600);
     setClock(console.state().clock(Channel::A), console.state().record(Channel::A), total);
     console.writeControls();
-    console.startTimer(Channel::A);
+    console.jobBridge().startTimer(Channel::A);
     const double started = monotonicNow();
 
     QTimer stalls;
@@ -68,7 +70,7 @@ int main(int argc, char** argv)
         stalls.stop();
         const double elapsed = monotonicNow() - started;
         const long long expected = total - static_cast<long long>(std::floor(elapsed));
-        const long long shown = shownSeconds(static_cast<QLabel*>(console.control(1012))->text());
+        const long long shown = shownSeconds(static_cast<QLabel*>(console.control(ConsoleLayout::TIME_REMAINING_A))->text());
         std::printf("elapsed %.3f shown %lld expected %lld behind %lld\n", elapsed, shown, expected, shown - expected);
         app.exit(shown < 0 ? 1 : 0);
     });
