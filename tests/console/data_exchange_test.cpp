@@ -1,37 +1,45 @@
 // The two data exchanges between the records and the controls.
 #include "console_fixture.h"
 
+#include "case_name.h"
+
 using namespace ConsoleLayout;
 
 using DataExchangeTest = ConsoleFixture;
 
-TEST_F(DataExchangeTest, ListWriteSelectsTheFirstItemBeginningWithTheTextOrKeepsTheSelection)
+struct ListWriteCase {
+    const char* name;
+    std::string PumpChannelSettings::*field;
+    int listId;
+    const char* written;
+    const char* shown;
+};
+
+void PrintTo(const ListWriteCase& c, std::ostream* os) { *os << c.name; }
+
+const ListWriteCase LIST_WRITE_CASES[] = {
+    {"whole text", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "2.5ml", "2.5ml"},
+    {"prefix", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "10", "10ul"},
+    {"first from the top", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "1", "10ul"},
+    {"any letter case", &PumpChannelSettings::flowUnit, FLOW_UNIT_A, "ML/HR", "ml/hr"},
+    {"no match keeps", &PumpChannelSettings::targetUnit, TARGET_UNIT_A, "ml", "Minute"},
+    {"empty keeps", &PumpChannelSettings::targetMode, TARGET_MODE_A, "", "Duration"},
+};
+
+class ListWrite : public ConsoleFixture, public testing::WithParamInterface<ListWriteCase> {};
+
+TEST_P(ListWrite, SelectsTheFirstItemBeginningWithTheTextOrKeepsTheSelection)
 {
-    struct Case {
-        const char* name;
-        std::string PumpChannelSettings::*field;
-        int listId;
-        const char* written;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"whole text", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "2.5ml", "2.5ml"},
-        {"prefix", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "10", "10ul"},
-        {"first from the top", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "1", "10ul"},
-        {"any letter case", &PumpChannelSettings::flowUnit, FLOW_UNIT_A, "ML/HR", "ml/hr"},
-        {"no match keeps", &PumpChannelSettings::targetUnit, TARGET_UNIT_A, "ml", "Minute"},
-        {"empty keeps", &PumpChannelSettings::targetMode, TARGET_MODE_A, "", "Duration"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        console->readControls();
-        console->state().record(Channel::A).*c.field = c.written;
-        console->writeControls();
-        EXPECT_EQ(list(c.listId)->currentText().toStdString(), c.shown);
-        console->readControls();
-        EXPECT_EQ(console->state().record(Channel::A).*c.field, c.shown);
-    }
+    const ListWriteCase& c = GetParam();
+    console->readControls();
+    console->state().record(Channel::A).*c.field = c.written;
+    console->writeControls();
+    EXPECT_EQ(list(c.listId)->currentText().toStdString(), c.shown);
+    console->readControls();
+    EXPECT_EQ(console->state().record(Channel::A).*c.field, c.shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(DataExchange, ListWrite, testing::ValuesIn(LIST_WRITE_CASES), CaseName());
 
 TEST_F(DataExchangeTest, AllEighteenFieldsRoundTrip)
 {
@@ -51,25 +59,38 @@ TEST_F(DataExchangeTest, AllEighteenFieldsRoundTrip)
     EXPECT_FALSE(check(CHANNEL_CHECK_B)->isChecked());
 }
 
-TEST_F(DataExchangeTest, CheckValuesOutsideZeroToTwoBecomeZero)
+struct CheckWriteCase {
+    const char* name;
+    int written;
+    int recordAfterWrite;
+    bool checked;
+};
+
+void PrintTo(const CheckWriteCase& c, std::ostream* os) { *os << c.name; }
+
+const CheckWriteCase CHECK_WRITE_CASES[] = {
+    {"five", 5, 0, false},
+    {"minus one", -1, 0, false},
+    {"zero", 0, 0, false},
+    {"one", 1, 1, true},
+    {"two", 2, 2, true},
+};
+
+class CheckWrite : public ConsoleFixture, public testing::WithParamInterface<CheckWriteCase> {};
+
+TEST_P(CheckWrite, ValuesOutsideZeroToTwoBecomeZero)
 {
-    struct Case {
-        int written;
-        int recordAfterWrite;
-        bool checked;
-    };
-    const Case cases[] = {{5, 0, false}, {-1, 0, false}, {0, 0, false}, {1, 1, true}, {2, 2, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.written);
-        console->state().record(Channel::B).selected = c.written;
-        console->writeControls();
-        EXPECT_EQ(console->state().record(Channel::B).selected, c.recordAfterWrite);
-        EXPECT_EQ(check(CHANNEL_CHECK_B)->isChecked(), c.checked);
-        EXPECT_EQ(console->jobBridge().selected(Channel::B), c.recordAfterWrite);
-        console->readControls();
-        EXPECT_EQ(console->state().record(Channel::B).selected, c.checked ? 1 : 0);
-    }
+    const CheckWriteCase& c = GetParam();
+    console->state().record(Channel::B).selected = c.written;
+    console->writeControls();
+    EXPECT_EQ(console->state().record(Channel::B).selected, c.recordAfterWrite);
+    EXPECT_EQ(check(CHANNEL_CHECK_B)->isChecked(), c.checked);
+    EXPECT_EQ(console->jobBridge().selected(Channel::B), c.recordAfterWrite);
+    console->readControls();
+    EXPECT_EQ(console->state().record(Channel::B).selected, c.checked ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(DataExchange, CheckWrite, testing::ValuesIn(CHECK_WRITE_CASES), CaseName());
 
 TEST_F(DataExchangeTest, ReadingRefreshesTheSelectionSeenByJobs)
 {

@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QVBoxLayout>
 
+#include "case_name.h"
 #include "console_key_filter.h"
 
 using namespace ConsoleLayout;
@@ -60,36 +61,44 @@ TEST(PermittedKeyTest, DecidesByTheKeyAndWhereItSits)
     }
 }
 
-TEST_F(KeyFilterTest, OnlyDigitsFullStopsAndEditingKeysReachAnEdit)
+struct TypingCase {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    const char* text;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr Qt::KeyboardModifiers NONE = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers KEYPAD = Qt::KeypadModifier;
+
+const TypingCase TYPING_CASES[] = {
+    {"letters", {{Qt::Key_A, NONE}, {Qt::Key_B, NONE}, {Qt::Key_C, NONE}}, ""},
+    {"main full stop", {{Qt::Key_1, NONE}, {Qt::Key_Period, NONE}, {Qt::Key_5, NONE}}, "1.5"},
+    {"keypad", {{Qt::Key_1, KEYPAD}, {Qt::Key_Period, KEYPAD}, {Qt::Key_5, KEYPAD}}, "1.5"},
+    {"minus", {{Qt::Key_Minus, NONE}, {Qt::Key_1, NONE}}, "1"},
+    {"plus comma slash", {{Qt::Key_Plus, NONE}, {Qt::Key_Comma, NONE}, {Qt::Key_Slash, NONE}}, ""},
+    {"shift with a digit", {{Qt::Key_2, Qt::ShiftModifier}}, "2"},
+    {"backspace", {{Qt::Key_7, NONE}, {Qt::Key_8, NONE}, {Qt::Key_Backspace, NONE}}, "7"},
+    {"home is ignored", {{Qt::Key_4, NONE}, {Qt::Key_Home, NONE}, {Qt::Key_2, NONE}}, "42"},
+    {"delete after left",
+     {{Qt::Key_4, NONE}, {Qt::Key_2, NONE}, {Qt::Key_Left, NONE}, {Qt::Key_Delete, NONE}}, "4"},
+    {"ctrl with a letter", {{Qt::Key_9, NONE}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_3, NONE}}, "93"},
+    {"ctrl and alt with a letter", {{Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier}}, ""},
+};
+
+class TypingIntoAnEdit : public ConsoleFixture, public testing::WithParamInterface<TypingCase> {};
+
+TEST_P(TypingIntoAnEdit, OnlyDigitsFullStopsAndEditingKeysReachIt)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
-        const char* text;
-    };
-    const Qt::KeyboardModifiers none = Qt::NoModifier, keypad = Qt::KeypadModifier;
-    const Case cases[] = {
-        {"letters", {{Qt::Key_A, none}, {Qt::Key_B, none}, {Qt::Key_C, none}}, ""},
-        {"main full stop", {{Qt::Key_1, none}, {Qt::Key_Period, none}, {Qt::Key_5, none}}, "1.5"},
-        {"keypad", {{Qt::Key_1, keypad}, {Qt::Key_Period, keypad}, {Qt::Key_5, keypad}}, "1.5"},
-        {"minus", {{Qt::Key_Minus, none}, {Qt::Key_1, none}}, "1"},
-        {"plus comma slash", {{Qt::Key_Plus, none}, {Qt::Key_Comma, none}, {Qt::Key_Slash, none}}, ""},
-        {"shift with a digit", {{Qt::Key_2, Qt::ShiftModifier}}, "2"},
-        {"backspace", {{Qt::Key_7, none}, {Qt::Key_8, none}, {Qt::Key_Backspace, none}}, "7"},
-        {"home is ignored", {{Qt::Key_4, none}, {Qt::Key_Home, none}, {Qt::Key_2, none}}, "42"},
-        {"delete after left", {{Qt::Key_4, none}, {Qt::Key_2, none}, {Qt::Key_Left, none}, {Qt::Key_Delete, none}}, "4"},
-        {"ctrl with a letter", {{Qt::Key_9, none}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_3, none}}, "93"},
-        {"ctrl and alt with a letter", {{Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier}}, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        edit(FLOW_RATE_A)->clear();
-        edit(FLOW_RATE_A)->setFocus();
-        for (const auto& [key, modifiers] : c.keys)
-            QTest::keyClick(edit(FLOW_RATE_A), key, modifiers);
-        EXPECT_EQ(edit(FLOW_RATE_A)->text().toStdString(), c.text);
-    }
+    edit(FLOW_RATE_A)->clear();
+    edit(FLOW_RATE_A)->setFocus();
+    for (const auto& [key, modifiers] : GetParam().keys)
+        QTest::keyClick(edit(FLOW_RATE_A), key, modifiers);
+    EXPECT_EQ(edit(FLOW_RATE_A)->text().toStdString(), GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyFilter, TypingIntoAnEdit, testing::ValuesIn(TYPING_CASES), CaseName());
 
 TEST_F(KeyFilterTest, PasteShortcutAndComposedTextDoNothing)
 {
