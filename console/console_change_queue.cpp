@@ -29,3 +29,9 @@ void ConsoleChangeQueue::applyPending()
     for (auto& change : changes)
         change();
 }
+
+bool ConsoleChangeQueue::hasPending()
+{
+    const std::lock_guard lock(mutex_);
+    return !changes_.empty();
+}

@@ -21,6 +21,8 @@ public:
     void post(std::function<void()> change);
     // Console thread: applies every change queued so far.
     void applyPending();
+    // Whether changes wait to be applied.
+    bool hasPending();
 
 private:
     ConsoleWakeUp wakeUp_;

@@ -3,6 +3,7 @@
 # Idempotent: apt-get runs only when a package is missing.
 #   scripts/install-deps.sh             what building, testing and the demo need
 #   scripts/install-deps.sh screenshot  also what scripts/screenshot.sh needs
+#   scripts/install-deps.sh bench       also what scripts/bench.sh needs
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,8 @@ packages=(
   xvfb xauth fonts-dejavu-core
 )
 [ "${1:-}" = screenshot ] && packages+=(xdotool imagemagick)
+# The benchmark presses keys (XTEST) and watches repaints (DAMAGE) itself.
+[ "${1:-}" = bench ] && packages+=(libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,7 +17,7 @@ public:
     WaitingJob(PumpConsoleDialog& console, std::string text) : console_(console)
     {
         thread_ = std::thread([this, text] {
-            static_cast<JobConsole&>(console_).showMessage(text);
+            console_.jobBridge().showMessage(text);
             returned = true;
         });
     }
@@ -64,6 +64,8 @@ bool hasTheKeyboard(QWidget* window)
 
 } // namespace
 
+using namespace ConsoleLayout;
+
 class JobMessageFrontTest : public ConsoleFixture {
 protected:
     // The program runs its console modally, as here.
@@ -82,9 +84,9 @@ protected:
     {
         console->flags().runActive = true;
         console->flags().stopRequested = false;
-        control(1010)->setFocus();
+        control(STOP_BUTTON)->setFocus();
     }
-    void pressEnterInTheConsole() { QTest::keyClick(control(1010), Qt::Key_Return); }
+    void pressEnterInTheConsole() { QTest::keyClick(control(STOP_BUTTON), Qt::Key_Return); }
 };
 
 TEST_F(JobMessageFrontTest, BoxTakesTheKeyboardAndEnterPressesNoConsoleButton)
@@ -96,7 +98,7 @@ TEST_F(JobMessageFrontTest, BoxTakesTheKeyboardAndEnterPressesNoConsoleButton)
 
     // The operator clicks into the console, then presses Enter.
     focusAsTheWindowManagerDoes(*console);
-    control(1010)->setFocus();
+    control(STOP_BUTTON)->setFocus();
     pressEnterInTheConsole();
     EXPECT_FALSE(console->flags().stopRequested);
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasTheKeyboard(job.box()); }, 2000));
