@@ -8,8 +8,10 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  dpkg-dev file desktop-file-utils appstream
 )
 [ "${1:-}" = screenshot ] && packages+=(xdotool imagemagick)
 

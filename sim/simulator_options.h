@@ -14,6 +14,7 @@ struct SimulatorOptions {
     std::string device;                      // a serial device to serve; empty: a new pseudo-terminal
     bool verbose = false;
     bool help = false;
+    bool version = false;
     PumpControllerOptions pump;              // in controller time, faults included
 };
 

@@ -28,7 +28,7 @@ protected:
     }
 
     // Each copy gets its own settings folder, to see which copy touched one.
-    void start(QProcess& copy, const QString& configFolder)
+    void start(QProcess& copy, const QString& configFolder, const QStringList& arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -36,7 +36,7 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
         copy.setProcessEnvironment(environment);
-        copy.start(QStringLiteral(PUMP_CONSOLE_PATH), QStringList());
+        copy.start(QStringLiteral(PUMP_CONSOLE_PATH), arguments);
         ASSERT_TRUE(copy.waitForStarted(10000));
     }
 
@@ -87,6 +87,51 @@ TEST_F(ConsoleStarts, CopyThatWasKilledDoesNotBlockTheNextStart)
     EXPECT_FALSE(next.waitForFinished(1500));
     EXPECT_EQ(next.state(), QProcess::Running);
     end(next);
+}
+
+// --help and --version print and exit before the guard and without a display, so
+// they answer also while a copy runs and on a machine reached without a desktop.
+class AnswersTheCommandLine : public ConsoleStarts {
+protected:
+    void SetUp() override
+    {
+        start(first, folder("first"));
+        ASSERT_TRUE(holdsThePlace());
+    }
+
+    void TearDown() override { end(first); }
+
+    QByteArray output(const QString& argument)
+    {
+        QProcess copy;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("TMPDIR"), tempFolder);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder("config"));
+        copy.setProcessEnvironment(environment);
+        copy.start(QStringLiteral(PUMP_CONSOLE_PATH), {QStringLiteral("-platform"), QStringLiteral("xcb"), argument});
+        EXPECT_TRUE(copy.waitForFinished(10000));
+        EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy.exitCode(), 0);
+        EXPECT_EQ(copy.readAllStandardError(), QByteArray());
+        EXPECT_EQ(first.state(), QProcess::Running);
+        return copy.readAllStandardOutput();
+    }
+
+    QProcess first;
+};
+
+TEST_F(AnswersTheCommandLine, VersionPrintsTheProjectVersion)
+{
+    EXPECT_EQ(output(QStringLiteral("--version")), QByteArray("pump-console " PUMP_VERSION "\n"));
+}
+
+TEST_F(AnswersTheCommandLine, HelpNamesTheOptionsAndTheSettingsFile)
+{
+    const QString help = QString::fromUtf8(output(QStringLiteral("--help")));
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: pump-console [--help | --version]\n"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(folder("config") + QStringLiteral("/Dode Dezezivo Zoru/Settings.txt\n"))) << help.toStdString();
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST(SimulatorOptions, WallClockTimesBecomeControllerTime)
 TEST(SimulatorOptions, EachOptionSetsItsValue)
 {
     const auto o = parsed({"--device", "/dev/ttyUSB0", "--stroke-mm", "40", "--start-mm", "5", "--start-b-mm", "39.5",
-                           "--homing-mm-per-s", "2", "--silent", "--drop-ack", "3", "--drop-param-ack", "8", "--verbose"});
+                           "--homing-mm-per-s", "2", "--silent", "--drop-ack", "3", "--drop-param-ack", "8", "--verbose", "--version"});
     EXPECT_EQ(o.device, "/dev/ttyUSB0");
     EXPECT_EQ(o.pump.strokeMm, 40);
     EXPECT_EQ(o.pump.startMm, (std::array<double, 2>{5, 39.5}));
@@ -50,6 +50,7 @@ TEST(SimulatorOptions, EachOptionSetsItsValue)
     EXPECT_EQ(o.pump.faults.dropAcknowledgement, 3);
     EXPECT_EQ(o.pump.faults.dropParameterAck, 8);
     EXPECT_TRUE(o.verbose);
+    EXPECT_TRUE(o.version);
 }
 
 TEST(SimulatorOptions, RefusesWhatItCannotUse)
