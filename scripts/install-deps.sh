@@ -11,7 +11,7 @@ packages=(
   librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream libgdk-pixbuf2.0-bin librsvg2-common
 )
 [ "${1:-}" = screenshot ] && packages+=(xdotool imagemagick)
 

@@ -55,7 +55,15 @@ if [ -f "$desktop" ]; then
   [ -x "$root/usr/bin/$(entry Exec | cut -d' ' -f1)" ] || fail "Exec names no installed program: $(entry Exec)"
   icon=$(entry Icon)
   hicolor=$root/usr/share/icons/hicolor
-  [ -f "$hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon.svg"
+  svg=$hicolor/scalable/apps/$icon.svg
+  [ -f "$svg" ] || fail "no scalable icon $icon.svg"
+  # Desktop menus and docks load icons with gdk-pixbuf, which tells an SVG by
+  # its first bytes.
+  if command -v gdk-pixbuf-thumbnailer >/dev/null; then
+    gdk-pixbuf-thumbnailer -s 48 "$svg" "$work/thumbnail.png" || fail "gdk-pixbuf cannot load $icon.svg"
+  else
+    echo "gdk-pixbuf-thumbnailer not found: the SVG icon's loading not checked"
+  fi
   for size in 16 22 24 32 48 64 128 256; do
     png=$hicolor/${size}x$size/apps/$icon.png
     if [ -f "$png" ]; then
