@@ -28,7 +28,7 @@ protected:
     }
 
     // Each copy gets its own settings folder, to see which copy touched one.
-    void start(QProcess& copy, const QString& configFolder, const QStringList& arguments = {})
+    void start(QProcess& copy, const QString& configFolder)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -36,7 +36,7 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
         copy.setProcessEnvironment(environment);
-        copy.start(QStringLiteral(PUMP_CONSOLE_PATH), arguments);
+        copy.start(QStringLiteral(PUMP_CONSOLE_PATH), QStringList());
         ASSERT_TRUE(copy.waitForStarted(10000));
     }
 
