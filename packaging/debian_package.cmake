@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # its X11 platform plugin, SerialPort, Network, the C++ runtime).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# The build's own folder layout, not an install prefix given to cmake.
+# Under /usr, as Debian packages install, whatever CMAKE_INSTALL_PREFIX is.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 include(CPack)
