@@ -1,5 +1,8 @@
 #include <QApplication>
 
+#include <iostream>
+
+#include "command_line.h"
 #include "console_program_files.h"
 #include "instance_guard.h"
 #include "open_pump_port.h"
@@ -10,6 +13,10 @@
 
 int main(int argc, char** argv)
 {
+    // Before the single-instance guard and any window: a second copy must answer too.
+    if (const auto exitCode = answerCommandLine(argc, argv, std::cout))
+        return *exitCode;
+
     QApplication app(argc, argv);
 
     InstanceGuard guard;
