@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app_icon.h"
 #include "command_line.h"
 #include "console_program_files.h"
 #include "instance_guard.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv)
         return *exitCode;
 
     QApplication app(argc, argv);
+    // Every window of the program carries its icon, the port dialog and the boxes too,
+    // and the desktop matches the windows to the menu entry.
+    QApplication::setWindowIcon(appIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("pump-console"));
 
     InstanceGuard guard;
     if (!guard.claim()) {
