@@ -9,8 +9,10 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  dpkg-dev file desktop-file-utils appstream libgdk-pixbuf2.0-bin librsvg2-common
 )
 [ "${1:-}" = screenshot ] && packages+=(xdotool imagemagick)
 # The benchmark presses keys (XTEST) and watches repaints (DAMAGE) itself.

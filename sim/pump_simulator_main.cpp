@@ -185,6 +185,10 @@ int main(int argc, char** argv)
         std::cout << simulatorUsage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "pump-simulator " PUMP_VERSION "\n";
+        return 0;
+    }
 
     // No SA_RESTART: a stop signal interrupts the wait on the line.
     struct sigaction action{};

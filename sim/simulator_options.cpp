@@ -82,6 +82,8 @@ std::variant<SimulatorOptions, std::string> parseSimulatorOptions(const std::vec
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") {
             o.help = true;
+        } else if (name == "--version") {
+            o.version = true;
         } else if (name == "--verbose" || name == "-v") {
             o.verbose = true;
         } else if (name == "--pace") {
@@ -136,5 +138,6 @@ as its serial port.
   --byte-log FILE         append a line per byte to FILE: CLOCK_MONOTONIC seconds, in/out, byte
   --verbose               log every byte in and out, with times, on stderr
   --help                  show this text
+  --version               show the version
 )";
 }

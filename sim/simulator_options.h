@@ -16,6 +16,7 @@ struct SimulatorOptions {
     std::string byteLog;                     // a file that gets a monotonic time for every byte; empty: none
     bool verbose = false;
     bool help = false;
+    bool version = false;
     PumpControllerOptions pump;              // in controller time, faults included
 };
 

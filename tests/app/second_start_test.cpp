@@ -125,4 +125,49 @@ TEST_F(ConsoleStarts, MarkerThatCannotBeMadeDoesNotStopTheStart)
     end(copy);
 }
 
+// --help and --version print and exit before the guard and without a display, so
+// they answer also while a copy runs and on a machine reached without a desktop.
+class AnswersTheCommandLine : public ConsoleStarts {
+protected:
+    void SetUp() override
+    {
+        start(first, QStringLiteral("first"));
+        ASSERT_TRUE(holdsThePlace());
+    }
+
+    void TearDown() override { end(first); }
+
+    QByteArray output(const QString& argument)
+    {
+        QProcess copy;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("TMPDIR"), folder(QStringLiteral("asking-tmp")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder("config"));
+        copy.setProcessEnvironment(environment);
+        copy.start(QStringLiteral(PUMP_CONSOLE_PATH), {QStringLiteral("-platform"), QStringLiteral("xcb"), argument});
+        EXPECT_TRUE(copy.waitForFinished(10000));
+        EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy.exitCode(), 0);
+        EXPECT_EQ(copy.readAllStandardError(), QByteArray());
+        EXPECT_EQ(first.state(), QProcess::Running);
+        return copy.readAllStandardOutput();
+    }
+
+    QProcess first;
+};
+
+TEST_F(AnswersTheCommandLine, VersionPrintsTheProjectVersion)
+{
+    EXPECT_EQ(output(QStringLiteral("--version")), QByteArray("pump-console " PUMP_VERSION "\n"));
+}
+
+TEST_F(AnswersTheCommandLine, HelpNamesTheOptionsAndTheSettingsFile)
+{
+    const QString help = QString::fromUtf8(output(QStringLiteral("--help")));
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: pump-console [--help | --version]\n"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(folder("config") + QStringLiteral("/Dode Dezezivo Zoru/Settings.txt\n"))) << help.toStdString();
+}
+
 } // namespace

@@ -44,7 +44,7 @@ TEST(SimulatorOptions, EachOptionSetsItsValue)
 {
     const auto o = parsed({"--device", "/dev/ttyUSB0", "--stroke-mm", "40", "--start-mm", "5", "--start-b-mm", "39.5",
                            "--homing-mm-per-s", "2", "--silent", "--drop-ack", "3", "--drop-param-ack", "8", "--verbose",
-                           "--pace", "--byte-log", "/tmp/bytes.log"});
+                           "--pace", "--byte-log", "/tmp/bytes.log", "--version"});
     EXPECT_EQ(o.device, "/dev/ttyUSB0");
     EXPECT_EQ(o.pump.strokeMm, 40);
     EXPECT_EQ(o.pump.startMm, (std::array<double, 2>{5, 39.5}));
@@ -55,6 +55,7 @@ TEST(SimulatorOptions, EachOptionSetsItsValue)
     EXPECT_TRUE(o.verbose);
     EXPECT_TRUE(o.pace);
     EXPECT_EQ(o.byteLog, "/tmp/bytes.log");
+    EXPECT_TRUE(o.version);
 }
 
 TEST(SimulatorOptions, RefusesWhatItCannotUse)
