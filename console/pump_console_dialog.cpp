@@ -326,7 +326,7 @@ void PumpConsoleDialog::connectRoutes()
         if (const auto refusal = homeCommand(ui_->flags, ui_->state, ui_->runner))
             showAppMessage(*refusal);
     });
-    connect(button(1010), &QPushButton::clicked, this, [this] { stopCommand(ui_->flags); });
+    connect(button(1010), &QPushButton::clicked, this, [this] { ui_->runner.stop(); });
     connect(button(1011), &QPushButton::clicked, this, [this] { guardedExit(); });
     connect(button(1051), &QPushButton::clicked, this, [this] {
         if (ui_->programCommands)
@@ -352,8 +352,10 @@ void PumpConsoleDialog::connectRoutes()
         connect(ui_->list(c.targetUnit), &QComboBox::activated, this, preview);
         connect(ui_->edit(c.flowRate), &QLineEdit::textChanged, this, preview);
         connect(ui_->edit(c.targetValue), &QLineEdit::textChanged, this, preview);
-        connect(ui_->check(c.selected), &QCheckBox::clicked, this,
-                [this, channel] { applyChannelSelection(channel); });
+        connect(ui_->check(c.selected), &QCheckBox::clicked, this, [this, channel] {
+            applyChannelSelection(channel);
+            ui_->runner.selectionChanged();
+        });
     }
 }
 

@@ -19,6 +19,10 @@ public:
     virtual ~JobThread() = default;
     // Runs the job on the link thread with the link's port; returns at once.
     virtual void post(std::function<void(PumpPort&)> job) = 0;
+    // Ends the job's wait on the line at once, so that it looks at the stop
+    // request and the channel selection again. Safe from any thread. A thread
+    // whose jobs never wait on a line has nothing to wake.
+    virtual void wake() {}
 };
 
 // Starts run and home jobs. The caller has already checked that no job is active;
@@ -30,6 +34,10 @@ public:
 
     void startRunJob(const std::array<RunPlan, 2>& plans);
     void startHomeJob();
+    // STOP: raises the stop request while a job is active and wakes the job to act on it.
+    void stop();
+    // A channel check box changed: the active job reads the selection again.
+    void selectionChanged();
 
 private:
     JobFlags& flags_;

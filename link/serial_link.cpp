@@ -53,6 +53,17 @@ public:
         return lineHealthy() ? Poll::empty() : Poll::lineFailed();
     }
 
+    // One poll: callers wait again after an early empty return.
+    Poll waitByte(TimePoint) override { return pollByte(); }
+
+    void wake() override {}
+
+    void discardInput() override
+    {
+        if (serial_.isOpen())
+            serial_.clear(QSerialPort::Input);
+    }
+
 private:
     Poll takeByte()
     {

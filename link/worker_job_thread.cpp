@@ -1,5 +1,7 @@
 #include "worker_job_thread.h"
 
+#include "pump_port.h"
+
 WorkerJobThread::WorkerJobThread(PumpPort& port) : port_(port), thread_([this] { serve(); })
 {
 }
@@ -21,6 +23,11 @@ void WorkerJobThread::post(std::function<void(PumpPort&)> job)
         jobs_.push_back(std::move(job));
     }
     changed_.notify_all();
+}
+
+void WorkerJobThread::wake()
+{
+    port_.wake();
 }
 
 void WorkerJobThread::waitUntilIdle()

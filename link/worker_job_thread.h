@@ -18,6 +18,7 @@ public:
     ~WorkerJobThread() override;
 
     void post(std::function<void(PumpPort&)> job) override;
+    void wake() override;
     // Blocks until every posted job has finished.
     void waitUntilIdle();
 

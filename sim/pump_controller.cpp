@@ -247,6 +247,8 @@ std::optional<PumpController::Duration> PumpController::nextEventTime() const
         consider(entry_->lastByteAt + options_.parameterTimeout);
     if (!delayedReplies_.empty())
         consider(delayedReplies_.front().at);
+    if (!lateRunEnds_.empty())
+        consider(lateRunEnds_.front());
     if (lineUp_) {
         if (options_.faults.hangUpAfter)
             consider(*options_.faults.hangUpAfter);
@@ -265,6 +267,10 @@ void PumpController::processDue()
     while (!delayedReplies_.empty() && delayedReplies_.front().at <= now_) {
         sendToHost(delayedReplies_.front().byte);
         delayedReplies_.pop_front();
+    }
+    while (!lateRunEnds_.empty() && lateRunEnds_.front() <= now_) {
+        sendToHost(REPLY_RUN_END);
+        lateRunEnds_.pop_front();
     }
     finishChannels();
     while (lineUp_ && options_.faults.noisePerSecond > 0 && nextNoiseAt() <= now_) {
@@ -289,7 +295,10 @@ void PumpController::finishChannels()
         return;
     if (std::any_of(channels_.begin(), channels_.end(), [](const ChannelState& s) { return s.motion != Motion::None; }))
         return;
-    sendToHost(mode_ == Mode::Homing ? REPLY_HOME_DONE : REPLY_RUN_END);
+    if (mode_ == Mode::Running && options_.faults.lateRunEnd)
+        lateRunEnds_.push_back(now_ + *options_.faults.lateRunEnd);
+    else
+        sendToHost(mode_ == Mode::Homing ? REPLY_HOME_DONE : REPLY_RUN_END);
     mode_ = Mode::Idle;
 }
 

@@ -18,6 +18,7 @@ struct PumpFaults {
     int dropParameterAck = 0;         // parameter position 1..8 whose acknowledgement is never sent; 0: none
     double noisePerSecond = 0;        // meaningless bytes sent at this steady rate; 0: none
     std::optional<Duration> hangUpAfter;  // the line goes away at this controller time
+    std::optional<Duration> lateRunEnd;   // a run that ends by itself sends its run end this much later
 };
 
 struct PumpControllerOptions {
@@ -135,5 +136,6 @@ private:
     int acknowledgements_ = 0;
     std::int64_t noiseSent_ = 0;
     std::deque<Output> delayedReplies_;
+    std::deque<Duration> lateRunEnds_;
     std::vector<Output> output_;
 };

@@ -1,6 +1,7 @@
 #include "simulated_pump_port.h"
 
 #include <algorithm>
+#include <utility>
 
 SimulatedPumpPort::SimulatedPumpPort(PumpControllerOptions options) : pump_(options) {}
 
@@ -30,9 +31,23 @@ void SimulatedPumpPort::sendByte(std::uint8_t byte)
 Poll SimulatedPumpPort::pollByte()
 {
     ++polls_;
-    const Duration deadline = now_ + pollTimeout;
+    return waitUntil(now_ + pollTimeout, false);
+}
+
+Poll SimulatedPumpPort::waitByte(TimePoint deadline)
+{
+    ++waits_;
+    const Duration until = deadline == NO_DEADLINE ? Duration::max()
+                                                   : std::chrono::duration_cast<Duration>(deadline.time_since_epoch());
+    return waitUntil(until, true);
+}
+
+Poll SimulatedPumpPort::waitUntil(Duration until, bool wakeable)
+{
     for (;;) {
         settle();
+        if (wakeable && takeWake())
+            return Poll::empty();
         if (hungUp_ || !pump_.lineUp())
             return Poll::lineFailed();
         if (!toHost_.empty() && toHost_.front().arrival <= now_) {
@@ -41,9 +56,44 @@ Poll SimulatedPumpPort::pollByte()
             traffic_.push_back({Direction::PumpToHost, now_, byte});
             return Poll::received(byte);
         }
-        if (now_ >= deadline)
+        if (now_ >= until)
             return Poll::empty();
-        now_ = nextMoment(deadline);
+        const Duration next = nextMoment(until);
+        if (next == Duration::max())
+            waitForWake();
+        else
+            now_ = next;
+    }
+}
+
+void SimulatedPumpPort::wake()
+{
+    {
+        std::lock_guard lock(wakeMutex_);
+        woken_ = true;
+    }
+    wakeChanged_.notify_all();
+}
+
+bool SimulatedPumpPort::takeWake()
+{
+    std::lock_guard lock(wakeMutex_);
+    return std::exchange(woken_, false);
+}
+
+// Nothing will ever happen on the line by itself: only another thread can end the wait.
+void SimulatedPumpPort::waitForWake()
+{
+    std::unique_lock lock(wakeMutex_);
+    wakeChanged_.wait(lock, [this] { return woken_; });
+}
+
+void SimulatedPumpPort::discardInput()
+{
+    settle();
+    while (!toHost_.empty() && toHost_.front().arrival <= now_) {
+        discarded_.push_back(toHost_.front().byte);
+        toHost_.pop_front();
     }
 }
 
