@@ -72,9 +72,18 @@ double PumpController::stepRate(std::uint16_t timerCount, std::uint16_t prescale
     return period == 0 ? 0.0 : double(timerHz) / double(period);
 }
 
+void PumpController::powerOff()
+{
+    stopAll();
+    entry_.reset();
+    delayedReplies_.clear();
+    lateRunEnds_.clear();
+    poweredOn_ = false;
+}
+
 void PumpController::receive(std::uint8_t byte)
 {
-    if (!lineUp_)
+    if (!lineUp_ || !poweredOn_)
         return;
     if (entry_)
         receiveParameter(byte);
@@ -252,7 +261,7 @@ std::optional<PumpController::Duration> PumpController::nextEventTime() const
     if (lineUp_) {
         if (options_.faults.hangUpAfter)
             consider(*options_.faults.hangUpAfter);
-        if (options_.faults.noisePerSecond > 0)
+        if (poweredOn_ && options_.faults.noisePerSecond > 0)
             consider(nextNoiseAt());
     }
     return next;
@@ -273,7 +282,7 @@ void PumpController::processDue()
         lateRunEnds_.pop_front();
     }
     finishChannels();
-    while (lineUp_ && options_.faults.noisePerSecond > 0 && nextNoiseAt() <= now_) {
+    while (lineUp_ && poweredOn_ && options_.faults.noisePerSecond > 0 && nextNoiseAt() <= now_) {
         sendToHost(NOISE_BYTES[noiseSent_ % std::size(NOISE_BYTES)]);
         ++noiseSent_;
     }
@@ -324,7 +333,7 @@ void PumpController::acknowledge(std::uint8_t byte)
 
 void PumpController::sendToHost(std::uint8_t byte)
 {
-    if (!lineUp_ || options_.faults.silent)
+    if (!lineUp_ || !poweredOn_ || options_.faults.silent)
         return;
     output_.push_back({now_, byte});
 }

@@ -88,6 +88,22 @@ void SimulatedPumpPort::waitForWake()
     wakeChanged_.wait(lock, [this] { return woken_; });
 }
 
+void SimulatedPumpPort::injectNoise(const std::vector<std::uint8_t>& bytes)
+{
+    for (std::uint8_t byte : bytes) {
+        const Duration arrival = std::max(now_, toHostFreeAt_) + byteTime_;
+        toHostFreeAt_ = arrival;
+        toHost_.push_back({arrival, byte});
+    }
+}
+
+void SimulatedPumpPort::idle(Duration span)
+{
+    const Duration until = now_ + span;
+    for (settle(); now_ < until; settle())
+        now_ = nextMoment(until);
+}
+
 void SimulatedPumpPort::discardInput()
 {
     settle();
@@ -143,8 +159,10 @@ SimulatedPumpPort::Duration SimulatedPumpPort::nextMoment(Duration deadline) con
         next = std::min(next, actions_.begin()->first);
     if (!toPump_.empty())
         next = std::min(next, toPump_.front().arrival);
-    if (!toHost_.empty())
-        next = std::min(next, toHost_.front().arrival);
+    // Bytes that have arrived and wait to be read mark no moment to come.
+    const auto coming = std::find_if(toHost_.begin(), toHost_.end(), [this](const InFlight& b) { return b.arrival > now_; });
+    if (coming != toHost_.end())
+        next = std::min(next, coming->arrival);
     if (const auto pumpNext = pump_.nextEventTime())
         next = std::min(next, *pumpNext);
     return std::max(next, now_);

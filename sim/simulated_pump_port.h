@@ -53,6 +53,12 @@ public:
     void at(std::chrono::steady_clock::time_point moment, std::function<void()> action);
     // The line goes away at once, as if the cable were pulled.
     void hangUp() { hungUp_ = true; }
+    // Bytes that line noise puts on the host's receive line now, one after
+    // another at the line's byte rate, among the pump's own.
+    void injectNoise(const std::vector<std::uint8_t>& bytes);
+    // Virtual time goes on for this long while the host reads nothing: what
+    // arrives meanwhile waits in the receive buffer.
+    void idle(Duration span);
     void setByteTime(Duration byteTime) { byteTime_ = byteTime; }
 
     PumpController& pump() { return pump_; }
