@@ -16,7 +16,7 @@ void HomeJob::run(PumpPort& port)
 {
     flags_.homeActive = true;
     PumpProtocol protocol(port);
-    protocol.discardStaleInput();
+    protocol.startConversation();
     if (!protocol.connect()) {
         reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
         flags_.homeActive = false;

@@ -33,6 +33,9 @@ public:
     virtual void wake() = 0;
     // Drops every byte that has arrived and not been read.
     virtual void discardInput() = 0;
+    // A line that failed (an adapter pulled out and plugged in again) is opened
+    // again by the same name. Links that cannot fail have nothing to do.
+    virtual void reopenIfFailed() {}
     // The clock that bounds waits on this link. A simulated link runs its own
     // time, so tests of long runs and time-outs do not take real time.
     virtual TimePoint now() const { return std::chrono::steady_clock::now(); }

@@ -53,8 +53,9 @@ Poll PumpProtocol::keep(Poll poll)
     return poll;
 }
 
-void PumpProtocol::discardStaleInput()
+void PumpProtocol::startConversation()
 {
+    port_.reopenIfFailed();
     port_.discardInput();
 }
 

@@ -72,9 +72,10 @@ public:
 
     explicit PumpProtocol(PumpPort& port) : port_(port) {}
 
-    // Drops whatever the line buffered before this conversation (a late event
-    // byte of the last run, noise), so that only a pump that answers now counts.
-    void discardStaleInput();
+    // Opens a failed line again, then drops whatever it buffered before this
+    // conversation (a late event byte of the last run, noise), so that only a
+    // pump that answers now counts.
+    void startConversation();
     // Probes the pump: true when any byte came back within the polls.
     bool connect();
     // Sends the command and discards every byte until the expected one arrives,

@@ -13,7 +13,7 @@ void RunJob::run(PumpPort& port)
 {
     flags_.runActive = true;
     PumpProtocol protocol(port);
-    protocol.discardStaleInput();
+    protocol.startConversation();
     if (!protocol.connect()) {
         reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
         flags_.runActive = false;
