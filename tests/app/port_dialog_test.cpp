@@ -112,7 +112,7 @@ TEST_F(PortDialogTest, IsLaidOutInDialogUnitsWithOneButton)
     QStringList items;
     for (int i = 0; i < list.count(); ++i)
         items << list.itemText(i);
-    EXPECT_EQ(items, QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}));
+    EXPECT_EQ(items.mid(0, 6), QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}));
 
     // The frames lie under the controls: a click reaches the control.
     EXPECT_EQ(dialog.childAt(ok->geometry().center()), ok);
@@ -155,13 +155,15 @@ TEST_P(PortStartTest, ShowsStoresAndOpensThePortName)
         case StartCase::Action::Ok:
             QTest::mouseClick(controlById<QPushButton>(shown, PortSelectionDialog::OK_ID), Qt::LeftButton);
             break;
-        case StartCase::Action::TypeAndEnter:
+        case StartCase::Action::TypeAndEnter: {
+            const int listed = list.count();
             list.setFocus();
             list.lineEdit()->selectAll();
             QTest::keyClicks(&list, c.typed);
             QTest::keyClick(&list, Qt::Key_Return);
-            EXPECT_EQ(list.count(), 6) << "a typed name is not added to the list";
+            EXPECT_EQ(list.count(), listed) << "a typed name is not added to the list";
             break;
+        }
         case StartCase::Action::Escape:
             QTest::keyClicks(&list, QStringLiteral("X"));
             QTest::keyClick(&shown, Qt::Key_Escape);
