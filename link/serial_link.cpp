@@ -5,7 +5,9 @@
 #include <QString>
 #include <QThread>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -13,6 +15,8 @@
 
 #include "pump_port.h"
 #include "settings_file.h"
+
+#include <unistd.h>
 
 #ifdef __linux__
 #include <linux/serial.h>
@@ -99,11 +103,26 @@ void requestLowLatency([[maybe_unused]] QSerialPort& serial)
 #endif
 }
 
-bool openSerial(QSerialPort& serial, const std::string& portName)
+// Why the open failed, in the port's own words. Qt reports a port locked by
+// another program as a permission error too; only the device's own access
+// rights tell a missing permission from a busy port.
+PortOpenResult openFailure(const QSerialPort& serial, const std::string& devicePath)
 {
-    serial.setPortName(QString::fromStdString(devicePathForPortName(portName)));
+    std::string text = serial.errorString().toStdString();
+    bool missingPermission = false;
+    if (serial.error() == QSerialPort::PermissionError) {
+        missingPermission = ::access(devicePath.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+        text = std::strerror(missingPermission ? EACCES : EBUSY);
+    }
+    return PortOpenResult::failure(devicePath + ": " + text, missingPermission);
+}
+
+PortOpenResult openSerial(QSerialPort& serial, const std::string& portName)
+{
+    const std::string devicePath = devicePathForPortName(portName);
+    serial.setPortName(QString::fromStdString(devicePath));
     if (!serial.open(QIODevice::ReadWrite))
-        return false;
+        return openFailure(serial, devicePath);
     serial.setBaudRate(QSerialPort::Baud19200);
     serial.setDataBits(QSerialPort::Data8);
     serial.setParity(QSerialPort::NoParity);
@@ -111,7 +130,7 @@ bool openSerial(QSerialPort& serial, const std::string& portName)
     serial.setFlowControl(QSerialPort::NoFlowControl);
     requestLowLatency(serial);
     serial.clearError();
-    return true;
+    return PortOpenResult::success();
 }
 
 } // namespace
@@ -177,9 +196,9 @@ SerialLink::~SerialLink()
     worker_->finish();
 }
 
-bool SerialLink::open(const std::string& portName)
+PortOpenResult SerialLink::open(const std::string& portName)
 {
-    std::promise<bool> opened;
+    std::promise<PortOpenResult> opened;
     auto outcome = opened.get_future();
     worker_->add([&opened, portName](QSerialPort& serial, PumpPort&) {
         if (serial.isOpen())

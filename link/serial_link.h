@@ -4,6 +4,7 @@
 #include <string>
 
 #include "job_runner.h"
+#include "port_open_result.h"
 
 // The link thread over a real serial line (Qt SerialPort). The port object is
 // created on, and used only by, the link thread; every job runs there too.
@@ -13,8 +14,8 @@ public:
     ~SerialLink() override;
 
     // Opens and configures the named port (19200 8N1, exclusive access) on the
-    // link thread and waits for the outcome: false when it cannot be opened.
-    bool open(const std::string& portName);
+    // link thread and waits for the outcome, with the reason for a failure.
+    PortOpenResult open(const std::string& portName);
 
     void post(std::function<void(PumpPort&)> job) override;
 

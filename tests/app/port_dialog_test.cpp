@@ -179,7 +179,7 @@ TEST_P(PortStartTest, ShowsStoresAndOpensThePortName)
 
     openPumpPort(console, dialog, [&](const std::string& name) {
         opened.push_back(name);
-        return true;
+        return PortOpenResult::success();
     });
 
     EXPECT_EQ(shownIndex, c.shownIndex);
@@ -209,7 +209,7 @@ TEST_F(PortDialogTest, TypedNameComesBackInTheEditFieldAtTheNextStart)
     auto start = [&](std::function<void(PortSelectionDialog&)> act) {
         PortSelectionDialog dialog(settingsPath);
         ModalAnswer<PortSelectionDialog> answer(act);
-        openPumpPort(console, dialog, [](const std::string&) { return true; });
+        openPumpPort(console, dialog, [](const std::string&) { return PortOpenResult::success(); });
     };
     start([](PortSelectionDialog& shown) {
         QComboBox& list = portList(shown);
@@ -245,7 +245,7 @@ TEST_F(PortDialogTest, PortThatCannotBeOpenedIsReportedOnceByTheConsole)
         QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
     }, ModalAnswer<QMessageBox>::Repeat);
 
-    openPumpPort(console, dialog, [](const std::string&) { return false; });
+    openPumpPort(console, dialog, [](const std::string&) { return PortOpenResult::failure("/dev/ttyS0: No such file or directory"); });
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("COM port open failed!"));
