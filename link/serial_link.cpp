@@ -1,164 +1,40 @@
 #include "serial_link.h"
 
 #include <QEventLoop>
-#include <QSerialPort>
-#include <QString>
-#include <QThread>
 
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
 
-#include "pump_port.h"
-#include "settings_file.h"
-
-#include <unistd.h>
-
-#ifdef __linux__
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-#endif
-
-namespace {
-
-constexpr int POLL_WAIT_MS = 2;
-constexpr int WRITE_WAIT_MS = 50;
-
-// The PumpPort over a QSerialPort; used only on the link thread.
-class SerialPumpPort : public PumpPort {
-public:
-    explicit SerialPumpPort(QSerialPort& serial) : serial_(serial) {}
-
-    void sendByte(std::uint8_t byte) override
-    {
-        if (!serial_.isOpen())
-            return;
-        const char c = static_cast<char>(byte);
-        serial_.write(&c, 1);
-        serial_.flush();
-        if (serial_.bytesToWrite() > 0)
-            serial_.waitForBytesWritten(WRITE_WAIT_MS);
-    }
-
-    Poll pollByte() override
-    {
-        if (!serial_.isOpen()) {
-            // Nothing can arrive, but a poll still takes its time: a probe of an
-            // unopened port waits as long as one of a silent pump.
-            QThread::msleep(POLL_WAIT_MS);
-            return Poll::empty();
-        }
-        if (serial_.bytesAvailable() > 0 || serial_.waitForReadyRead(POLL_WAIT_MS))
-            return takeByte();
-        return lineHealthy() ? Poll::empty() : Poll::lineFailed();
-    }
-
-    // One poll: callers wait again after an early empty return.
-    Poll waitByte(TimePoint) override { return pollByte(); }
-
-    void wake() override {}
-
-    void discardInput() override
-    {
-        if (serial_.isOpen())
-            serial_.clear(QSerialPort::Input);
-    }
-
-private:
-    Poll takeByte()
-    {
-        char c = 0;
-        if (serial_.getChar(&c))
-            return Poll::received(static_cast<std::uint8_t>(c));
-        return lineHealthy() ? Poll::empty() : Poll::lineFailed();
-    }
-
-    // A time-out only says that nothing came; any other error is the line's.
-    bool lineHealthy()
-    {
-        const auto error = serial_.error();
-        if (error == QSerialPort::TimeoutError)
-            serial_.clearError();
-        return error == QSerialPort::NoError || error == QSerialPort::TimeoutError;
-    }
-
-    QSerialPort& serial_;
-};
-
-void requestLowLatency([[maybe_unused]] QSerialPort& serial)
-{
-#ifdef __linux__
-    // Lets the driver hand each byte over at once, so 2 ms polls see replies in
-    // time. Drivers without the setting (pseudo-terminals, some adapters) refuse it.
-    serial_struct settings{};
-    const int fd = static_cast<int>(serial.handle());
-    if (ioctl(fd, TIOCGSERIAL, &settings) == 0) {
-        settings.flags |= ASYNC_LOW_LATENCY;
-        ioctl(fd, TIOCSSERIAL, &settings);
-    }
-#endif
-}
-
-// Why the open failed, in the port's own words. Qt reports a port locked by
-// another program as a permission error too; only the device's own access
-// rights tell a missing permission from a busy port.
-PortOpenResult openFailure(const QSerialPort& serial, const std::string& devicePath)
-{
-    std::string text = serial.errorString().toStdString();
-    bool missingPermission = false;
-    if (serial.error() == QSerialPort::PermissionError) {
-        missingPermission = ::access(devicePath.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
-        text = std::strerror(missingPermission ? EACCES : EBUSY);
-    }
-    return PortOpenResult::failure(devicePath + ": " + text, missingPermission);
-}
-
-PortOpenResult openSerial(QSerialPort& serial, const std::string& portName)
-{
-    const std::string devicePath = devicePathForPortName(portName);
-    serial.setPortName(QString::fromStdString(devicePath));
-    if (!serial.open(QIODevice::ReadWrite))
-        return openFailure(serial, devicePath);
-    serial.setBaudRate(QSerialPort::Baud19200);
-    serial.setDataBits(QSerialPort::Data8);
-    serial.setParity(QSerialPort::NoParity);
-    serial.setStopBits(QSerialPort::OneStop);
-    serial.setFlowControl(QSerialPort::NoFlowControl);
-    requestLowLatency(serial);
-    serial.clearError();
-    return PortOpenResult::success();
-}
-
-} // namespace
+#include "serial_pump_port.h"
 
 // The link thread. Qt gives it an event dispatcher of its own before the
 // serial port is created, as a QThread would have, so the port's socket
 // notifiers work there; a std::thread is used so that its end is joined.
 struct SerialLink::Worker {
-    using Task = std::function<void(QSerialPort&, PumpPort&)>;
+    using Task = std::function<void(SerialPumpPort&)>;
 
     Worker() : thread([this] { run(); }) {}
 
     void run()
     {
         { QEventLoop ensuresDispatcher; }
-        QSerialPort serial;
-        SerialPumpPort port(serial);
+        SerialPumpPort serialPort;
         std::unique_lock lock(mutex);
+        port = &serialPort;
         for (;;) {
             changed.wait(lock, [this] { return stopping || !tasks.empty(); });
             if (tasks.empty())
-                return;
+                break;
             Task task = std::move(tasks.front());
             tasks.pop_front();
             lock.unlock();
-            task(serial, port);
+            task(serialPort);
             lock.lock();
         }
+        port = nullptr;
     }
 
     void add(Task task)
@@ -168,6 +44,13 @@ struct SerialLink::Worker {
             tasks.push_back(std::move(task));
         }
         changed.notify_all();
+    }
+
+    void wake()
+    {
+        std::lock_guard lock(mutex);
+        if (port)
+            port->wake();
     }
 
     void finish()
@@ -183,6 +66,7 @@ struct SerialLink::Worker {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Task> tasks;
+    SerialPumpPort* port = nullptr;
     bool stopping = false;
     std::thread thread;
 };
@@ -200,15 +84,16 @@ PortOpenResult SerialLink::open(const std::string& portName)
 {
     std::promise<PortOpenResult> opened;
     auto outcome = opened.get_future();
-    worker_->add([&opened, portName](QSerialPort& serial, PumpPort&) {
-        if (serial.isOpen())
-            serial.close();
-        opened.set_value(openSerial(serial, portName));
-    });
+    worker_->add([&opened, portName](SerialPumpPort& port) { opened.set_value(port.open(portName)); });
     return outcome.get();
 }
 
 void SerialLink::post(std::function<void(PumpPort&)> job)
 {
-    worker_->add([job = std::move(job)](QSerialPort&, PumpPort& port) { job(port); });
+    worker_->add([job = std::move(job)](SerialPumpPort& port) { job(port); });
+}
+
+void SerialLink::wake()
+{
+    worker_->wake();
 }

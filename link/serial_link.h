@@ -18,6 +18,7 @@ public:
     PortOpenResult open(const std::string& portName);
 
     void post(std::function<void(PumpPort&)> job) override;
+    void wake() override;
 
 private:
     struct Worker;
