@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -17,7 +18,6 @@
 #include <sys/ioctl.h>
 #endif
 
-#include "settings_file.h"
 
 namespace {
 
@@ -213,4 +213,36 @@ bool SerialPumpPort::hungUp() const
 {
     pollfd fd{static_cast<int>(serial_.handle()), 0, 0};
     return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+namespace {
+
+// The n of "COMn" (any case) when n is 1..256 written without leading zeros; 0 otherwise.
+int comPortNumber(const std::string& name)
+{
+    if (name.size() < 4 || name.size() > 6)
+        return 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i])
+            return 0;
+    if (name[3] == '0')
+        return 0;
+    int number = 0;
+    for (std::size_t i = 3; i < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return 0;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number <= 256 ? number : 0;
+}
+
+} // namespace
+
+std::string devicePathForPortName(const std::string& portName)
+{
+    if (portName.find('/') != std::string::npos)
+        return portName;
+    if (const int number = comPortNumber(portName))
+        return "/dev/ttyS" + std::to_string(number - 1);
+    return "/dev/" + portName;
 }

@@ -46,3 +46,7 @@ private:
     int wakeFd_ = -1;
     bool failed_ = false;
 };
+
+// The device a port name stands for: a name with "/" as it stands, "COMn"
+// (1..256, any case) as /dev/ttyS(n-1), anything else as /dev/NAME.
+std::string devicePathForPortName(const std::string& portName);

@@ -7,7 +7,7 @@
 #include "job_runner.h"
 #include "recording_console.h"
 #include "run_plan.h"
-#include "worker_job_thread.h"
+#include "job_thread.h"
 
 enum class Job { Run, Home };
 
@@ -48,6 +48,6 @@ struct JobRig {
 
     JobFlags flags;
     RecordingConsole console;
-    WorkerJobThread thread;
+    JobThread thread;
     JobRunner runner{flags, console, thread};
 };

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,9 +46,7 @@ struct LinkRig {
         const auto before = console.calls().size();
         flags.stopRequested = false;
         start();
-        std::promise<void> done;
-        link.post([&done](PumpPort&) { done.set_value(); });
-        done.get_future().wait();
+        link.waitUntilIdle();
         const Calls calls = console.calls();
         return Calls(calls.begin() + std::ptrdiff_t(before), calls.end());
     }

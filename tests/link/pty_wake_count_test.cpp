@@ -72,9 +72,7 @@ TEST(PtyWakeCount, LinkThreadSleepsWhileARunWaitsForEvents)
     std::printf("link thread while a run waits for events: %ld context switches in %.0f s, %.1f per second\n", during,
                 duration<double>(span).count(), perSecond);
     EXPECT_LE(perSecond, 5.0);
-    std::promise<void> done;
-    link.post([&done](PumpPort&) { done.set_value(); });
-    done.get_future().wait();
+    link.waitUntilIdle();
 }
 
 } // namespace
