@@ -18,7 +18,6 @@
 #include <sys/ioctl.h>
 #endif
 
-
 namespace {
 
 using namespace std::chrono;
