@@ -21,9 +21,9 @@ SerialLink::SerialLink() : JobThread(&makeSerialPort)
 {
 }
 
-bool SerialLink::open(const std::string& portName)
+PortOpenResult SerialLink::open(const std::string& portName)
 {
-    bool opened = false;
+    PortOpenResult opened;
     // The port is the one makeSerialPort made.
     post([&opened, portName](PumpPort& port) { opened = static_cast<SerialPumpPort&>(port).open(portName); });
     waitUntilIdle();
