@@ -88,11 +88,13 @@ void requestLowLatency([[maybe_unused]] QSerialPort& serial)
 #endif
 }
 
-bool openSerial(QSerialPort& serial, const std::string& portName)
+bool openSerial(QSerialPort& serial, const std::string& portName, std::string& failure)
 {
     serial.setPortName(QString::fromStdString(devicePathForPortName(portName)));
-    if (!serial.open(QIODevice::ReadWrite))
+    if (!serial.open(QIODevice::ReadWrite)) {
+        failure = serial.errorString().toStdString();
         return false;
+    }
     serial.setBaudRate(QSerialPort::Baud19200);
     serial.setDataBits(QSerialPort::Data8);
     serial.setParity(QSerialPort::NoParity);
@@ -166,16 +168,20 @@ SerialLink::~SerialLink()
     worker_->finish();
 }
 
-bool SerialLink::open(const std::string& portName)
+bool SerialLink::open(const std::string& portName, std::string* failure)
 {
     std::promise<bool> opened;
     auto outcome = opened.get_future();
-    worker_->add([&opened, portName](QSerialPort& serial, PumpPort&) {
+    std::string reason;
+    worker_->add([&opened, &reason, portName](QSerialPort& serial, PumpPort&) {
         if (serial.isOpen())
             serial.close();
-        opened.set_value(openSerial(serial, portName));
+        opened.set_value(openSerial(serial, portName, reason));
     });
-    return outcome.get();
+    const bool ok = outcome.get();
+    if (failure != nullptr)
+        *failure = reason;
+    return ok;
 }
 
 void SerialLink::post(std::function<void(PumpPort&)> job)

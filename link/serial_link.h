@@ -13,8 +13,9 @@ public:
     ~SerialLink() override;
 
     // Opens and configures the named port (19200 8N1, exclusive access) on the
-    // link thread and waits for the outcome: false when it cannot be opened.
-    bool open(const std::string& portName);
+    // link thread and waits for the outcome: false when it cannot be opened,
+    // with the port's own reason in `failure` when one is given.
+    bool open(const std::string& portName, std::string* failure = nullptr);
 
     void post(std::function<void(PumpPort&)> job) override;
 
