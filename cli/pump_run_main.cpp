@@ -17,12 +17,12 @@
 #include "dispensed_volume.h"
 #include "dosing_state.h"
 #include "dry_run.h"
+#include "headless_program_console.h"
 #include "headless_record_exchange.h"
 #include "job_flags.h"
 #include "job_runner.h"
 #include "line_console.h"
-#include "program_file.h"
-#include "program_records.h"
+#include "program_file_commands.h"
 #include "qt_program_file_store.h"
 #include "run_options.h"
 #include "run_outcome.h"
@@ -39,15 +39,17 @@ int refuse(const std::string& text)
     return REFUSED_EXIT_STATUS;
 }
 
-// The records as LOAD leaves them, with the channels the command line names.
-std::optional<DosingState> loadProgram(const RunOptions& options)
+// The records as LOAD leaves them, with the channels the command line names;
+// the message LOAD showed when it could not read the file.
+std::variant<DosingState, std::string> loadProgram(const RunOptions& options)
 {
-    const auto bytes = QtProgramFileStore().readFile(options.programPath);
-    const auto program = bytes ? readProgramFile(*bytes) : std::nullopt;
-    if (!program)
-        return std::nullopt;
     DosingState state;
-    state.records = recordsFromProgram(*program);
+    JobFlags idle;
+    HeadlessProgramConsole console(state, options.programPath);
+    QtProgramFileStore store;
+    ProgramFileCommands(state, idle, console, store).load();
+    if (console.error())
+        return *console.error();
     if (options.channels)
         for (Channel channel : {Channel::A, Channel::B})
             state.record(channel).selected = (*options.channels)[channelIndex(channel)];
@@ -107,9 +109,10 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
 
-    auto state = loadProgram(options);
-    if (!state)
-        return refuse("Could not read the program file\n" + options.programPath);
+    auto loaded = loadProgram(options);
+    if (const auto* error = std::get_if<std::string>(&loaded))
+        return refuse(*error);
+    auto* state = &std::get<DosingState>(loaded);
     JobFlags flags;
     HeadlessRecordExchange exchange;
     if (const RunVerdict verdict = planRun(*state, flags, exchange); !verdict.goAhead())

@@ -56,10 +56,15 @@ void writeEvents(JsonWriter& json, const RunTimeline& timeline)
 
 void writeDispensed(JsonWriter& json, const PumpChannelSettings& settings, const RunTimeline& timeline, Channel channel)
 {
+    using namespace std::chrono;
     const auto span = timeline.moving(channel);
-    const std::uint32_t seconds = span ? wholeSeconds(span->to.steady - span->from.steady) : 0;
+    const auto moving = span ? span->to.steady - span->from.steady : steady_clock::duration::zero();
+    const std::uint32_t seconds = wholeSeconds(moving);
     const auto volume = dispensedMicrolitres(settings, seconds);
-    json.beginObject().key("movingSeconds").value(seconds).key("volumeUl");
+    json.beginObject()
+        .key("movingMilliseconds").value(std::int64_t{duration_cast<milliseconds>(moving).count()})
+        .key("movingSeconds").value(seconds)
+        .key("volumeUl");
     if (volume)
         json.value(*volume);
     else

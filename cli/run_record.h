@@ -23,8 +23,9 @@ struct RunRecord {
 
 // The record as one line of JSON (no line end): the program file and its
 // values, each selected channel's plan, start and end, every event with its
-// time, the outcome and what each selected channel dispensed. Times are UTC,
-// ISO 8601 with milliseconds.
+// time, the outcome and what each selected channel dispensed: how long it was
+// moving, in milliseconds and in whole seconds, and its flow rate times those
+// whole seconds in microlitres. Times are UTC, ISO 8601 with milliseconds.
 std::string runRecordLine(const RunRecord& record);
 
 // "2026-12-12T18:50:01.123Z"
