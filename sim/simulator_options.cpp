@@ -125,7 +125,8 @@ as its serial port.
   --drop-param-ack P      never acknowledge parameter byte P (1..8)
   --noise RATE            send RATE meaningless bytes per wall-clock second
   --hang-up-after S       close the line after S wall-clock seconds
-  --verbose               log every byte in and out, with times, on stderr
+  --verbose               log every byte in and out, with times, on stderr,
+                          and each plunger's forward travel at exit
   --help                  show this text
 )";
 }

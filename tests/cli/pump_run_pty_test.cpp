@@ -273,6 +273,27 @@ TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
     expectVolume(line, simulator, false);
 }
 
+// The pump leaves out its eleventh acknowledgement: after the probe's, the
+// select's and the eight parameters', the one of the stop.
+TEST(PumpRunPtyTest, SigtermStopThatThePumpDoesNotConfirm)
+{
+    SimulatorProcess simulator({"--verbose", "--drop-ack", "11"});
+    Scratch scratch;
+    const std::string record = scratch.file("runs.jsonl");
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
+    ASSERT_TRUE(run.waitForOutput("A: Moving Forward"));
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 4);
+    const std::string output = run.output();
+    EXPECT_NE(output.find("A: Stop not confirmed\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  The pump did not confirm the stop. Check the pump before going on.\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("A: dispensed at least "), std::string::npos) << output;
+    const std::string line = readAll(record);
+    EXPECT_NE(line.find(R"("outcome":"stop not confirmed","exitStatus":4)"), std::string::npos) << line;
+    EXPECT_EQ(dispensed(line, "lowerBound"), "true");
+}
+
 TEST(PumpRunPtyTest, SilentPumpIsNotConnected)
 {
     SimulatorProcess simulator({"--silent", "--verbose"});
