@@ -4,6 +4,7 @@
 
 #include "c_number.h"
 #include "pump_channel_settings.h"
+#include "run_timeline.h"
 
 namespace {
 
@@ -44,4 +45,18 @@ std::optional<double> dispensedMicrolitres(const PumpChannelSettings& settings, 
     if (!rate)
         return std::nullopt;
     return *rate * seconds;
+}
+
+Dispensed dispensedIn(const RunTimeline& timeline, Channel channel, const PumpChannelSettings& settings)
+{
+    using namespace std::chrono;
+    Dispensed dispensed;
+    if (const auto span = timeline.moving(channel)) {
+        const auto moving = span->to.steady - span->from.steady;
+        dispensed.milliseconds = duration_cast<milliseconds>(moving).count();
+        dispensed.seconds = wholeSeconds(moving);
+        dispensed.lowerBound = span->lowerBound;
+    }
+    dispensed.microlitres = dispensedMicrolitres(settings, dispensed.seconds);
+    return dispensed;
 }

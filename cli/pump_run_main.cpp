@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
+#include <sstream>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include "dispensed_volume.h"
 #include "dosing_state.h"
 #include "dry_run.h"
 #include "headless_program_console.h"
@@ -32,6 +32,9 @@
 #include "stop_signals.h"
 
 namespace {
+
+// How often the live line is redrawn while the job runs.
+constexpr int LIVE_LINE_PERIOD_MS = 200;
 
 int refuse(const std::string& text)
 {
@@ -57,39 +60,72 @@ std::variant<DosingState, std::string> loadProgram(const RunOptions& options)
 }
 
 // Runs the job and waits for its end; Ctrl-C and SIGTERM press STOP meanwhile.
-void runJob(JobRunner& runner, SerialLink& link, JobFlags& flags, LineConsole& console,
-            const std::array<RunPlan, 2>& plans, StopSignals& stopSignals)
+// The job's end is taken on the link thread, the moment the job returns.
+RunMoment runJob(JobRunner& runner, SerialLink& link, JobFlags& flags, LineConsole& console,
+                 const std::array<RunPlan, 2>& plans, StopSignals& stopSignals)
 {
-    int done[2];
-    if (::pipe2(done, O_CLOEXEC) != 0)
-        return;
+    std::promise<RunMoment> ended;
+    auto end = ended.get_future();
     runner.startRunJob(plans);
-    link.post([end = done[1]](PumpPort&) { ::close(end); });
+    link.post([&ended](PumpPort&) { ended.set_value(RunMoment::now()); });
     for (;;) {
-        pollfd fds[2] = {{stopSignals.fd(), POLLIN, 0}, {done[0], POLLIN, 0}};
-        ::poll(fds, 2, 250);
+        pollfd signal{stopSignals.fd(), POLLIN, 0};
+        ::poll(&signal, 1, LIVE_LINE_PERIOD_MS);
         if (stopSignals.take())
             stopCommand(flags);
-        if (fds[1].revents != 0)
-            break;
+        if (end.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            return end.get();
         console.refreshLiveLine();
     }
-    ::close(done[0]);
 }
 
-void printDispensed(const RunRecord& record)
+// Opens the port; on failure says why on standard error.
+bool openPort(SerialLink& link, const RunOptions& options, std::string& devicePath)
 {
-    for (Channel channel : {Channel::A, Channel::B}) {
-        const PumpChannelSettings& settings = record.records[channelIndex(channel)];
-        if (settings.selected != 1)
-            continue;
-        const auto span = record.timeline->moving(channel);
-        const std::uint32_t seconds = span ? wholeSeconds(span->to.steady - span->from.steady) : 0;
-        const auto volume = dispensedMicrolitres(settings, seconds);
-        std::printf("%s  %s: dispensed %s%.6g ul (%u s moving)\n", timeOfDay(record.end.wall).c_str(),
-                    channel == Channel::A ? "A" : "B", span && span->lowerBound ? "at least " : "",
-                    volume ? *volume : 0.0, unsigned(seconds));
+    const std::string portName = options.portName ? *options.portName : SettingsFile::readPortName(SettingsFile::path());
+    devicePath = devicePathForPortName(portName);
+    std::string failure;
+    if (link.open(portName, &failure))
+        return true;
+    std::cerr << "COM port open failed!\n" << devicePath << ": " << failure << '\n';
+    return false;
+}
+
+// Runs the planned program on the pump, prints what happened and appends the
+// record; the exit status.
+int runProgram(const RunOptions& options, const DosingState& state, JobFlags& flags, std::ofstream& recordFile)
+{
+    RunRecord record;
+    SerialLink link;
+    if (!openPort(link, options, record.portName))
+        return exitStatus(RunOutcome::NotConnected);
+    std::error_code ignored;
+    record.programPath = std::filesystem::absolute(options.programPath, ignored).string();
+    record.records = state.records;
+    record.plans = state.plans;
+
+    // From here to the end a stop signal presses STOP, or does nothing once the
+    // job has ended, so that the record is always written.
+    StopSignals stopSignals;
+    LineConsole console(state.records, state.plans, stdout, ::isatty(STDOUT_FILENO) == 1);
+    JobRunner runner(flags, console, link);
+    record.start = RunMoment::now();
+    record.end = runJob(runner, link, flags, console, state.plans, stopSignals);
+    console.endLiveLine();
+
+    const RunTimeline timeline = console.timeline();
+    record.timeline = &timeline;
+    record.outcome = outcomeOf(timeline.messages());
+    std::istringstream summary(dispensedSummary(record));
+    for (std::string line; std::getline(summary, line);)
+        std::printf("%s  %s\n", timeOfDay(record.end.wall).c_str(), line.c_str());
+    std::fflush(stdout);
+    if (recordFile.is_open()) {
+        recordFile << runRecordLine(record) << '\n' << std::flush;
+        if (!recordFile)
+            std::cerr << "pump-run: could not write the record to " << *options.recordPath << '\n';
     }
+    return exitStatus(record.outcome);
 }
 
 } // namespace
@@ -112,53 +148,22 @@ int main(int argc, char** argv)
     auto loaded = loadProgram(options);
     if (const auto* error = std::get_if<std::string>(&loaded))
         return refuse(*error);
-    auto* state = &std::get<DosingState>(loaded);
+    DosingState& state = std::get<DosingState>(loaded);
     JobFlags flags;
     HeadlessRecordExchange exchange;
-    if (const RunVerdict verdict = planRun(*state, flags, exchange); !verdict.goAhead())
+    if (const RunVerdict verdict = planRun(state, flags, exchange); !verdict.goAhead())
         return refuse(*verdict.refusal);
     if (options.dryRun) {
-        std::cout << dryRunText(*state);
+        std::cout << dryRunText(state);
         return 0;
     }
-
+    // Opened before the run, so that a record that cannot be kept refuses the
+    // run instead of being lost after it.
     std::ofstream recordFile;
     if (options.recordPath) {
         recordFile.open(*options.recordPath, std::ios::app);
         if (!recordFile)
             return refuse("Could not open the record file\n" + *options.recordPath);
     }
-    const std::string portName = options.portName ? *options.portName : SettingsFile::readPortName(SettingsFile::path());
-    SerialLink link;
-    std::string failure;
-    if (!link.open(portName, &failure)) {
-        std::cerr << "COM port open failed!\n" << devicePathForPortName(portName) << ": " << failure << '\n';
-        return exitStatus(RunOutcome::NotConnected);
-    }
-
-    StopSignals stopSignals;
-    LineConsole console(state->records, state->plans, stdout, ::isatty(STDOUT_FILENO) == 1);
-    JobRunner runner(flags, console, link);
-    RunRecord record;
-    std::error_code ignored;
-    record.programPath = std::filesystem::absolute(options.programPath, ignored).string();
-    record.portName = devicePathForPortName(portName);
-    record.records = state->records;
-    record.plans = state->plans;
-    record.start = RunMoment::now();
-    runJob(runner, link, flags, console, state->plans, stopSignals);
-    record.end = RunMoment::now();
-    console.endLiveLine();
-
-    const RunTimeline timeline = console.timeline();
-    record.timeline = &timeline;
-    record.outcome = outcomeOf(timeline.messages());
-    printDispensed(record);
-    std::fflush(stdout);
-    if (recordFile.is_open()) {
-        recordFile << runRecordLine(record) << '\n' << std::flush;
-        if (!recordFile)
-            std::cerr << "pump-run: could not write the record to " << *options.recordPath << '\n';
-    }
-    return exitStatus(record.outcome);
+    return runProgram(options, state, flags, recordFile);
 }

@@ -54,22 +54,14 @@ void writeEvents(JsonWriter& json, const RunTimeline& timeline)
     json.endArray();
 }
 
-void writeDispensed(JsonWriter& json, const PumpChannelSettings& settings, const RunTimeline& timeline, Channel channel)
+void writeDispensed(JsonWriter& json, const Dispensed& dispensed)
 {
-    using namespace std::chrono;
-    const auto span = timeline.moving(channel);
-    const auto moving = span ? span->to.steady - span->from.steady : steady_clock::duration::zero();
-    const std::uint32_t seconds = wholeSeconds(moving);
-    const auto volume = dispensedMicrolitres(settings, seconds);
     json.beginObject()
-        .key("movingMilliseconds").value(std::int64_t{duration_cast<milliseconds>(moving).count()})
-        .key("movingSeconds").value(seconds)
-        .key("volumeUl");
-    if (volume)
-        json.value(*volume);
-    else
-        json.value(std::numeric_limits<double>::quiet_NaN());
-    json.key("lowerBound").value(span && span->lowerBound).endObject();
+        .key("movingMilliseconds").value(dispensed.milliseconds)
+        .key("movingSeconds").value(dispensed.seconds)
+        .key("volumeUl").value(dispensed.microlitres ? *dispensed.microlitres : std::numeric_limits<double>::quiet_NaN())
+        .key("lowerBound").value(dispensed.lowerBound)
+        .endObject();
 }
 
 } // namespace
@@ -112,7 +104,24 @@ std::string runRecordLine(const RunRecord& record)
     json.key("dispensed").beginObject();
     for (Channel channel : CHANNELS)
         if (record.records[channelIndex(channel)].selected == 1)
-            writeDispensed(json.key(channelName(channel)), record.records[channelIndex(channel)], timeline, channel);
+            writeDispensed(json.key(channelName(channel)), dispensedIn(timeline, channel, record.records[channelIndex(channel)]));
     json.endObject().endObject();
     return json.text();
+}
+
+std::string dispensedSummary(const RunRecord& record)
+{
+    std::string text;
+    for (Channel channel : CHANNELS) {
+        const PumpChannelSettings& settings = record.records[channelIndex(channel)];
+        if (settings.selected != 1)
+            continue;
+        const Dispensed dispensed = dispensedIn(*record.timeline, channel, settings);
+        char line[160];
+        std::snprintf(line, sizeof line, "%s: dispensed %s%.6g ul (%u s moving)\n", channelName(channel),
+                      dispensed.lowerBound ? "at least " : "", dispensed.microlitres.value_or(0.0),
+                      unsigned(dispensed.seconds));
+        text += line;
+    }
+    return text;
 }

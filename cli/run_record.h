@@ -30,3 +30,7 @@ std::string runRecordLine(const RunRecord& record);
 
 // "2026-12-12T18:50:01.123Z"
 std::string isoTime(std::chrono::system_clock::time_point time);
+
+// One line for each selected channel: "A: dispensed 333.333 ul (2 s moving)",
+// with "at least" before the volume when the pump may have gone on.
+std::string dispensedSummary(const RunRecord& record);
