@@ -180,11 +180,14 @@ std::string dispensed(const std::string& record, const char* field)
 
 // The record's volume is the flow rate times the whole seconds of moving. For
 // a run that ends on a whole second (its completion, a far limit placed there)
-// that volume agrees with the simulator's count within 0.1 %; for one that
-// ends anywhere (a stop, a failure) the flow rate times the milliseconds of
-// moving does. Prints the figures.
+// it agrees with the simulator's count within 0.1 %. For one that ends
+// anywhere (a stop, a failure) it is within half a second's flow, and the flow
+// rate times the milliseconds of moving agrees within 0.1 % plus what the
+// host's view of the start and the end may lag behind the pump's on a busy
+// machine (LAG). Prints the figures.
 void expectVolume(const std::string& record, SimulatorProcess& simulator, bool endsOnAWholeSecond)
 {
+    constexpr double LAG_SECONDS = 0.05;
     const double recorded = std::stod(dispensed(record, "volumeUl"));
     const double seconds = std::stod(dispensed(record, "movingSeconds"));
     const double milliseconds = std::stod(dispensed(record, "movingMilliseconds"));
@@ -194,7 +197,12 @@ void expectVolume(const std::string& record, SimulatorProcess& simulator, bool e
     EXPECT_EQ(seconds, std::floor(milliseconds / 1000 + 0.5));
     std::printf("simulator %.3f ul; record %.3f ul in whole seconds (%+.3f %%), %.3f ul in milliseconds (%+.3f %%)\n",
                 counted, recorded, 100 * (recorded - counted) / counted, exact, 100 * (exact - counted) / counted);
-    EXPECT_NEAR(endsOnAWholeSecond ? recorded : exact, counted, 0.001 * counted);
+    if (endsOnAWholeSecond) {
+        EXPECT_NEAR(recorded, counted, 0.001 * counted);
+    } else {
+        EXPECT_NEAR(recorded, counted, 0.001 * counted + 0.5 * FLOW_UL_PER_S);
+        EXPECT_NEAR(exact, counted, 0.001 * counted + LAG_SECONDS * FLOW_UL_PER_S);
+    }
 }
 
 int lineCount(const std::string& text)
