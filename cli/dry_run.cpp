@@ -59,5 +59,6 @@ std::string dryRunText(const DosingState& state)
         text += byteLine(bytes, std::string("channel ") + nameOf(channel) + ": select, count, hundredths, prescaler");
     }
     text += byteLine({CMD_START}, "start");
+    text += byteLine({CMD_STOP}, "stop, only on Ctrl-C");
     return text;
 }

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <iostream>
 #include <sstream>
@@ -24,6 +23,7 @@
 #include "line_console.h"
 #include "program_file_commands.h"
 #include "qt_program_file_store.h"
+#include "record_file.h"
 #include "run_options.h"
 #include "run_outcome.h"
 #include "run_record.h"
@@ -93,7 +93,7 @@ bool openPort(SerialLink& link, const RunOptions& options, std::string& devicePa
 
 // Runs the planned program on the pump, prints what happened and appends the
 // record; the exit status.
-int runProgram(const RunOptions& options, const DosingState& state, JobFlags& flags, std::ofstream& recordFile)
+int runProgram(const RunOptions& options, const DosingState& state, JobFlags& flags, RecordFile& recordFile)
 {
     RunRecord record;
     SerialLink link;
@@ -120,10 +120,9 @@ int runProgram(const RunOptions& options, const DosingState& state, JobFlags& fl
     for (std::string line; std::getline(summary, line);)
         std::printf("%s  %s\n", timeOfDay(record.end.wall).c_str(), line.c_str());
     std::fflush(stdout);
-    if (recordFile.is_open()) {
-        recordFile << runRecordLine(record) << '\n' << std::flush;
-        if (!recordFile)
-            std::cerr << "pump-run: could not write the record to " << *options.recordPath << '\n';
+    if (recordFile.isOpen()) {
+        if (const std::string failure = recordFile.append(runRecordLine(record)); !failure.empty())
+            std::cerr << "pump-run: could not write the record to " << *options.recordPath << ": " << failure << '\n';
     }
     return exitStatus(record.outcome);
 }
@@ -159,11 +158,10 @@ int main(int argc, char** argv)
     }
     // Opened before the run, so that a record that cannot be kept refuses the
     // run instead of being lost after it.
-    std::ofstream recordFile;
+    RecordFile recordFile;
     if (options.recordPath) {
-        recordFile.open(*options.recordPath, std::ios::app);
-        if (!recordFile)
-            return refuse("Could not open the record file\n" + *options.recordPath);
+        if (const std::string failure = recordFile.open(*options.recordPath); !failure.empty())
+            return refuse("Could not open the record file\n" + *options.recordPath + "\n" + failure);
     }
     return runProgram(options, state, flags, recordFile);
 }

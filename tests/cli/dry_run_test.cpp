@@ -16,5 +16,6 @@ TEST(DryRunTest, PrintsPlansAndTheBytesUpToTheStart)
               "Bytes to send (hexadecimal):\n"
               "  05                            probe\n"
               "  28 01 F4 00 00 0E 10 00 08    channel B: select, count, hundredths, prescaler\n"
-              "  0F                            start\n");
+              "  0F                            start\n"
+              "  14                            stop, only on Ctrl-C\n");
 }
