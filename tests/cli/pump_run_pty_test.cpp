@@ -246,6 +246,31 @@ TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
     expectVolume(line, simulator, true);
 }
 
+TEST(PumpRunPtyTest, DryRunOpensNoPort)
+{
+    Scratch scratch;
+    PumpRun run(scratch, {"--dry-run", "--port", "/dev/no-such-port", scratch.program("2")});
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_EQ(run.output(),
+              "Channel A: step value 1763.43, timer count 1763, prescaler 1, duration 2 s (00 : 00 : 02)\n"
+              "Channel B: not selected\n"
+              "Bytes to send (hexadecimal):\n"
+              "  05                            probe\n"
+              "  0A 06 E3 00 00 00 C8 00 01    channel A: select, count, hundredths, prescaler\n"
+              "  0F                            start\n"
+              "  14                            stop, only on Ctrl-C\n");
+    EXPECT_EQ(run.errors(), "");
+}
+
+TEST(PumpRunPtyTest, BadCommandLineIsRefused)
+{
+    Scratch scratch;
+    PumpRun run(scratch, {"--channels", "C", scratch.program("2")});
+    EXPECT_EQ(run.waitForExit(), 2);
+    EXPECT_EQ(run.errors().rfind("pump-run: bad value for --channels: C (A, B or A,B)\n\nUsage: pump-run ", 0), 0u)
+        << run.errors();
+}
+
 TEST(PumpRunPtyTest, RefusedProgramStartsNothing)
 {
     SimulatorProcess simulator({"--verbose"});
