@@ -1,34 +1,20 @@
 #include "dispensed_volume.h"
 
-#include <string_view>
+
 
 #include "c_number.h"
 #include "pump_channel_settings.h"
 #include "run_timeline.h"
+#include "units.h"
 
-namespace {
-
-std::optional<double> microlitresPerSecondPerUnit(std::string_view flowUnit)
-{
-    if (flowUnit == "ul/hr")
-        return 1.0 / 3600;
-    if (flowUnit == "ul/min")
-        return 1.0 / 60;
-    if (flowUnit == "ml/hr")
-        return 1000.0 / 3600;
-    if (flowUnit == "ml/min")
-        return 1000.0 / 60;
-    return std::nullopt;
-}
-
-} // namespace
-
+// A T_Volume duration is target / flow rate x this factor, so with a target in
+// microlitres the factor is the seconds one flow unit takes for a microlitre.
 std::optional<double> flowMicrolitresPerSecond(const PumpChannelSettings& settings)
 {
-    const auto perUnit = microlitresPerSecondPerUnit(settings.flowUnit);
-    if (!perUnit)
+    const auto secondsPerMicrolitre = volumeTimeFactor("ul", settings.flowUnit);
+    if (!secondsPerMicrolitre)
         return std::nullopt;
-    return readReal(settings.flowRate) * *perUnit;
+    return readReal(settings.flowRate) / *secondsPerMicrolitre;
 }
 
 std::uint32_t wholeSeconds(std::chrono::steady_clock::duration span)
