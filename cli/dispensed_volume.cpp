@@ -1,7 +1,5 @@
 #include "dispensed_volume.h"
 
-
-
 #include "c_number.h"
 #include "pump_channel_settings.h"
 #include "run_timeline.h"
