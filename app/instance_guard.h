@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -9,39 +8,50 @@
 
 class QWidget;
 
-// Keeps one copy of the program running on the machine. The running copy holds a
-// lock file in the temporary folder and listens on a local socket, both named
-// from the same id; a later copy finds the lock taken and asks the running copy,
-// over the socket, to show its console.
+// Keeps one copy of the program running on the machine, whichever account
+// starts it. The running copy holds a kernel lock on a marker file, named from
+// the id in a fixed folder that no environment variable moves, and listens on a
+// local socket named from the same id; a later copy finds the lock taken and
+// asks the running copy, over the socket, to show its console. The kernel drops
+// the lock when its holder ends, however it ends, so no marker is ever stale.
 class InstanceGuard : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* INSTANCE_ID = "E4E6BE7A-A324-4318-9D31-038EA6DF38B5";
+    // The place every copy of pump-console on this machine agrees on.
+    static QString machineId();
+    static QString machineFolder();
 
-    explicit InstanceGuard(const QString& id = QString::fromLatin1(INSTANCE_ID), QObject* parent = nullptr);
+    explicit InstanceGuard(const QString& id = machineId(), const QString& folder = machineFolder(),
+                           QObject* parent = nullptr);
     ~InstanceGuard() override;
 
-    // Takes the running copy's place; false when another live copy holds it. A
-    // lock left by a copy that died is taken over.
+    // Takes the running copy's place; false only when a live copy holds it. When
+    // the marker cannot be made or locked, this copy runs unguarded: it says why
+    // on standard error and returns true.
     bool claim();
 
-    // For the copy that did not get the place: asks the running copy to show its
-    // console, waiting at most `wait` for each step. Silent whatever happens;
-    // true when the running copy answered.
+    // For the copy that did not get the place: says on standard error that the
+    // console already runs, then asks the running copy to show its console,
+    // waiting at most `wait` for each step. True when the running copy answered.
     bool handOver(std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
 
-    QString lockFilePath() const;
+    QString markerPath() const;
 
 signals:
     // The running copy was asked to show its console (on this object's thread).
     void showRequested();
 
 private:
+    enum class Lock { Held, Taken, Unavailable };
+
+    Lock lockMarker();
+    Lock unguarded(const QString& reason) const;
+    void listen();
     void serveRequest();
 
     QString serverName_;
-    QString lockFilePath_;
-    QLockFile lock_;
+    QString markerPath_;
+    int markerFd_ = -1;
     QLocalServer server_;
 };
 

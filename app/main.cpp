@@ -1,5 +1,9 @@
 #include <QApplication>
 
+#include <iostream>
+
+#include "app_icon.h"
+#include "command_line.h"
 #include "console_program_files.h"
 #include "instance_guard.h"
 #include "open_pump_port.h"
@@ -10,7 +14,15 @@
 
 int main(int argc, char** argv)
 {
+    // Before the single-instance guard and any window: a second copy must answer too.
+    if (const auto exitCode = answerCommandLine(argc, argv, std::cout))
+        return *exitCode;
+
     QApplication app(argc, argv);
+    // Every window of the program carries its icon, the port dialog and the boxes too,
+    // and the desktop matches the windows to the menu entry.
+    QApplication::setWindowIcon(appIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("pump-console"));
 
     InstanceGuard guard;
     if (!guard.claim()) {

@@ -28,6 +28,7 @@
 #include "run_outcome.h"
 #include "run_record.h"
 #include "serial_link.h"
+#include "serial_pump_port.h"
 #include "settings_file.h"
 #include "stop_signals.h"
 
@@ -139,6 +140,10 @@ int main(int argc, char** argv)
     const RunOptions& options = std::get<RunOptions>(parsed);
     if (options.help) {
         std::cout << runUsage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "pump-run " PUMP_VERSION "\n";
         return 0;
     }
     std::signal(SIGPIPE, SIG_IGN);

@@ -38,6 +38,8 @@ std::variant<RunOptions, std::string> parseRunOptions(const std::vector<std::str
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg == "--dry-run") {
             o.dryRun = true;
         } else if (arg == "--port") {
@@ -65,7 +67,7 @@ std::variant<RunOptions, std::string> parseRunOptions(const std::vector<std::str
         return "only one program file can be run";
     if (programs.size() == 1)
         o.programPath = programs.front();
-    else if (!o.help)
+    else if (!o.help && !o.version)
         return "no program file given";
     return o;
 }
@@ -86,6 +88,7 @@ console, and prints each status change with its time.
                    sent; open no port
   --record FILE    append a JSON record of the run to FILE (one line per run)
   --help           show this text
+  --version        show the version
 
 Ctrl-C stops the run as STOP does. Exit status: 0 completed, 1 stopped or far
 limit, 2 refused (or a bad command line), 3 the pump did not answer or the line

@@ -14,6 +14,7 @@ struct RunOptions {
     std::optional<std::string> recordPath;        // --record: JSON Lines file to append to
     std::string programPath;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments after the program name; gives the options or an error text.

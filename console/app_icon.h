@@ -2,5 +2,6 @@
 
 #include <QIcon>
 
-// The program's icon, a syringe, in a 32 x 32 and a 16 x 16 image.
+// The program's icon, a syringe, in every size the icon theme has it
+// (16 x 16 to 256 x 256), built into the program.
 QIcon appIcon();

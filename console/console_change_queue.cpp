@@ -30,6 +30,12 @@ void ConsoleChangeQueue::applyPending()
         timer_.start(interval);
 }
 
+bool ConsoleChangeQueue::hasPending()
+{
+    const std::lock_guard lock(mutex_);
+    return !changes_.empty();
+}
+
 void ConsoleChangeQueue::expectChanges()
 {
     timer_.start(BUSY_INTERVAL_MS);

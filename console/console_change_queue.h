@@ -27,6 +27,8 @@ public:
     void applyPending();
     // Console thread: a job is about to start, look often from now on.
     void expectChanges();
+    // Whether changes wait to be applied.
+    bool hasPending();
 
 private:
     std::function<bool()> busy_;

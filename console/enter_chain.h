@@ -6,7 +6,7 @@
 // along the panel inputs to RUN, or run one of four commands.
 struct EnterStep {
     enum class Command { None, Run, Home, Stop, Exit };
-    int moveTo = 0;               // a control id when command is None
+    int moveTo = 0;               // a ControlId when command is None
     Command command = Command::None;
 };
 

@@ -2,37 +2,40 @@
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "console_controls.h"
 #include "dosing_state.h"
-#include "job_console.h"
 #include "job_flags.h"
 #include "record_exchange.h"
 
-class JobThread;
+class ConsoleJobBridge;
+class JobConsole;
+class JobQueue;
+class JobRunner;
 class QKeyEvent;
-class ProgramCommands;
+class SecondTimer;
 
 // The program's one main window: two channel panels and the command area. It owns
-// both channels' records, clocks and plans and the job flags, binds the records
-// to the controls, and routes every operator event to its reaction. Jobs reach it
-// only through JobConsole; their changes are applied on the console thread.
-class PumpConsoleDialog : public QDialog, public RecordExchange, public JobConsole {
+// both channels' records, clocks and plans and the job flags, and binds the
+// records to the controls. The controls are built by console_builder, the events
+// routed by console_routing, and jobs reach the console through its
+// ConsoleJobBridge.
+class PumpConsoleDialog : public QDialog, public RecordExchange {
     Q_OBJECT
 public:
     // The caption a running copy is found by.
     static constexpr const char* CAPTION = "VORTELL DODE DEZEZIVO ZORU";
 
-    explicit PumpConsoleDialog(JobThread& link, QWidget* parent = nullptr);
+    explicit PumpConsoleDialog(JobQueue& jobs, QWidget* parent = nullptr);
     ~PumpConsoleDialog() override;
 
     // The serial port start-up run at the end of the initialisation, before the
     // console is shown (settings file, port dialog, opening the port).
     void setPortStartUp(std::function<void(QWidget& console)> startUp);
-    // The LOAD / SAVE / SAVE AS commands; the buttons do nothing until set.
-    void setProgramCommands(ProgramCommands* commands);
 
     // The two data exchanges (console thread only).
     void readControls() override;
@@ -43,26 +46,32 @@ public:
     // channel's panel controls by its `selected`.
     void applyChannelSelection(Channel channel);
 
+    // The commands of RUN, HOME, STOP and EXIT.
+    void startRun();
+    void startHome();
+    void requestStop();
+    // EXIT: refused while a job is active, else reads the controls and closes.
+    void guardedExit();
+
+    // Sets a channel's status line, as a job does; at once on the console thread.
+    void setStatus(Channel channel, const std::string& text);
+
     // The application's message box: OK, warning icon, caption "pump-console".
     // Modal on the console thread.
     void showAppMessage(const std::string& text);
 
     DosingState& state();
     JobFlags& flags();
-
-    // JobConsole: callable from the job thread; applied on the console thread in
-    // call order. showMessage returns once the operator has dismissed the box,
-    // which does not block the console's own input.
-    void setStatus(Channel channel, const std::string& text) override;
-    void setRemainingTime(Channel channel, const std::string& text) override;
-    void enableCheckBox(Channel channel, bool enabled) override;
-    void startTimer(Channel channel) override;
-    void stopTimer(Channel channel) override;
-    void showMessage(const std::string& text) override;
-    int selected(Channel channel) const override;
+    // What jobs do to the console; also the way to change a status line.
+    ConsoleJobBridge& jobBridge();
 
     // The control with this layout id (see console_layout.h), or nullptr.
     QWidget* control(int id) const;
+
+signals:
+    void loadClicked();
+    void saveClicked();
+    void saveAsClicked();
 
 protected:
     void setVisible(bool visible) override;
@@ -71,11 +80,12 @@ protected:
     void reject() override;
 
 private:
-    void postToConsole(std::function<void()> change);
-    void onEnterKey();
-    void guardedExit();
-    void connectRoutes();
-
-    struct Ui;
-    std::unique_ptr<Ui> ui_;
+    DosingState state_;
+    JobFlags flags_;
+    ConsoleControls controls_;
+    std::array<SecondTimer*, 2> timers_{};
+    std::unique_ptr<ConsoleJobBridge> jobBridge_;
+    std::unique_ptr<JobRunner> runner_;
+    std::function<void(QWidget&)> portStartUp_;
+    bool startedUp_ = false;
 };

@@ -49,12 +49,6 @@ void showTargetSeconds(DosingState& state, Channel channel)
         setClock(state.clock(channel), state.record(channel), *seconds);
 }
 
-template <std::size_t N>
-std::vector<std::string> listOf(const std::array<std::string_view, N>& items)
-{
-    return {items.begin(), items.end()};
-}
-
 } // namespace
 
 void tick(DosingState& state, int timerId, RecordExchange& console)
@@ -80,13 +74,9 @@ void changeTargetMode(DosingState& state, Channel channel, RecordExchange& conso
 {
     console.readControls();
     PumpChannelSettings& settings = state.record(channel);
-    if (settings.targetMode == VOLUME_MODE) {
-        console.refillTargetUnits(channel, listOf(VOLUME_UNITS));
-        settings.targetUnit = "ml";
-        showTargetSeconds(state, channel);
-    } else if (settings.targetMode == DURATION_MODE) {
-        console.refillTargetUnits(channel, listOf(DURATION_UNITS));
-        settings.targetUnit = "Minute";
+    if (const auto units = targetUnitsOf(settings.targetMode)) {
+        console.refillTargetUnits(channel, units->items);
+        settings.targetUnit = units->forced;
         showTargetSeconds(state, channel);
     }
     console.writeControls();

@@ -1,12 +1,14 @@
 #include "run_plan.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
+#include "c_number.h"
 #include "dosing_state.h"
+#include "flow_rate_limit.h"
 #include "job_flags.h"
 #include "record_exchange.h"
-#include "c_number.h"
 #include "units.h"
 
 namespace {
@@ -36,14 +38,36 @@ std::string durationMessage(Channel channel, const PumpChannelSettings& settings
                                  : "Please Enter the SPB Duration Between 1 Second To 18 Hours";
 }
 
-// A zero reading of any parameter, or a step rate the pump's timer cannot
-// carry, makes the channel's parameters unusable.
-bool hasUsableParameters(const PumpChannelSettings& settings)
+std::string flowRateMessage(Channel channel, RateLimit limit, const std::string& rate)
+{
+    const std::string pump = channel == Channel::A ? "A" : "B";
+    return limit == RateLimit::Slowest
+        ? "The flow rate of Syringe Pump " + pump
+            + " is too low for this syringe diameter: the pump's slowest is " + rate + "."
+        : "The flow rate of Syringe Pump " + pump
+            + " is too high for this syringe diameter: the pump's fastest is " + rate + ".";
+}
+
+// Why a selected channel's parameters cannot be planned, or none when they can.
+// A zero reading or a step value that is negative or not finite makes them
+// unusable; a step rate beyond the pump's 16-bit timer gets the rate it can
+// carry at this diameter.
+std::optional<std::string> parameterRefusal(Channel channel, const PumpChannelSettings& settings)
 {
     if (readReal(settings.flowRate) == 0 || readReal(settings.syringeDiameter) == 0
         || readReal(settings.targetValue) == 0)
-        return false;
-    return fitsStepTimer(stepTimerSetting(settings));
+        return parameterMessage(channel);
+    const double value = stepValue(settings);
+    if (std::signbit(value) || !std::isfinite(value))
+        return parameterMessage(channel);
+    const StepTimerSetting step = prescaleStepValue(value);
+    if (fitsStepTimer(step))
+        return std::nullopt;
+    const RateLimit limit = step.timerCount < 1 ? RateLimit::Fastest : RateLimit::Slowest;
+    const auto rate = flowRateLimitText(settings, limit);
+    if (!rate)
+        return parameterMessage(channel);
+    return flowRateMessage(channel, limit, *rate + " " + settings.flowUnit);
 }
 
 // Computes a selected channel's plan and shows its duration; the refusal when
@@ -71,10 +95,13 @@ std::optional<std::string> planChannel(DosingState& state, Channel channel, Reco
 
 double stepValue(const PumpChannelSettings& settings)
 {
-    const double d = readReal(settings.syringeDiameter);
-    const double f = readReal(settings.flowRate);
-    double value = d * d * 8143 / f;
-    value = value * flowUnitFactor(settings.flowUnit) * 6 * 1.03;
+    return stepValue(readReal(settings.syringeDiameter), readReal(settings.flowRate), settings.flowUnit);
+}
+
+double stepValue(double diameter, double flowRate, std::string_view flowUnit)
+{
+    double value = diameter * diameter * 8143 / flowRate;
+    value = value * flowUnitFactor(flowUnit) * 6 * 1.03;
     return value;
 }
 
@@ -112,8 +139,10 @@ RunVerdict planRun(DosingState& state, JobFlags& flags, RecordExchange& console)
     if (!isSelected(state.record(Channel::A)) && !isSelected(state.record(Channel::B)))
         return {"Please Select a Syringe Pump"};
     for (const Channel channel : {Channel::A, Channel::B}) {
-        if (isSelected(state.record(channel)) && !hasUsableParameters(state.record(channel)))
-            return {parameterMessage(channel)};
+        if (!isSelected(state.record(channel)))
+            continue;
+        if (auto refusal = parameterRefusal(channel, state.record(channel)))
+            return {std::move(refusal)};
     }
     for (const Channel channel : {Channel::A, Channel::B}) {
         if (!isSelected(state.record(channel)))

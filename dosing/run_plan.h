@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct DosingState;
 struct JobFlags;
@@ -29,6 +30,7 @@ StepTimerSetting stepTimerSetting(const PumpChannelSettings& settings);
 // The unprescaled step timer value of a record: d x d x 8143 / f, scaled to the
 // flow unit, x 6 x 1.03.
 double stepValue(const PumpChannelSettings& settings);
+double stepValue(double diameter, double flowRate, std::string_view flowUnit);
 
 // Picks the smallest prescaler whose rounded count fits the pump's 16-bit
 // timer; 1024 when none of 1, 8, 64 and 256 does, whatever the count then is.

@@ -5,6 +5,15 @@
 #include "c_number.h"
 #include "pump_channel_settings.h"
 
+std::optional<TargetUnits> targetUnitsOf(std::string_view targetMode)
+{
+    if (targetMode == VOLUME_MODE)
+        return TargetUnits{{VOLUME_UNITS.begin(), VOLUME_UNITS.end()}, "ml"};
+    if (targetMode == DURATION_MODE)
+        return TargetUnits{{DURATION_UNITS.begin(), DURATION_UNITS.end()}, "Minute"};
+    return std::nullopt;
+}
+
 double flowUnitFactor(std::string_view flowUnit)
 {
     if (flowUnit == "ul/hr")

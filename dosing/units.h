@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct PumpChannelSettings;
 
@@ -15,6 +17,16 @@ inline constexpr std::array<std::string_view, 2> VOLUME_UNITS = {"ul", "ml"};
 
 inline constexpr std::string_view DURATION_MODE = "Duration";
 inline constexpr std::string_view VOLUME_MODE = "T_Volume";
+
+// The target units a mode's list offers, in list order, and the one that
+// picking the mode selects.
+struct TargetUnits {
+    std::vector<std::string> items;
+    std::string forced;
+};
+
+// The target units of "Duration" or "T_Volume"; none for any other mode.
+std::optional<TargetUnits> targetUnitsOf(std::string_view targetMode);
 
 // Scales a step rate to the flow unit; an unknown unit leaves it unscaled (1.0).
 double flowUnitFactor(std::string_view flowUnit);

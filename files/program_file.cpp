@@ -65,13 +65,35 @@ void storeValue(PumpChannelSettings& channel, std::size_t field, std::string_vie
     }
 }
 
+std::string withoutLineBreaks(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return text;
+}
+
+PumpChannelSettings storedChannel(const PumpChannelSettings& record)
+{
+    PumpChannelSettings stored;
+    stored.syringeVolume = withoutLineBreaks(record.syringeVolume);
+    stored.syringeDiameter = withoutLineBreaks(record.syringeDiameter);
+    stored.flowRate = withoutLineBreaks(record.flowRate);
+    stored.flowUnit = withoutLineBreaks(record.flowUnit);
+    stored.targetMode = withoutLineBreaks(record.targetMode);
+    stored.targetValue = withoutLineBreaks(record.targetValue);
+    stored.targetUnit = withoutLineBreaks(record.targetUnit);
+    stored.selected = record.selected == 1 ? 1 : 0;
+    return stored;
+}
+
 void writeChannel(std::string& out, const PumpChannelSettings& channel)
 {
     for (const std::string* text : {&channel.syringeVolume, &channel.syringeDiameter,
              &channel.flowRate, &channel.flowUnit, &channel.targetMode,
              &channel.targetValue, &channel.targetUnit}) {
-        for (char c : *text)
-            out += c == '\n' || c == '\r' ? ' ' : c;
+        out += *text;
         out += '\n';
     }
     out += channel.selected == 1 ? "1\n" : "0\n";
@@ -79,10 +101,15 @@ void writeChannel(std::string& out, const PumpChannelSettings& channel)
 
 } // namespace
 
+ProgramFile programOf(const std::array<PumpChannelSettings, 2>& records)
+{
+    return {{storedChannel(records[0]), storedChannel(records[1])}};
+}
+
 std::string writeProgramFile(const ProgramFile& program)
 {
     std::string out;
-    for (const PumpChannelSettings& channel : program.channels)
+    for (const PumpChannelSettings& channel : programOf(program.channels).channels)
         writeChannel(out, channel);
     return out;
 }

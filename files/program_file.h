@@ -21,6 +21,10 @@ struct ProgramFile {
 // every value keeps its own line.
 std::string writeProgramFile(const ProgramFile& program);
 
+// What a file written from these records holds, field for field: no
+// `timeRemaining`, `selected` as 1 or 0, a line break inside a value as a blank.
+ProgramFile programOf(const std::array<PumpChannelSettings, 2>& records);
+
 // The program a file's bytes hold, or nothing when they hold no value at all.
 // A file of exactly sixteen lines (LF or CR LF, the last line end optional) is
 // taken one value per line, so empty values and values with blanks come back in

@@ -1,15 +1,26 @@
 #include "program_file_commands.h"
 
+#include <algorithm>
+
+#include "countdown_clock.h"
 #include "dosing_state.h"
 #include "job_flags.h"
-#include "program_file.h"
 #include "program_file_console.h"
 #include "program_file_store.h"
+#include "units.h"
 
 ProgramFileCommands::ProgramFileCommands(DosingState& state, const JobFlags& flags,
     ProgramFileConsole& console, ProgramFileStore& store)
     : state_(state), flags_(flags), console_(console), store_(store)
 {
+}
+
+ProgramFile ProgramFileCommands::startUpProgram()
+{
+    std::array<PumpChannelSettings, 2> records;
+    for (PumpChannelSettings& record : records)
+        applyDefaults(record);
+    return programOf(records);
 }
 
 void ProgramFileCommands::save()
@@ -44,7 +55,11 @@ void ProgramFileCommands::load()
         console_.showNotice("Please stop the running program before opening a program");
         return;
     }
-    if (!programSaved_) {
+    // Only fields that differ from the program last saved or loaded are worth a
+    // question; the controls are read first, since no reaction reads the
+    // diameters as they are typed.
+    console_.readControls();
+    if (programOf(state_.records) != storedProgram_) {
         const std::string question = currentProgramPath_ == NO_FILE_PATH
             ? std::string("Do you want to save the current program?")
             : "Save changes to " + currentProgramPath_;
@@ -54,23 +69,28 @@ void ProgramFileCommands::load()
         case ProgramFileConsole::Answer::No: break;
         }
     }
-    if (const auto path = console_.chooseOpenFile(); path && loadFrom(*path)) {
+    const auto path = console_.chooseOpenFile();
+    const bool loaded = path && loadFrom(*path);
+    if (loaded) {
         currentProgramPath_ = *path;
         showPathOnSelectedChannels();
     }
     console_.writeControls();
+    if (loaded)
+        storedProgram_ = programOf(state_.records);
 }
 
-// A save that fails keeps the earlier file, and leaves the saved flag, the path
-// and the status lines as they were: the operator is told and can choose again.
+// A save that fails keeps the earlier file, and leaves the stored program, the
+// path and the status lines as they were: the operator is told and can choose
+// again.
 bool ProgramFileCommands::writeProgram(const std::string& path)
 {
-    const ProgramFile program{state_.records};
+    const ProgramFile program = programOf(state_.records);
     if (const auto error = store_.writeFile(path, writeProgramFile(program))) {
         console_.showError("Could not save the program file\n" + path + "\n" + *error);
         return false;
     }
-    programSaved_ = true;
+    storedProgram_ = program;
     return true;
 }
 
@@ -86,12 +106,25 @@ bool ProgramFileCommands::loadFrom(const std::string& path)
     }
     loadChannel(Channel::A, *program);
     loadChannel(Channel::B, *program);
+    // The remaining times follow the loaded program, as after an operator's edit.
+    for (Channel channel : {Channel::A, Channel::B})
+        previewRemainingTime(state_, channel, console_);
     return true;
 }
 
 void ProgramFileCommands::loadChannel(Channel channel, const ProgramFile& program)
 {
-    applyStoredChannel(state_.record(channel), program.channels[channelIndex(channel)]);
+    PumpChannelSettings& record = state_.record(channel);
+    applyStoredChannel(record, program.channels[channelIndex(channel)]);
+    // The unit list must hold the loaded mode's units before the unit is chosen
+    // in it, or a volume unit gives way to whatever duration unit was shown. A
+    // unit the mode does not offer (a hand-edited file) becomes the one that
+    // picking the mode selects.
+    if (const auto units = targetUnitsOf(record.targetMode)) {
+        console_.refillTargetUnits(channel, units->items);
+        if (std::ranges::find(units->items, record.targetUnit) == units->items.end())
+            record.targetUnit = units->forced;
+    }
     console_.writeControls();
     console_.applyChannelSelection(channel);
 }

@@ -3,16 +3,16 @@
 #include <string>
 
 #include "channel.h"
+#include "program_file.h"
 
 struct DosingState;
 struct JobFlags;
 class ProgramFileConsole;
 class ProgramFileStore;
-struct ProgramFile;
 
 // LOAD, SAVE and SAVE AS on the two channel records, with the path of the file
-// last saved or loaded and whether anything has been saved since start-up.
-// Console thread only.
+// last saved or loaded and the program it held, against which LOAD tells
+// whether there is anything to save. Console thread only.
 class ProgramFileCommands {
 public:
     // The path that stands for a program without a file.
@@ -27,7 +27,11 @@ public:
     void saveAs();
 
     const std::string& currentProgramPath() const { return currentProgramPath_; }
-    bool programSaved() const { return programSaved_; }
+    // The program as last saved or loaded; before either, the start-up values.
+    const ProgramFile& storedProgram() const { return storedProgram_; }
+
+    // What both channels hold right after start-up, as a file would store it.
+    static ProgramFile startUpProgram();
 
 private:
     bool writeProgram(const std::string& path);
@@ -40,5 +44,5 @@ private:
     ProgramFileConsole& console_;
     ProgramFileStore& store_;
     std::string currentProgramPath_ = NO_FILE_PATH;
-    bool programSaved_ = false;
+    ProgramFile storedProgram_ = startUpProgram();
 };

@@ -4,18 +4,16 @@
 #include <string>
 
 #include "channel.h"
+#include "record_exchange.h"
 
 // What the LOAD, SAVE and SAVE AS commands need of the console window and of the
-// desktop: the two data exchanges, the check-box reaction, the status lines,
-// the message boxes and the two file dialogs.
-class ProgramFileConsole {
+// desktop: the two data exchanges and the refill of a target-unit list (so that
+// a loaded channel can be previewed as an operator's edit is), the check-box
+// reaction, the status lines, the message boxes and the two file dialogs.
+class ProgramFileConsole : public RecordExchange {
 public:
     enum class Answer { Yes, No, Cancel };
 
-    virtual ~ProgramFileConsole() = default;
-
-    virtual void readControls() = 0;
-    virtual void writeControls() = 0;
     virtual void applyChannelSelection(Channel channel) = 0;
     virtual void setStatus(Channel channel, const std::string& text) = 0;
 

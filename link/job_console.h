@@ -10,11 +10,11 @@ class JobConsole {
 public:
     virtual ~JobConsole() = default;
 
-    // Status line 1043 (A) or 1042 (B).
+    // The channel's status line.
     virtual void setStatus(Channel channel, const std::string& text) = 0;
-    // Remaining-time field 1012 (A) or 1037 (B).
+    // The channel's remaining-time field.
     virtual void setRemainingTime(Channel channel, const std::string& text) = 0;
-    // Channel check box 1028 (A) or 1029 (B).
+    // The channel's check box.
     virtual void enableCheckBox(Channel channel, bool enabled) = 0;
     // Countdown timer 1 (A) or 2 (B), one tick a second.
     virtual void startTimer(Channel channel) = 0;

@@ -5,21 +5,21 @@
 #include "job_flags.h"
 #include "run_job.h"
 
-JobRunner::JobRunner(JobFlags& flags, JobConsole& console, JobThread& thread)
-    : flags_(flags), console_(console), thread_(thread)
+JobRunner::JobRunner(JobFlags& flags, JobConsole& console, JobQueue& jobs)
+    : flags_(flags), console_(console), jobs_(jobs)
 {
 }
 
 void JobRunner::startRunJob(const std::array<RunPlan, 2>& plans)
 {
     flags_.runActive = true;
-    thread_.post([job = RunJob(flags_, console_, plans)](PumpPort& port) mutable { job.run(port); });
+    jobs_.post([job = RunJob(flags_, console_, plans)](PumpPort& port) mutable { job.run(port); });
 }
 
 void JobRunner::startHomeJob()
 {
     flags_.homeActive = true;
-    thread_.post([job = HomeJob(flags_, console_)](PumpPort& port) mutable { job.run(port); });
+    jobs_.post([job = HomeJob(flags_, console_)](PumpPort& port) mutable { job.run(port); });
 }
 
 std::optional<std::string> homeCommand(JobFlags& flags, const DosingState& state, JobRunner& runner)

@@ -5,28 +5,19 @@
 #include <optional>
 #include <string>
 
+#include "job_queue.h"
 #include "run_plan.h"
 
 struct DosingState;
 struct JobFlags;
 class JobConsole;
-class PumpPort;
-
-// Where jobs run: one thread that owns the port. The serial link (Qt) and the
-// tests' in-memory links implement it.
-class JobThread {
-public:
-    virtual ~JobThread() = default;
-    // Runs the job on the link thread with the link's port; returns at once.
-    virtual void post(std::function<void(PumpPort&)> job) = 0;
-};
 
 // Starts run and home jobs. The caller has already checked that no job is active;
 // each start marks its job active before the job thread can see it, so two jobs
 // never run at once.
 class JobRunner {
 public:
-    JobRunner(JobFlags& flags, JobConsole& console, JobThread& thread);
+    JobRunner(JobFlags& flags, JobConsole& console, JobQueue& jobs);
 
     void startRunJob(const std::array<RunPlan, 2>& plans);
     void startHomeJob();
@@ -34,7 +25,7 @@ public:
 private:
     JobFlags& flags_;
     JobConsole& console_;
-    JobThread& thread_;
+    JobQueue& jobs_;
 };
 
 // HOME: clears the stop request, refuses while a job is active or no channel is

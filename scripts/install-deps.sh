@@ -3,15 +3,20 @@
 # Idempotent: apt-get runs only when a package is missing.
 #   scripts/install-deps.sh             what building, testing and the demo need
 #   scripts/install-deps.sh screenshot  also what scripts/screenshot.sh needs
+#   scripts/install-deps.sh bench       also what scripts/bench.sh needs
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  dpkg-dev file desktop-file-utils appstream libgdk-pixbuf2.0-bin librsvg2-common
 )
 [ "${1:-}" = screenshot ] && packages+=(xdotool imagemagick)
+# The benchmark presses keys (XTEST) and watches repaints (DAMAGE) itself.
+[ "${1:-}" = bench ] && packages+=(libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev)
 
 missing=()
 for p in "${packages[@]}"; do

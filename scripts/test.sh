@@ -4,10 +4,11 @@
 #   build-noqt/   the platform-free parts alone, to prove they need no Qt
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer
 #   build-tsan/   ThreadSanitizer, for the tests that exercise threads
+# and runs the benchmark once, short, on the plain build (scripts/bench.sh --short).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh bench
 
 build_and_test() {
   local dir=$1 labels=$2; shift 2
@@ -20,6 +21,9 @@ build_and_test() {
 }
 
 build_and_test build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmark once, short: it proves it still works and fails on no figure.
+echo "=== benchmark (short)"
+scripts/bench.sh --short
 build_and_test build-noqt "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUMP_WITH_QT=OFF
 build_and_test build-asan "" -DCMAKE_BUILD_TYPE=Debug -DPUMP_SANITIZE=address
 build_and_test build-tsan threads -DCMAKE_BUILD_TYPE=Debug -DPUMP_SANITIZE=thread

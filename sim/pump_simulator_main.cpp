@@ -1,6 +1,9 @@
 // pump-simulator: serves the pump controller model on a pseudo-terminal or a
-// serial device, in real time scaled by --speed.
+// serial device, in real time scaled by --speed; with --pace each byte takes
+// its real time on the line.
 
+#include "byte_log.h"
+#include "line_pacer.h"
 #include "pump_controller.h"
 #include "serial_line.h"
 #include "simulator_options.h"
@@ -10,10 +13,12 @@
 #include <cmath>
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <cstdio>
 #include <iostream>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -30,20 +35,27 @@ void onStopSignal(int)
 
 class Server {
 public:
-    Server(const SimulatorOptions& options, const SerialLine& line) : options_(options), line_(line), pump_(options.pump) {}
+    Server(const SimulatorOptions& options, const SerialLine& line, const ByteLog& byteLog)
+        : options_(options), line_(line), byteLog_(byteLog), pump_(options.pump),
+          toPump_(byteTime(options)), toHost_(byteTime(options))
+    {
+    }
 
     int run()
     {
         while (!stopRequested) {
-            pump_.advanceTo(pumpNow());
-            sendOutput();
+            const auto now = steady_clock::now();
+            deliverArrived(now);
+            pump_.advanceTo(std::max(pump_.now(), pumpTimeAt(now)));
+            queueOutput();
             if (!pump_.lineUp()) {
                 std::cerr << "pump-simulator: the line hangs up\n";
                 logTravel();
                 return 0;
             }
             pollfd p{line_.fd(), POLLIN, 0};
-            const int ready = poll(&p, 1, millisecondsToNextEvent());
+            const timespec wait = untilNextEvent();
+            const int ready = ppoll(&p, 1, &wait, nullptr);
             if (ready < 0 && errno != EINTR) {
                 std::perror("pump-simulator: poll");
                 return 1;
@@ -53,25 +65,46 @@ public:
             else if (ready > 0)
                 usleep(10'000);  // the line is down for now (POLLHUP/POLLERR): look again soon
         }
-        pump_.advanceTo(pumpNow());
+        pump_.advanceTo(std::max(pump_.now(), pumpTimeAt(steady_clock::now())));
         logTravel();
         return 0;
     }
 
 private:
-    Duration pumpNow() const
+    struct OnTheLine {
+        steady_clock::time_point arrives;
+        std::uint8_t byte;
+    };
+
+    static LinePacer::Duration byteTime(const SimulatorOptions& options)
     {
-        return duration_cast<Duration>(duration<double>(steady_clock::now() - start_) * options_.speed);
+        return options.pace ? LinePacer::byteTimeAt19200 : LinePacer::Duration::zero();
+    }
+
+    Duration pumpTimeAt(steady_clock::time_point wall) const
+    {
+        return duration_cast<Duration>(duration<double>(wall - start_) * options_.speed);
+    }
+
+    steady_clock::time_point wallTimeOf(Duration pumpTime) const
+    {
+        return start_ + duration_cast<steady_clock::duration>(duration<double>(pumpTime) / options_.speed);
     }
 
     // Wakes at least twice a second, so a stop signal that comes just before
     // the wait is seen soon.
-    int millisecondsToNextEvent() const
+    timespec untilNextEvent() const
     {
-        double wait = 500;
-        if (const auto next = pump_.nextEventTime())
-            wait = std::clamp(duration<double, std::milli>(*next - pumpNow()).count() / options_.speed, 0.0, wait);
-        return static_cast<int>(std::ceil(wait));
+        const auto now = steady_clock::now();
+        auto next = now + 500ms;
+        if (const auto event = pump_.nextEventTime())
+            next = std::min(next, wallTimeOf(*event));
+        if (!toPumpQueue_.empty())
+            next = std::min(next, toPumpQueue_.front().arrives);
+        if (!toHostQueue_.empty())
+            next = std::min(next, toHostQueue_.front().arrives);
+        const auto wait = std::max(nanoseconds::zero(), duration_cast<nanoseconds>(next - now));
+        return timespec{static_cast<time_t>(wait.count() / 1'000'000'000), static_cast<long>(wait.count() % 1'000'000'000)};
     }
 
     void receiveAll()
@@ -83,24 +116,46 @@ private:
                 usleep(10'000);
             return;
         }
+        const auto now = steady_clock::now();
         for (ssize_t i = 0; i < n; ++i) {
-            pump_.advanceTo(pumpNow());
-            log("host -> pump", buffer[i]);
-            pump_.receive(buffer[i]);
-            sendOutput();
+            log("in", "host -> pump", buffer[i]);
+            toPumpQueue_.push_back({toPump_.arrival(now), buffer[i]});
+        }
+        deliverArrived(steady_clock::now());
+    }
+
+    // Host bytes whose last bit has reached the pump, each at its own moment.
+    void deliverArrived(steady_clock::time_point now)
+    {
+        while (!toPumpQueue_.empty() && toPumpQueue_.front().arrives <= now) {
+            const OnTheLine in = toPumpQueue_.front();
+            toPumpQueue_.pop_front();
+            pump_.advanceTo(std::max(pump_.now(), pumpTimeAt(in.arrives)));
+            pump_.receive(in.byte);
+            queueOutput();
         }
     }
 
-    void sendOutput()
+    void queueOutput()
     {
-        for (const auto& out : pump_.takeOutput()) {
-            const bool written = ::write(line_.fd(), &out.byte, 1) == 1;
-            log(written ? "pump -> host" : "pump -> host (line full, dropped)", out.byte);
+        for (const auto& out : pump_.takeOutput())
+            toHostQueue_.push_back({toHost_.arrival(wallTimeOf(out.at)), out.byte});
+        writeArrived(steady_clock::now());
+    }
+
+    void writeArrived(steady_clock::time_point now)
+    {
+        while (!toHostQueue_.empty() && toHostQueue_.front().arrives <= now) {
+            const std::uint8_t byte = toHostQueue_.front().byte;
+            toHostQueue_.pop_front();
+            const bool written = ::write(line_.fd(), &byte, 1) == 1;
+            log(written ? "out" : "dropped", written ? "pump -> host" : "pump -> host (line full, dropped)", byte);
         }
     }
 
-    void log(const char* direction, std::uint8_t byte) const
+    void log(const char* tag, const char* direction, std::uint8_t byte) const
     {
+        byteLog_.write(tag, byte);
         if (!options_.verbose)
             return;
         const double wall = duration<double>(steady_clock::now() - start_).count();
@@ -122,7 +177,12 @@ private:
 
     const SimulatorOptions& options_;
     const SerialLine& line_;
+    const ByteLog& byteLog_;
     PumpController pump_;
+    LinePacer toPump_;
+    LinePacer toHost_;
+    std::deque<OnTheLine> toPumpQueue_;
+    std::deque<OnTheLine> toHostQueue_;
     steady_clock::time_point start_ = steady_clock::now();
 };
 
@@ -140,6 +200,10 @@ int main(int argc, char** argv)
         std::cout << simulatorUsage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "pump-simulator " PUMP_VERSION "\n";
+        return 0;
+    }
 
     // No SA_RESTART: a stop signal interrupts the wait on the line.
     struct sigaction action{};
@@ -153,8 +217,16 @@ int main(int argc, char** argv)
         std::cerr << "pump-simulator: " << line.error() << '\n';
         return 1;
     }
+    ByteLog byteLog;
+    if (!options.byteLog.empty() && !byteLog.open(options.byteLog)) {
+        std::perror(("pump-simulator: " + options.byteLog).c_str());
+        return 1;
+    }
+    // A paced byte is due every 0.52 ms: wake when it is due, not up to 50 us later.
+    if (options.pace)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::cout << line.hostPath() << std::endl;
     if (options.verbose)
         std::cerr << "pump-simulator: serving " << line.hostPath() << " at speed " << options.speed << '\n';
-    return Server(options, line).run();
+    return Server(options, line, byteLog).run();
 }

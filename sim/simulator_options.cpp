@@ -82,14 +82,22 @@ std::variant<SimulatorOptions, std::string> parseSimulatorOptions(const std::vec
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") {
             o.help = true;
+        } else if (name == "--version") {
+            o.version = true;
         } else if (name == "--verbose" || name == "-v") {
             o.verbose = true;
+        } else if (name == "--pace") {
+            o.pace = true;
         } else if (name == "--silent") {
             o.pump.faults.silent = true;
         } else if (name == "--device") {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 return "--device needs a path";
             o.device = args[++i];
+        } else if (name == "--byte-log") {
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return "--byte-log needs a path";
+            o.byteLog = args[++i];
         } else if (const auto it = numericOptions().find(name); it != numericOptions().end()) {
             if (i + 1 >= args.size())
                 return name + " needs a value";
@@ -125,8 +133,12 @@ as its serial port.
   --drop-param-ack P      never acknowledge parameter byte P (1..8)
   --noise RATE            send RATE meaningless bytes per wall-clock second
   --hang-up-after S       close the line after S wall-clock seconds
+  --pace                  let each byte take its real time on the line (10 bits at 19200 baud,
+                          0.52 ms), both ways: a reply reaches the host no sooner than on a real line
+  --byte-log FILE         append a line per byte to FILE: CLOCK_MONOTONIC seconds, in/out, byte
   --verbose               log every byte in and out, with times, on stderr,
                           and each plunger's forward travel at exit
   --help                  show this text
+  --version               show the version
 )";
 }

@@ -12,8 +12,11 @@
 struct SimulatorOptions {
     double speed = 1;                        // controller seconds per wall-clock second
     std::string device;                      // a serial device to serve; empty: a new pseudo-terminal
+    bool pace = false;                       // each byte takes its real time on a 19200-baud line
+    std::string byteLog;                     // a file that gets a monotonic time for every byte; empty: none
     bool verbose = false;
     bool help = false;
+    bool version = false;
     PumpControllerOptions pump;              // in controller time, faults included
 };
 

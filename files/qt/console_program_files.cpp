@@ -1,17 +1,21 @@
 #include "console_program_files.h"
 
-#include "program_file_dialogs.h"
 #include "pump_console_dialog.h"
 
 ConsoleProgramFiles::ConsoleProgramFiles(PumpConsoleDialog& console)
     : console_(console), commands_(console.state(), console.flags(), *this, store_)
 {
-    console_.setProgramCommands(this);
+    buttonConnections_ = {
+        QObject::connect(&console_, &PumpConsoleDialog::loadClicked, [this] { load(); }),
+        QObject::connect(&console_, &PumpConsoleDialog::saveClicked, [this] { save(); }),
+        QObject::connect(&console_, &PumpConsoleDialog::saveAsClicked, [this] { saveAs(); }),
+    };
 }
 
 ConsoleProgramFiles::~ConsoleProgramFiles()
 {
-    console_.setProgramCommands(nullptr);
+    for (const QMetaObject::Connection& connection : buttonConnections_)
+        QObject::disconnect(connection);
 }
 
 void ConsoleProgramFiles::load() { commands_.load(); }
@@ -20,6 +24,11 @@ void ConsoleProgramFiles::saveAs() { commands_.saveAs(); }
 
 void ConsoleProgramFiles::readControls() { console_.readControls(); }
 void ConsoleProgramFiles::writeControls() { console_.writeControls(); }
+
+void ConsoleProgramFiles::refillTargetUnits(Channel channel, const std::vector<std::string>& items)
+{
+    console_.refillTargetUnits(channel, items);
+}
 
 void ConsoleProgramFiles::applyChannelSelection(Channel channel)
 {
@@ -44,14 +53,22 @@ ProgramFileConsole::Answer ConsoleProgramFiles::askYesNoCancel(const std::string
 
 void ConsoleProgramFiles::showError(const std::string& text) { console_.showAppMessage(text); }
 
+std::optional<std::string> ConsoleProgramFiles::currentFile() const
+{
+    const std::string& path = commands_.currentProgramPath();
+    if (path == ProgramFileCommands::NO_FILE_PATH)
+        return std::nullopt;
+    return path;
+}
+
 std::optional<std::string> ConsoleProgramFiles::chooseSaveFile()
 {
-    return chooseProgramSaveFile(&console_);
+    return dialogs_.chooseSaveFile(&console_, currentFile());
 }
 
 std::optional<std::string> ConsoleProgramFiles::chooseOpenFile()
 {
-    return chooseProgramOpenFile(&console_);
+    return dialogs_.chooseOpenFile(&console_, currentFile());
 }
 
 std::unique_ptr<ConsoleProgramFiles> attachProgramFiles(PumpConsoleDialog& console)

@@ -1,33 +1,37 @@
 #pragma once
 
+#include <QMetaObject>
+
+#include <array>
 #include <memory>
 
-#include "program_commands.h"
 #include "program_file_commands.h"
 #include "program_file_console.h"
+#include "program_file_dialogs.h"
 #include "qt_program_file_store.h"
 
 class PumpConsoleDialog;
 
-// LOAD, SAVE and SAVE AS on a console: the console's buttons reach the commands
-// through ProgramCommands, and the commands reach the console, the message boxes,
-// the file dialogs and the disk through this object. It attaches itself to the
-// console's buttons when made and detaches when destroyed.
-class ConsoleProgramFiles : public ProgramCommands, public ProgramFileConsole {
+// LOAD, SAVE and SAVE AS on a console: the console's button signals reach the
+// commands, and the commands reach the console, the message boxes, the file
+// dialogs and the disk through this object. It connects itself to the console's
+// signals when made and disconnects when destroyed.
+class ConsoleProgramFiles : public ProgramFileConsole {
 public:
     explicit ConsoleProgramFiles(PumpConsoleDialog& console);
     ~ConsoleProgramFiles() override;
     ConsoleProgramFiles(const ConsoleProgramFiles&) = delete;
     ConsoleProgramFiles& operator=(const ConsoleProgramFiles&) = delete;
 
-    void load() override;
-    void save() override;
-    void saveAs() override;
+    void load();
+    void save();
+    void saveAs();
 
     const ProgramFileCommands& commands() const { return commands_; }
 
     void readControls() override;
     void writeControls() override;
+    void refillTargetUnits(Channel channel, const std::vector<std::string>& items) override;
     void applyChannelSelection(Channel channel) override;
     void setStatus(Channel channel, const std::string& text) override;
     void showNotice(const std::string& text) override;
@@ -37,9 +41,13 @@ public:
     std::optional<std::string> chooseOpenFile() override;
 
 private:
+    std::optional<std::string> currentFile() const;
+
     PumpConsoleDialog& console_;
     QtProgramFileStore store_;
+    ProgramFileDialogs dialogs_;
     ProgramFileCommands commands_;
+    std::array<QMetaObject::Connection, 3> buttonConnections_;
 };
 
 // Wires LOAD, SAVE and SAVE AS of the console to program files on disk, for as

@@ -1,7 +1,9 @@
 #include "program_file_dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -9,33 +11,54 @@ namespace {
 
 const char* const TEXT_FILES_FILTER = "Text Files (*.txt)";
 
-std::optional<std::string> choosePath(QWidget* parent, QFileDialog::AcceptMode mode,
-    QFileDialog::FileMode fileMode)
+bool isFolder(const QString& folder)
 {
-    QFileDialog dialog(parent);
-    // Qt's own save dialog asks before replacing the file that the "txt" suffix
-    // names; several desktops' native dialogs check only the name as typed and
-    // overwrite an existing program file without a question.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, mode == QFileDialog::AcceptSave);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(fileMode);
-    dialog.setNameFilter(QString::fromLatin1(TEXT_FILES_FILTER));
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst().toStdString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
 
 } // namespace
 
-std::optional<std::string> chooseProgramSaveFile(QWidget* parent)
+QString ProgramFileDialogs::startFolder(const std::optional<std::string>& currentFile) const
 {
-    return choosePath(parent, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+    if (currentFile) {
+        const QString folder = QFileInfo(QString::fromStdString(*currentFile)).absolutePath();
+        if (isFolder(folder))
+            return folder;
+    }
+    if (isFolder(lastFolder_))
+        return lastFolder_;
+    return QDir::homePath();
 }
 
-std::optional<std::string> chooseProgramOpenFile(QWidget* parent)
+std::optional<std::string> ProgramFileDialogs::chooseSaveFile(QWidget* parent,
+    const std::optional<std::string>& currentFile)
 {
-    return choosePath(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+    return choose(parent, true, currentFile);
+}
+
+std::optional<std::string> ProgramFileDialogs::chooseOpenFile(QWidget* parent,
+    const std::optional<std::string>& currentFile)
+{
+    return choose(parent, false, currentFile);
+}
+
+std::optional<std::string> ProgramFileDialogs::choose(QWidget* parent, bool save,
+    const std::optional<std::string>& currentFile)
+{
+    QFileDialog dialog(parent, QString(), startFolder(currentFile));
+    // Qt's own save dialog asks before replacing the file that the "txt" suffix
+    // names; several desktops' native dialogs check only the name as typed and
+    // overwrite an existing program file without a question.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, save);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QString::fromLatin1(TEXT_FILES_FILTER));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
+    lastFolder_ = QFileInfo(chosen).absolutePath();
+    return chosen.toStdString();
 }
 
 void showProgramNotice(QWidget* parent, const std::string& text)

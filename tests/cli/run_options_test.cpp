@@ -45,6 +45,7 @@ TEST_P(RunOptionsTest, Parses)
     EXPECT_EQ(o.recordPath, c.expected.recordPath);
     EXPECT_EQ(o.programPath, c.expected.programPath);
     EXPECT_EQ(o.help, c.expected.help);
+    EXPECT_EQ(o.version, c.expected.version);
 }
 
 const OptionsCase cases[] = {
@@ -63,6 +64,7 @@ const OptionsCase cases[] = {
      .expected = with(program("p.txt"), [](RunOptions& o) { o.channels = std::array<int, 2>{1, 1}; })},
     {.name = "ProgramAfterDoubleDash", .args = {"--", "--odd-name.txt"}, .expected = program("--odd-name.txt")},
     {.name = "HelpNeedsNoProgram", .args = {"--help"}, .expected = with(RunOptions{}, [](RunOptions& o) { o.help = true; })},
+    {.name = "VersionNeedsNoProgram", .args = {"--version"}, .expected = with(RunOptions{}, [](RunOptions& o) { o.version = true; })},
     {.name = "NoProgram", .args = {"--dry-run"}, .error = "no program file given"},
     {.name = "TwoPrograms", .args = {"a.txt", "b.txt"}, .error = "only one program file can be run"},
     {.name = "UnknownOption", .args = {"--speed", "2", "p.txt"}, .error = "unknown option: --speed"},

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "console_change_queue.h"
+#include "console_job_bridge.h"
+#include "console_layout.h"
 #include "job_runner.h"
 #include "pump_console_dialog.h"
 
-// A link thread that keeps the posted jobs without running them.
-class HeldJobThread : public JobThread {
+// A job queue that keeps the posted jobs without running them.
+class HeldJobQueue : public JobQueue {
 public:
     void post(std::function<void(PumpPort&)> job) override { jobs.push_back(std::move(job)); }
     std::vector<std::function<void(PumpPort&)>> jobs;
@@ -65,17 +67,48 @@ inline void settle()
     QTest::qWait(ConsoleChangeQueue::IDLE_INTERVAL_MS + 20);
 }
 
+// Waits until the console has applied every change its jobs queued so far.
+inline bool jobChangesApplied(PumpConsoleDialog& console)
+{
+    return QTest::qWaitFor([&] { return !console.jobBridge().hasPendingChanges(); }, 2000);
+}
+
+// Typed access to one console's controls by their layout id, shared by every
+// console test.
+class ConsoleWidgets {
+public:
+    explicit ConsoleWidgets(PumpConsoleDialog* console = nullptr) : widgetsOf_(console) {}
+    void accessWidgetsOf(PumpConsoleDialog* console) { widgetsOf_ = console; }
+
+    QWidget* control(int id) const { return widgetsOf_->control(id); }
+    QComboBox* list(int id) const { return qobject_cast<QComboBox*>(control(id)); }
+    QLineEdit* edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
+    QLabel* label(int id) const { return qobject_cast<QLabel*>(control(id)); }
+    QCheckBox* check(int id) const { return qobject_cast<QCheckBox*>(control(id)); }
+    QPushButton* button(int id) const { return qobject_cast<QPushButton*>(control(id)); }
+    void click(int id) const { QTest::mouseClick(control(id), Qt::LeftButton); }
+    static int focusedId()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->property("controlId").toInt() : 0;
+    }
+
+private:
+    PumpConsoleDialog* widgetsOf_;
+};
+
 // A console shown on screen with its own link thread.
-class ConsoleFixture : public ::testing::Test {
+class ConsoleFixture : public ::testing::Test, public ConsoleWidgets {
 protected:
     void SetUp() override
     {
         console = std::make_unique<PumpConsoleDialog>(link);
+        accessWidgetsOf(console.get());
         console->show();
         console->activateWindow();
         QApplication::setActiveWindow(console.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(console.get()));
-        console->control(1000)->setFocus();
+        console->control(ConsoleLayout::SYRINGE_VOLUME_A)->setFocus();
         QApplication::processEvents();
     }
 
@@ -86,19 +119,7 @@ protected:
         console.reset();
     }
 
-    QWidget* control(int id) const { return console->control(id); }
-    QComboBox* list(int id) const { return qobject_cast<QComboBox*>(control(id)); }
-    QLineEdit* edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
-    QLabel* label(int id) const { return qobject_cast<QLabel*>(control(id)); }
-    QCheckBox* check(int id) const { return qobject_cast<QCheckBox*>(control(id)); }
-    QPushButton* button(int id) const { return qobject_cast<QPushButton*>(control(id)); }
-    int focusedId() const
-    {
-        QWidget* focused = QApplication::focusWidget();
-        return focused ? focused->property("controlId").toInt() : 0;
-    }
-
-    HeldJobThread link;
+    HeldJobQueue link;
     std::unique_ptr<PumpConsoleDialog> console;
 };
 

@@ -6,6 +6,9 @@
 #include "caption_frame.h"
 #include "dialog_units.h"
 
+
+namespace Id = ConsoleLayout;
+
 namespace {
 
 enum class Kind { List, Edit, Label, Clock, Status, Check, Button };
@@ -153,8 +156,13 @@ TEST_F(ConsoleLayoutTest, FramesLieBeneathTheControls)
 
 TEST_F(ConsoleLayoutTest, TabVisitsTheInputsInCreationOrder)
 {
-    const std::vector<int> order = {1000, 1002, 1004, 1005, 1046, 1007, 1013, 1031, 1032, 1033, 1035, 1047,
-                                    1034, 1036, 1028, 1029, 1051, 1050, 1049, 1008, 1009, 1010, 1011, 1000};
+    const std::vector<int> order = {
+        Id::SYRINGE_VOLUME_A, Id::SYRINGE_DIAMETER_A, Id::FLOW_RATE_A, Id::FLOW_UNIT_A, Id::TARGET_MODE_A,
+        Id::TARGET_VALUE_A, Id::TARGET_UNIT_A, Id::SYRINGE_VOLUME_B, Id::SYRINGE_DIAMETER_B, Id::FLOW_RATE_B,
+        Id::FLOW_UNIT_B, Id::TARGET_MODE_B, Id::TARGET_VALUE_B, Id::TARGET_UNIT_B, Id::CHANNEL_CHECK_A,
+        Id::CHANNEL_CHECK_B, Id::LOAD_BUTTON, Id::SAVE_AS_BUTTON, Id::SAVE_BUTTON, Id::HOME_BUTTON,
+        Id::RUN_BUTTON, Id::STOP_BUTTON, Id::EXIT_BUTTON, Id::SYRINGE_VOLUME_A,
+    };
     for (std::size_t i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(focusedId(), order[i]) << "after " << order[i - 1];
@@ -166,10 +174,11 @@ TEST_F(ConsoleLayoutTest, ListsHoldTheirItemsInOrder)
     const QStringList volumes = {"10ul", "25ul", "50ul", "100ul", "250ul", "500ul", "1ml", "2.5ml", "3ml",
                                  "5ml", "10ml", "20ml", "30ml", "50ml", "60ml", "100ml", "140ml"};
     const std::pair<int, QStringList> lists[] = {
-        {1000, volumes}, {1031, volumes},
-        {1005, {"ul/hr", "ul/min", "ml/hr", "ml/min"}}, {1035, {"ul/hr", "ul/min", "ml/hr", "ml/min"}},
-        {1046, {"Duration", "T_Volume"}}, {1047, {"Duration", "T_Volume"}},
-        {1013, {"Second", "Minute", "Hour"}}, {1036, {"Second", "Minute", "Hour"}},
+        {Id::SYRINGE_VOLUME_A, volumes}, {Id::SYRINGE_VOLUME_B, volumes},
+        {Id::FLOW_UNIT_A, {"ul/hr", "ul/min", "ml/hr", "ml/min"}},
+        {Id::FLOW_UNIT_B, {"ul/hr", "ul/min", "ml/hr", "ml/min"}},
+        {Id::TARGET_MODE_A, {"Duration", "T_Volume"}}, {Id::TARGET_MODE_B, {"Duration", "T_Volume"}},
+        {Id::TARGET_UNIT_A, {"Second", "Minute", "Hour"}}, {Id::TARGET_UNIT_B, {"Second", "Minute", "Hour"}},
     };
     for (const auto& [id, expected] : lists)
         EXPECT_EQ(items(list(id)), expected) << id;
@@ -193,21 +202,21 @@ TEST_F(ConsoleLayoutTest, WindowIsAFixedMinimisableDialogWithItsCaption)
 
 TEST_F(ConsoleLayoutTest, StartsWithDefaultsInBothPanelsAndFocusOnTheFirstList)
 {
-    EXPECT_EQ(focusedId(), 1000);
-    for (int id : {1000, 1031})
+    EXPECT_EQ(focusedId(), Id::SYRINGE_VOLUME_A);
+    for (int id : {Id::SYRINGE_VOLUME_A, Id::SYRINGE_VOLUME_B})
         EXPECT_EQ(list(id)->currentText(), QStringLiteral("10ul"));
-    for (int id : {1004, 1033})
+    for (int id : {Id::FLOW_RATE_A, Id::FLOW_RATE_B})
         EXPECT_EQ(edit(id)->text(), QStringLiteral("0.001"));
-    for (int id : {1002, 1032, 1007, 1034})
+    for (int id : {Id::SYRINGE_DIAMETER_A, Id::SYRINGE_DIAMETER_B, Id::TARGET_VALUE_A, Id::TARGET_VALUE_B})
         EXPECT_TRUE(edit(id)->text().isEmpty()) << id;
-    for (int id : {1005, 1035})
+    for (int id : {Id::FLOW_UNIT_A, Id::FLOW_UNIT_B})
         EXPECT_EQ(list(id)->currentText(), QStringLiteral("ul/hr"));
-    for (int id : {1046, 1047})
+    for (int id : {Id::TARGET_MODE_A, Id::TARGET_MODE_B})
         EXPECT_EQ(list(id)->currentText(), QStringLiteral("Duration"));
-    for (int id : {1013, 1036})
+    for (int id : {Id::TARGET_UNIT_A, Id::TARGET_UNIT_B})
         EXPECT_EQ(list(id)->currentText(), QStringLiteral("Minute"));
-    EXPECT_TRUE(check(1028)->isChecked());
-    EXPECT_TRUE(check(1029)->isChecked());
+    EXPECT_TRUE(check(Id::CHANNEL_CHECK_A)->isChecked());
+    EXPECT_TRUE(check(Id::CHANNEL_CHECK_B)->isChecked());
     EXPECT_TRUE(console->flags().stopRequested);
     EXPECT_FALSE(console->flags().runActive);
 }
@@ -226,7 +235,7 @@ TEST(DialogFontTest, IsEightPoint)
 
 TEST(ConsoleStartUpTest, PortStartUpRunsOnceOverTheHiddenConsoleBeforeItIsShown)
 {
-    HeldJobThread link;
+    HeldJobQueue link;
     PumpConsoleDialog console(link);
     int runs = 0;
     bool hiddenDuringStartUp = false;
@@ -246,5 +255,5 @@ TEST(ConsoleStartUpTest, PortStartUpRunsOnceOverTheHiddenConsoleBeforeItIsShown)
     EXPECT_TRUE(console.isVisible());
     QApplication::setActiveWindow(&console);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
-    EXPECT_EQ(QApplication::focusWidget(), console.control(1000));
+    EXPECT_EQ(QApplication::focusWidget(), console.control(Id::SYRINGE_VOLUME_A));
 }

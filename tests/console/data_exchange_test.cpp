@@ -1,35 +1,45 @@
 // The two data exchanges between the records and the controls.
 #include "console_fixture.h"
 
+#include "case_name.h"
+
+using namespace ConsoleLayout;
+
 using DataExchangeTest = ConsoleFixture;
 
-TEST_F(DataExchangeTest, ListWriteSelectsTheFirstItemBeginningWithTheTextOrKeepsTheSelection)
+struct ListWriteCase {
+    const char* name;
+    std::string PumpChannelSettings::*field;
+    int listId;
+    const char* written;
+    const char* shown;
+};
+
+void PrintTo(const ListWriteCase& c, std::ostream* os) { *os << c.name; }
+
+const ListWriteCase LIST_WRITE_CASES[] = {
+    {"whole text", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "2.5ml", "2.5ml"},
+    {"prefix", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "10", "10ul"},
+    {"first from the top", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "1", "10ul"},
+    {"any letter case", &PumpChannelSettings::flowUnit, FLOW_UNIT_A, "ML/HR", "ml/hr"},
+    {"no match keeps", &PumpChannelSettings::targetUnit, TARGET_UNIT_A, "ml", "Minute"},
+    {"empty keeps", &PumpChannelSettings::targetMode, TARGET_MODE_A, "", "Duration"},
+};
+
+class ListWrite : public ConsoleFixture, public testing::WithParamInterface<ListWriteCase> {};
+
+TEST_P(ListWrite, SelectsTheFirstItemBeginningWithTheTextOrKeepsTheSelection)
 {
-    struct Case {
-        const char* name;
-        std::string PumpChannelSettings::*field;
-        int listId;
-        const char* written;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"whole text", &PumpChannelSettings::syringeVolume, 1000, "2.5ml", "2.5ml"},
-        {"prefix", &PumpChannelSettings::syringeVolume, 1000, "10", "10ul"},
-        {"first from the top", &PumpChannelSettings::syringeVolume, 1000, "1", "10ul"},
-        {"any letter case", &PumpChannelSettings::flowUnit, 1005, "ML/HR", "ml/hr"},
-        {"no match keeps", &PumpChannelSettings::targetUnit, 1013, "ml", "Minute"},
-        {"empty keeps", &PumpChannelSettings::targetMode, 1046, "", "Duration"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        console->readControls();
-        console->state().record(Channel::A).*c.field = c.written;
-        console->writeControls();
-        EXPECT_EQ(list(c.listId)->currentText().toStdString(), c.shown);
-        console->readControls();
-        EXPECT_EQ(console->state().record(Channel::A).*c.field, c.shown);
-    }
+    const ListWriteCase& c = GetParam();
+    console->readControls();
+    console->state().record(Channel::A).*c.field = c.written;
+    console->writeControls();
+    EXPECT_EQ(list(c.listId)->currentText().toStdString(), c.shown);
+    console->readControls();
+    EXPECT_EQ(console->state().record(Channel::A).*c.field, c.shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(DataExchange, ListWrite, testing::ValuesIn(LIST_WRITE_CASES), CaseName());
 
 TEST_F(DataExchangeTest, AllEighteenFieldsRoundTrip)
 {
@@ -44,62 +54,75 @@ TEST_F(DataExchangeTest, AllEighteenFieldsRoundTrip)
     console->readControls();
     EXPECT_EQ(console->state().record(Channel::A), a);
     EXPECT_EQ(console->state().record(Channel::B), b);
-    EXPECT_EQ(edit(1032)->text(), QStringLiteral("8.66"));
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("01 : 02 : 03"));
-    EXPECT_FALSE(check(1029)->isChecked());
+    EXPECT_EQ(edit(SYRINGE_DIAMETER_B)->text(), QStringLiteral("8.66"));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("01 : 02 : 03"));
+    EXPECT_FALSE(check(CHANNEL_CHECK_B)->isChecked());
 }
 
-TEST_F(DataExchangeTest, CheckValuesOutsideZeroToTwoBecomeZero)
+struct CheckWriteCase {
+    const char* name;
+    int written;
+    int recordAfterWrite;
+    bool checked;
+};
+
+void PrintTo(const CheckWriteCase& c, std::ostream* os) { *os << c.name; }
+
+const CheckWriteCase CHECK_WRITE_CASES[] = {
+    {"five", 5, 0, false},
+    {"minus one", -1, 0, false},
+    {"zero", 0, 0, false},
+    {"one", 1, 1, true},
+    {"two", 2, 2, true},
+};
+
+class CheckWrite : public ConsoleFixture, public testing::WithParamInterface<CheckWriteCase> {};
+
+TEST_P(CheckWrite, ValuesOutsideZeroToTwoBecomeZero)
 {
-    struct Case {
-        int written;
-        int recordAfterWrite;
-        bool checked;
-    };
-    const Case cases[] = {{5, 0, false}, {-1, 0, false}, {0, 0, false}, {1, 1, true}, {2, 2, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.written);
-        console->state().record(Channel::B).selected = c.written;
-        console->writeControls();
-        EXPECT_EQ(console->state().record(Channel::B).selected, c.recordAfterWrite);
-        EXPECT_EQ(check(1029)->isChecked(), c.checked);
-        EXPECT_EQ(console->selected(Channel::B), c.recordAfterWrite);
-        console->readControls();
-        EXPECT_EQ(console->state().record(Channel::B).selected, c.checked ? 1 : 0);
-    }
+    const CheckWriteCase& c = GetParam();
+    console->state().record(Channel::B).selected = c.written;
+    console->writeControls();
+    EXPECT_EQ(console->state().record(Channel::B).selected, c.recordAfterWrite);
+    EXPECT_EQ(check(CHANNEL_CHECK_B)->isChecked(), c.checked);
+    EXPECT_EQ(console->jobBridge().selected(Channel::B), c.recordAfterWrite);
+    console->readControls();
+    EXPECT_EQ(console->state().record(Channel::B).selected, c.checked ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(DataExchange, CheckWrite, testing::ValuesIn(CHECK_WRITE_CASES), CaseName());
 
 TEST_F(DataExchangeTest, ReadingRefreshesTheSelectionSeenByJobs)
 {
-    check(1028)->setChecked(false);
-    EXPECT_EQ(console->selected(Channel::A), 1); // only an exchange updates it
+    check(CHANNEL_CHECK_A)->setChecked(false);
+    EXPECT_EQ(console->jobBridge().selected(Channel::A), 1); // only an exchange updates it
     console->readControls();
-    EXPECT_EQ(console->selected(Channel::A), 0);
+    EXPECT_EQ(console->jobBridge().selected(Channel::A), 0);
 }
 
 TEST_F(DataExchangeTest, RefilledUnitListHoldsTheNewItemsUntilTheRecordSelectsOne)
 {
     console->refillTargetUnits(Channel::B, {"ul", "ml"});
-    ASSERT_EQ(list(1036)->count(), 2);
-    EXPECT_EQ(list(1036)->itemText(0), QStringLiteral("ul"));
-    EXPECT_EQ(list(1036)->itemText(1), QStringLiteral("ml"));
+    ASSERT_EQ(list(TARGET_UNIT_B)->count(), 2);
+    EXPECT_EQ(list(TARGET_UNIT_B)->itemText(0), QStringLiteral("ul"));
+    EXPECT_EQ(list(TARGET_UNIT_B)->itemText(1), QStringLiteral("ml"));
     console->state().record(Channel::B).targetUnit = "ml";
     console->writeControls();
-    EXPECT_EQ(list(1036)->currentText(), QStringLiteral("ml"));
+    EXPECT_EQ(list(TARGET_UNIT_B)->currentText(), QStringLiteral("ml"));
 }
 
 TEST_F(DataExchangeTest, WritingTheSameEditTextKeepsTheCursor)
 {
-    edit(1004)->setCursorPosition(2);
+    edit(FLOW_RATE_A)->setCursorPosition(2);
     console->readControls();
     console->writeControls();
-    EXPECT_EQ(edit(1004)->cursorPosition(), 2);
+    EXPECT_EQ(edit(FLOW_RATE_A)->cursorPosition(), 2);
 }
 
 TEST_F(DataExchangeTest, WritingRaisesNoCheckBoxReaction)
 {
     console->state().record(Channel::A).selected = 0;
     console->writeControls();
-    EXPECT_FALSE(check(1028)->isChecked());
-    EXPECT_TRUE(control(1002)->isEnabled()); // the panel switch did not run
+    EXPECT_FALSE(check(CHANNEL_CHECK_A)->isChecked());
+    EXPECT_TRUE(control(SYRINGE_DIAMETER_A)->isEnabled()); // the panel switch did not run
 }

@@ -8,17 +8,27 @@
 #include <QInputMethodEvent>
 #include <QVBoxLayout>
 
+#include "case_name.h"
 #include "console_key_filter.h"
-#include "program_commands.h"
+
+using namespace ConsoleLayout;
 
 namespace {
 
-class RecordingCommands : public ProgramCommands {
+// Records the console's LOAD, SAVE and SAVE AS signals.
+class RecordingCommands {
 public:
-    void load() override { calls.push_back("load"); }
-    void save() override { calls.push_back("save"); }
-    void saveAs() override { calls.push_back("saveAs"); }
+    explicit RecordingCommands(PumpConsoleDialog& console)
+    {
+        QObject::connect(&console, &PumpConsoleDialog::loadClicked, &receiver_, [this] { calls.push_back("load"); });
+        QObject::connect(&console, &PumpConsoleDialog::saveClicked, &receiver_, [this] { calls.push_back("save"); });
+        QObject::connect(&console, &PumpConsoleDialog::saveAsClicked, &receiver_,
+                         [this] { calls.push_back("saveAs"); });
+    }
     std::vector<std::string> calls;
+
+private:
+    QObject receiver_;
 };
 
 void pressEnter(QWidget* on = nullptr) { QTest::keyClick(on ? on : QApplication::focusWidget(), Qt::Key_Return); }
@@ -51,58 +61,66 @@ TEST(PermittedKeyTest, DecidesByTheKeyAndWhereItSits)
     }
 }
 
-TEST_F(KeyFilterTest, OnlyDigitsFullStopsAndEditingKeysReachAnEdit)
+struct TypingCase {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    const char* text;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr Qt::KeyboardModifiers NONE = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers KEYPAD = Qt::KeypadModifier;
+
+const TypingCase TYPING_CASES[] = {
+    {"letters", {{Qt::Key_A, NONE}, {Qt::Key_B, NONE}, {Qt::Key_C, NONE}}, ""},
+    {"main full stop", {{Qt::Key_1, NONE}, {Qt::Key_Period, NONE}, {Qt::Key_5, NONE}}, "1.5"},
+    {"keypad", {{Qt::Key_1, KEYPAD}, {Qt::Key_Period, KEYPAD}, {Qt::Key_5, KEYPAD}}, "1.5"},
+    {"minus", {{Qt::Key_Minus, NONE}, {Qt::Key_1, NONE}}, "1"},
+    {"plus comma slash", {{Qt::Key_Plus, NONE}, {Qt::Key_Comma, NONE}, {Qt::Key_Slash, NONE}}, ""},
+    {"shift with a digit", {{Qt::Key_2, Qt::ShiftModifier}}, "2"},
+    {"backspace", {{Qt::Key_7, NONE}, {Qt::Key_8, NONE}, {Qt::Key_Backspace, NONE}}, "7"},
+    {"home is ignored", {{Qt::Key_4, NONE}, {Qt::Key_Home, NONE}, {Qt::Key_2, NONE}}, "42"},
+    {"delete after left",
+     {{Qt::Key_4, NONE}, {Qt::Key_2, NONE}, {Qt::Key_Left, NONE}, {Qt::Key_Delete, NONE}}, "4"},
+    {"ctrl with a letter", {{Qt::Key_9, NONE}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_3, NONE}}, "93"},
+    {"ctrl and alt with a letter", {{Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier}}, ""},
+};
+
+class TypingIntoAnEdit : public ConsoleFixture, public testing::WithParamInterface<TypingCase> {};
+
+TEST_P(TypingIntoAnEdit, OnlyDigitsFullStopsAndEditingKeysReachIt)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
-        const char* text;
-    };
-    const Qt::KeyboardModifiers none = Qt::NoModifier, keypad = Qt::KeypadModifier;
-    const Case cases[] = {
-        {"letters", {{Qt::Key_A, none}, {Qt::Key_B, none}, {Qt::Key_C, none}}, ""},
-        {"main full stop", {{Qt::Key_1, none}, {Qt::Key_Period, none}, {Qt::Key_5, none}}, "1.5"},
-        {"keypad", {{Qt::Key_1, keypad}, {Qt::Key_Period, keypad}, {Qt::Key_5, keypad}}, "1.5"},
-        {"minus", {{Qt::Key_Minus, none}, {Qt::Key_1, none}}, "1"},
-        {"plus comma slash", {{Qt::Key_Plus, none}, {Qt::Key_Comma, none}, {Qt::Key_Slash, none}}, ""},
-        {"shift with a digit", {{Qt::Key_2, Qt::ShiftModifier}}, "2"},
-        {"backspace", {{Qt::Key_7, none}, {Qt::Key_8, none}, {Qt::Key_Backspace, none}}, "7"},
-        {"home is ignored", {{Qt::Key_4, none}, {Qt::Key_Home, none}, {Qt::Key_2, none}}, "42"},
-        {"delete after left", {{Qt::Key_4, none}, {Qt::Key_2, none}, {Qt::Key_Left, none}, {Qt::Key_Delete, none}}, "4"},
-        {"ctrl with a letter", {{Qt::Key_9, none}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_3, none}}, "93"},
-        {"ctrl and alt with a letter", {{Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier}}, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        edit(1004)->clear();
-        edit(1004)->setFocus();
-        for (const auto& [key, modifiers] : c.keys)
-            QTest::keyClick(edit(1004), key, modifiers);
-        EXPECT_EQ(edit(1004)->text().toStdString(), c.text);
-    }
+    edit(FLOW_RATE_A)->clear();
+    edit(FLOW_RATE_A)->setFocus();
+    for (const auto& [key, modifiers] : GetParam().keys)
+        QTest::keyClick(edit(FLOW_RATE_A), key, modifiers);
+    EXPECT_EQ(edit(FLOW_RATE_A)->text().toStdString(), GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyFilter, TypingIntoAnEdit, testing::ValuesIn(TYPING_CASES), CaseName());
 
 TEST_F(KeyFilterTest, PasteShortcutAndComposedTextDoNothing)
 {
     QApplication::clipboard()->setText(QStringLiteral("12"));
-    edit(1007)->setFocus();
-    QTest::keyClick(edit(1007), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(edit(1007)->text().isEmpty());
+    edit(TARGET_VALUE_A)->setFocus();
+    QTest::keyClick(edit(TARGET_VALUE_A), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(edit(TARGET_VALUE_A)->text().isEmpty());
 
     QInputMethodEvent composed; // a dead key and a letter, as an input method delivers them
     composed.setCommitString(QStringLiteral("\u00e2"));
-    QApplication::sendEvent(edit(1007), &composed);
-    EXPECT_TRUE(edit(1007)->text().isEmpty());
+    QApplication::sendEvent(edit(TARGET_VALUE_A), &composed);
+    EXPECT_TRUE(edit(TARGET_VALUE_A)->text().isEmpty());
 }
 
 TEST_F(KeyFilterTest, EscapeNeverClosesTheConsoleNorAnOpenList)
 {
-    for (int id : {1000, 1004, 1028, 1011}) {
+    for (int id : {SYRINGE_VOLUME_A, FLOW_RATE_A, CHANNEL_CHECK_A, EXIT_BUTTON}) {
         control(id)->setFocus();
         QTest::keyClick(control(id), Qt::Key_Escape);
         EXPECT_TRUE(console->isVisible()) << id;
     }
-    list(1005)->showPopup();
+    list(FLOW_UNIT_A)->showPopup();
     QWidget* popup = QApplication::activePopupWidget();
     ASSERT_NE(popup, nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -110,25 +128,24 @@ TEST_F(KeyFilterTest, EscapeNeverClosesTheConsoleNorAnOpenList)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_EQ(list(1005)->currentText(), QStringLiteral("ul/min"));
+    EXPECT_EQ(list(FLOW_UNIT_A)->currentText(), QStringLiteral("ul/min"));
 }
 
 TEST_F(KeyFilterTest, AltWithTheUnderlinedLetterPressesTheButton)
 {
-    RecordingCommands commands;
-    console->setProgramCommands(&commands);
+    RecordingCommands commands(*console);
     // A mnemonic presses its button visibly, so the click comes a moment later.
     for (Qt::Key key : {Qt::Key_L, Qt::Key_A, Qt::Key_V}) {
         const std::size_t before = commands.calls.size();
-        edit(1004)->setFocus();
-        QTest::keyClick(edit(1004), key, Qt::AltModifier);
+        edit(FLOW_RATE_A)->setFocus();
+        QTest::keyClick(edit(FLOW_RATE_A), key, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&] { return commands.calls.size() > before; }, 2000));
     }
     EXPECT_EQ(commands.calls, (std::vector<std::string>{"load", "saveAs", "save"}));
-    EXPECT_EQ(edit(1004)->text(), QStringLiteral("0.001"));
+    EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("0.001"));
 
-    edit(1004)->setFocus();
-    QTest::keyClick(edit(1004), Qt::Key_X, Qt::AltModifier);
+    edit(FLOW_RATE_A)->setFocus();
+    QTest::keyClick(edit(FLOW_RATE_A), Qt::Key_X, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !console->isVisible(); }, 2000));
     EXPECT_EQ(console->result(), QDialog::Accepted);
 }
@@ -144,8 +161,8 @@ TEST_F(KeyFilterTest, OtherWindowsTakeAllKeys)
     EXPECT_EQ(field->text(), QStringLiteral("COM-a"));
 
     // The context menu of a console edit is a window of its own too.
-    QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, QPoint(2, 2), edit(1004)->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(edit(1004), &menuRequest);
+    QContextMenuEvent menuRequest(QContextMenuEvent::Keyboard, QPoint(2, 2), edit(FLOW_RATE_A)->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(edit(FLOW_RATE_A), &menuRequest);
     QWidget* menu = QApplication::activePopupWidget();
     ASSERT_NE(menu, nullptr);
     QTest::keyClick(menu, Qt::Key_Escape);
@@ -156,8 +173,9 @@ using EnterChainTest = ConsoleFixture;
 
 TEST_F(EnterChainTest, WalksBothPanelsToRunWithoutChangingAnything)
 {
-    const int chain[] = {1000, 1002, 1004, 1005, 1046, 1007, 1013, 1031, 1032,
-                         1033, 1035, 1047, 1034, 1036, 1009};
+    const int chain[] = {SYRINGE_VOLUME_A, SYRINGE_DIAMETER_A, FLOW_RATE_A, FLOW_UNIT_A, TARGET_MODE_A,
+                         TARGET_VALUE_A, TARGET_UNIT_A, SYRINGE_VOLUME_B, SYRINGE_DIAMETER_B,
+                         FLOW_RATE_B, FLOW_UNIT_B, TARGET_MODE_B, TARGET_VALUE_B, TARGET_UNIT_B, RUN_BUTTON};
     MessageBoxCatcher boxes;
     console->readControls();
     const DosingState before = console->state();
@@ -173,39 +191,38 @@ TEST_F(EnterChainTest, WalksBothPanelsToRunWithoutChangingAnything)
 
 TEST_F(EnterChainTest, StopsBeforeADisabledControl)
 {
-    QTest::mouseClick(check(1029), Qt::LeftButton);
-    control(1013)->setFocus();
+    QTest::mouseClick(check(CHANNEL_CHECK_B), Qt::LeftButton);
+    control(TARGET_UNIT_A)->setFocus();
     pressEnter();
-    EXPECT_EQ(focusedId(), 1013);
+    EXPECT_EQ(focusedId(), TARGET_UNIT_A);
 
-    QTest::mouseClick(check(1029), Qt::LeftButton);
-    QTest::mouseClick(check(1028), Qt::LeftButton);
-    control(1031)->setFocus();
+    QTest::mouseClick(check(CHANNEL_CHECK_B), Qt::LeftButton);
+    QTest::mouseClick(check(CHANNEL_CHECK_A), Qt::LeftButton);
+    control(SYRINGE_VOLUME_B)->setFocus();
     for (int i = 0; i < 7; ++i)
         pressEnter();
-    EXPECT_EQ(focusedId(), 1009);
+    EXPECT_EQ(focusedId(), RUN_BUTTON);
 }
 
 TEST_F(EnterChainTest, DoesNothingOnControlsOutsideTheChain)
 {
-    RecordingCommands commands;
-    console->setProgramCommands(&commands);
-    for (int id : {1028, 1029, 1051, 1050, 1049}) {
+    RecordingCommands commands(*console);
+    for (int id : {CHANNEL_CHECK_A, CHANNEL_CHECK_B, LOAD_BUTTON, SAVE_AS_BUTTON, SAVE_BUTTON}) {
         control(id)->setFocus();
         pressEnter();
         EXPECT_EQ(focusedId(), id);
     }
-    EXPECT_TRUE(check(1028)->isChecked());
-    EXPECT_TRUE(check(1029)->isChecked());
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isChecked());
+    EXPECT_TRUE(check(CHANNEL_CHECK_B)->isChecked());
     EXPECT_TRUE(commands.calls.empty());
 }
 
 TEST_F(EnterChainTest, SecondEnterAfterReachingRunRunsIt)
 {
     MessageBoxCatcher boxes;
-    control(1036)->setFocus();
+    control(TARGET_UNIT_B)->setFocus();
     pressEnter();
-    EXPECT_EQ(focusedId(), 1009);
+    EXPECT_EQ(focusedId(), RUN_BUTTON);
     EXPECT_TRUE(boxes.texts.empty());
     pressEnter();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Please Enter the Valuable Parameters Of Syringe Pump A"}));
@@ -213,7 +230,7 @@ TEST_F(EnterChainTest, SecondEnterAfterReachingRunRunsIt)
 
 TEST_F(EnterChainTest, RunsHomeStopAndExitOnTheirButtons)
 {
-    control(1008)->setFocus();
+    control(HOME_BUTTON)->setFocus();
     pressEnter();
     EXPECT_EQ(link.jobs.size(), 1u);
     EXPECT_TRUE(console->flags().homeActive);
@@ -221,12 +238,12 @@ TEST_F(EnterChainTest, RunsHomeStopAndExitOnTheirButtons)
 
     console->flags().runActive = true;
     console->flags().stopRequested = false;
-    control(1010)->setFocus();
+    control(STOP_BUTTON)->setFocus();
     pressEnter();
     EXPECT_TRUE(console->flags().stopRequested);
 
     console->flags().runActive = false;
-    control(1011)->setFocus();
+    control(EXIT_BUTTON)->setFocus();
     pressEnter();
     EXPECT_FALSE(console->isVisible());
     EXPECT_EQ(console->result(), QDialog::Accepted);
@@ -236,20 +253,22 @@ using ChannelSelectionTest = ConsoleFixture;
 
 TEST_F(ChannelSelectionTest, CheckBoxSwitchesItsPanelOnly)
 {
-    const int panelA[] = {1000, 1002, 1004, 1005, 1007, 1013, 1012, 1043, 1046};
-    const int panelB[] = {1031, 1032, 1033, 1035, 1034, 1036, 1037, 1042, 1047};
-    QTest::mouseClick(check(1028), Qt::LeftButton);
+    const int panelA[] = {SYRINGE_VOLUME_A, SYRINGE_DIAMETER_A, FLOW_RATE_A, FLOW_UNIT_A, TARGET_VALUE_A,
+                          TARGET_UNIT_A, TIME_REMAINING_A, STATUS_A, TARGET_MODE_A};
+    const int panelB[] = {SYRINGE_VOLUME_B, SYRINGE_DIAMETER_B, FLOW_RATE_B, FLOW_UNIT_B, TARGET_VALUE_B,
+                          TARGET_UNIT_B, TIME_REMAINING_B, STATUS_B, TARGET_MODE_B};
+    QTest::mouseClick(check(CHANNEL_CHECK_A), Qt::LeftButton);
     for (int id : panelA)
         EXPECT_FALSE(control(id)->isEnabled()) << id;
     for (int id : panelB)
         EXPECT_TRUE(control(id)->isEnabled()) << id;
-    for (int id : {1003, 1006, 1028})
+    for (int id : {FLOW_RATE_LABEL_A, TARGET_LABEL_A, CHANNEL_CHECK_A})
         EXPECT_TRUE(control(id)->isEnabled()) << id;
     EXPECT_EQ(console->state().record(Channel::A).selected, 0);
 
-    check(1028)->setFocus();
-    QTest::keyClick(check(1028), Qt::Key_Space);
-    EXPECT_TRUE(check(1028)->isChecked());
+    check(CHANNEL_CHECK_A)->setFocus();
+    QTest::keyClick(check(CHANNEL_CHECK_A), Qt::Key_Space);
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isChecked());
     for (int id : panelA)
         EXPECT_TRUE(control(id)->isEnabled()) << id;
 }
@@ -258,7 +277,7 @@ TEST_F(ChannelSelectionTest, ReadsBothPanelsSoAnUnmatchedListValueIsReplaced)
 {
     console->state().record(Channel::B).targetUnit = "ml";
     console->writeControls();
-    QTest::mouseClick(check(1028), Qt::LeftButton);
+    QTest::mouseClick(check(CHANNEL_CHECK_A), Qt::LeftButton);
     EXPECT_EQ(console->state().record(Channel::B).targetUnit, "Minute");
 }
 
@@ -269,9 +288,9 @@ TEST_F(CloseGuardTest, ExitAndCloseAreRefusedWhileAJobRuns)
     for (auto JobFlags::*active : {&JobFlags::runActive, &JobFlags::homeActive}) {
         MessageBoxCatcher boxes;
         (console->flags().*active) = true;
-        QTest::mouseClick(button(1011), Qt::LeftButton);
+        QTest::mouseClick(button(EXIT_BUTTON), Qt::LeftButton);
         console->close();
-        QTest::keyClick(control(1000), Qt::Key_F4, Qt::AltModifier);
+        QTest::keyClick(control(SYRINGE_VOLUME_A), Qt::Key_F4, Qt::AltModifier);
         EXPECT_TRUE(console->isVisible());
         ASSERT_EQ(boxes.texts.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
@@ -285,15 +304,15 @@ TEST_F(CloseGuardTest, ExitAndCloseAreRefusedWhileAJobRuns)
 
 TEST_F(CloseGuardTest, ExitReadsTheControlsAndAccepts)
 {
-    edit(1002)->setText(QStringLiteral("4.61"));
-    QTest::mouseClick(button(1011), Qt::LeftButton);
+    edit(SYRINGE_DIAMETER_A)->setText(QStringLiteral("4.61"));
+    QTest::mouseClick(button(EXIT_BUTTON), Qt::LeftButton);
     EXPECT_EQ(console->result(), QDialog::Accepted);
     EXPECT_EQ(console->state().record(Channel::A).syringeDiameter, "4.61");
 }
 
 TEST_F(CloseGuardTest, CloseRejectsWithoutReadingTheControls)
 {
-    edit(1002)->setText(QStringLiteral("4.61"));
+    edit(SYRINGE_DIAMETER_A)->setText(QStringLiteral("4.61"));
     console->close();
     EXPECT_FALSE(console->isVisible());
     EXPECT_EQ(console->result(), QDialog::Rejected);

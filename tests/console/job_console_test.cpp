@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace ConsoleLayout;
+
 namespace {
 
 QMessageBox* visibleMessageBox(QWidget& console)
@@ -21,7 +23,7 @@ using JobConsoleTest = ConsoleFixture;
 
 TEST_F(JobConsoleTest, ChangesFromTheJobThreadTakeEffectInOrder)
 {
-    JobConsole& jobSide = *console;
+    JobConsole& jobSide = console->jobBridge();
     std::thread job([&] {
         jobSide.setStatus(Channel::A, "Moving Forward");
         jobSide.enableCheckBox(Channel::B, false);
@@ -31,26 +33,26 @@ TEST_F(JobConsoleTest, ChangesFromTheJobThreadTakeEffectInOrder)
         jobSide.enableCheckBox(Channel::A, false);
     });
     job.join();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !check(1028)->isEnabled(); }, 2000));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Moving Return"));
-    EXPECT_FALSE(check(1029)->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !check(CHANNEL_CHECK_A)->isEnabled(); }, 2000));
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Completed"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Moving Return"));
+    EXPECT_FALSE(check(CHANNEL_CHECK_B)->isEnabled());
 }
 
 TEST_F(JobConsoleTest, StatusLinesShowAnAmpersandLiterallyOnAAndAsAMnemonicOnB)
 {
-    console->setStatus(Channel::A, "R&D");
-    console->setStatus(Channel::B, "R&D && co");
-    settle();
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("R&D"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("RD & co"));
+    console->jobBridge().setStatus(Channel::A, "R&D");
+    console->jobBridge().setStatus(Channel::B, "R&D && co");
+    ASSERT_TRUE(jobChangesApplied(*console));
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("R&D"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("RD & co"));
 }
 
 TEST_F(JobConsoleTest, MessageWaitsForOkWhileTheConsoleKeepsItsInput)
 {
     std::atomic<bool> returned{false};
     std::thread job([&] {
-        static_cast<JobConsole&>(*console).showMessage("SyringePumpA Program Completed");
+        static_cast<JobConsole&>(console->jobBridge()).showMessage("SyringePumpA Program Completed");
         returned = true;
     });
     QMessageBox* box = nullptr;
@@ -62,8 +64,8 @@ TEST_F(JobConsoleTest, MessageWaitsForOkWhileTheConsoleKeepsItsInput)
     QTest::qWait(50);
     EXPECT_FALSE(returned);
     QApplication::setActiveWindow(console.get());
-    typeInto(edit(1007), QStringLiteral("5"));
-    EXPECT_EQ(edit(1007)->text(), QStringLiteral("5"));
+    typeInto(edit(TARGET_VALUE_A), QStringLiteral("5"));
+    EXPECT_EQ(edit(TARGET_VALUE_A)->text(), QStringLiteral("5"));
 
     box->button(QMessageBox::Ok)->click();
     job.join();
@@ -72,7 +74,7 @@ TEST_F(JobConsoleTest, MessageWaitsForOkWhileTheConsoleKeepsItsInput)
 
 TEST_F(JobConsoleTest, WaitingJobIsReleasedWhenTheConsoleGoes)
 {
-    std::thread job([&] { static_cast<JobConsole&>(*console).showMessage("Program Terminated"); });
+    std::thread job([&] { static_cast<JobConsole&>(console->jobBridge()).showMessage("Program Terminated"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleMessageBox(*console) != nullptr; }, 2000));
     console.reset();
     job.join();
@@ -84,11 +86,11 @@ TEST_F(JobConsoleTest, SelectionIsReadSafelyWhileTheOperatorClicks)
     std::atomic<bool> stop{false};
     std::thread job([&] {
         while (!stop)
-            (void)static_cast<const JobConsole&>(*console).selected(Channel::A);
+            (void)static_cast<const JobConsole&>(console->jobBridge()).selected(Channel::A);
     });
     for (int i = 0; i < 20; ++i)
-        QTest::mouseClick(check(1028), Qt::LeftButton);
+        QTest::mouseClick(check(CHANNEL_CHECK_A), Qt::LeftButton);
     stop = true;
     job.join();
-    EXPECT_EQ(console->selected(Channel::A), 1);
+    EXPECT_EQ(console->jobBridge().selected(Channel::A), 1);
 }

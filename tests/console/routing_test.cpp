@@ -1,13 +1,15 @@
 // Each operator event reaches its reaction, and writing the controls raises none.
 #include "console_fixture.h"
 
-#include "program_commands.h"
+using namespace ConsoleLayout;
+
 
 using RoutingTest = ConsoleFixture;
 
 TEST_F(RoutingTest, PickingASyringeProposesItsFlowRateAndBlanksTheDiameter)
 {
-    for (auto [volume, diameter, rate] : {std::tuple{1000, 1002, 1004}, std::tuple{1031, 1032, 1033}}) {
+    for (auto [volume, diameter, rate] : {std::tuple{SYRINGE_VOLUME_A, SYRINGE_DIAMETER_A, FLOW_RATE_A},
+                                          std::tuple{SYRINGE_VOLUME_B, SYRINGE_DIAMETER_B, FLOW_RATE_B}}) {
         SCOPED_TRACE(volume);
         typeInto(edit(diameter), QStringLiteral("4.6"));
         typeInto(edit(rate), QStringLiteral("9"));
@@ -23,38 +25,38 @@ TEST_F(RoutingTest, PickingASyringeProposesItsFlowRateAndBlanksTheDiameter)
 
 TEST_F(RoutingTest, TargetAndFlowChangesRecomputeTheirChannelsClock)
 {
-    typeInto(edit(1007), QStringLiteral("5"));
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 05 : 00"));
-    EXPECT_EQ(label(1037)->text(), QStringLiteral("00 : 00 : 00 "));
-    pick(list(1013), QStringLiteral("Hour"));
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("05 : 00 : 00"));
+    typeInto(edit(TARGET_VALUE_A), QStringLiteral("5"));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 05 : 00"));
+    EXPECT_EQ(label(TIME_REMAINING_B)->text(), QStringLiteral("00 : 00 : 00 "));
+    pick(list(TARGET_UNIT_A), QStringLiteral("Hour"));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("05 : 00 : 00"));
 
-    typeInto(edit(1034), QStringLiteral("1"));
-    pick(list(1047), QStringLiteral("T_Volume"));
-    EXPECT_EQ(list(1036)->count(), 2);
-    EXPECT_EQ(list(1036)->currentText(), QStringLiteral("ml"));
-    typeInto(edit(1033), QStringLiteral("7"));
-    pick(list(1036), QStringLiteral("ul"));
-    pick(list(1035), QStringLiteral("ul/min"));
-    EXPECT_EQ(label(1037)->text(), QStringLiteral("00 : 00 : 09"));
-    typeInto(edit(1033), QStringLiteral("1"));
-    EXPECT_EQ(label(1037)->text(), QStringLiteral("00 : 01 : 00"));
-    pick(list(1035), QStringLiteral("ul/hr"));
-    EXPECT_EQ(label(1037)->text(), QStringLiteral("01 : 00 : 00"));
+    typeInto(edit(TARGET_VALUE_B), QStringLiteral("1"));
+    pick(list(TARGET_MODE_B), QStringLiteral("T_Volume"));
+    EXPECT_EQ(list(TARGET_UNIT_B)->count(), 2);
+    EXPECT_EQ(list(TARGET_UNIT_B)->currentText(), QStringLiteral("ml"));
+    typeInto(edit(FLOW_RATE_B), QStringLiteral("7"));
+    pick(list(TARGET_UNIT_B), QStringLiteral("ul"));
+    pick(list(FLOW_UNIT_B), QStringLiteral("ul/min"));
+    EXPECT_EQ(label(TIME_REMAINING_B)->text(), QStringLiteral("00 : 00 : 09"));
+    typeInto(edit(FLOW_RATE_B), QStringLiteral("1"));
+    EXPECT_EQ(label(TIME_REMAINING_B)->text(), QStringLiteral("00 : 01 : 00"));
+    pick(list(FLOW_UNIT_B), QStringLiteral("ul/hr"));
+    EXPECT_EQ(label(TIME_REMAINING_B)->text(), QStringLiteral("01 : 00 : 00"));
 
-    pick(list(1046), QStringLiteral("T_Volume"));
-    typeInto(edit(1004), QStringLiteral("0.5"));
-    pick(list(1005), QStringLiteral("ml/hr"));
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("10 : 00 : 00")); // 5 ml at 0.5 ml/hr
+    pick(list(TARGET_MODE_A), QStringLiteral("T_Volume"));
+    typeInto(edit(FLOW_RATE_A), QStringLiteral("0.5"));
+    pick(list(FLOW_UNIT_A), QStringLiteral("ml/hr"));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("10 : 00 : 00")); // 5 ml at 0.5 ml/hr
 }
 
 TEST_F(RoutingTest, DiameterEditsRunNothing)
 {
-    typeInto(edit(1007), QStringLiteral("5"));
+    typeInto(edit(TARGET_VALUE_A), QStringLiteral("5"));
     console->readControls();
     const DosingState before = console->state();
-    typeInto(edit(1002), QStringLiteral("12.5"));
-    typeInto(edit(1032), QStringLiteral("3"));
+    typeInto(edit(SYRINGE_DIAMETER_A), QStringLiteral("12.5"));
+    typeInto(edit(SYRINGE_DIAMETER_B), QStringLiteral("3"));
     console->readControls();
     EXPECT_EQ(console->state().record(Channel::A).timeRemaining, before.record(Channel::A).timeRemaining);
     EXPECT_EQ(console->state().record(Channel::A).flowRate, before.record(Channel::A).flowRate);
@@ -73,15 +75,15 @@ TEST_F(RoutingTest, WritingTheRecordsRaisesNoReaction)
     a.syringeVolume = "3ml";
     a.targetMode = "T_Volume";
     console->writeControls();
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 00 : 00 "));
-    EXPECT_EQ(edit(1004)->text(), QStringLiteral("2"));
-    EXPECT_EQ(list(1013)->count(), 3); // no target-mode swap
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
+    EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("2"));
+    EXPECT_EQ(list(TARGET_UNIT_A)->count(), 3); // no target-mode swap
 }
 
 TEST_F(RoutingTest, RunRefusalIsShownAndStartsNothing)
 {
     MessageBoxCatcher boxes;
-    QTest::mouseClick(button(1009), Qt::LeftButton);
+    QTest::mouseClick(button(RUN_BUTTON), Qt::LeftButton);
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Please Enter the Valuable Parameters Of Syringe Pump A"}));
     EXPECT_TRUE(link.jobs.empty());
     EXPECT_FALSE(console->flags().stopRequested);
@@ -90,26 +92,26 @@ TEST_F(RoutingTest, RunRefusalIsShownAndStartsNothing)
 TEST_F(RoutingTest, RunGoAheadStartsARunJobWithThePlans)
 {
     MessageBoxCatcher boxes;
-    QTest::mouseClick(check(1029), Qt::LeftButton);
-    typeInto(edit(1002), QStringLiteral("4.61"));
-    typeInto(edit(1004), QStringLiteral("1"));
-    pick(list(1005), QStringLiteral("ml/hr"));
-    typeInto(edit(1007), QStringLiteral("2"));
-    QTest::mouseClick(button(1009), Qt::LeftButton);
+    QTest::mouseClick(check(CHANNEL_CHECK_B), Qt::LeftButton);
+    typeInto(edit(SYRINGE_DIAMETER_A), QStringLiteral("4.61"));
+    typeInto(edit(FLOW_RATE_A), QStringLiteral("1"));
+    pick(list(FLOW_UNIT_A), QStringLiteral("ml/hr"));
+    typeInto(edit(TARGET_VALUE_A), QStringLiteral("2"));
+    QTest::mouseClick(button(RUN_BUTTON), Qt::LeftButton);
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
     EXPECT_EQ(link.jobs.size(), 1u);
     EXPECT_TRUE(console->flags().runActive);
     EXPECT_EQ(console->state().plan(Channel::A).durationSeconds, 120u);
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 02 : 00"));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 02 : 00"));
 }
 
 TEST_F(RoutingTest, HomeStartsAJobOrShowsItsRefusal)
 {
     MessageBoxCatcher boxes;
-    QTest::mouseClick(button(1008), Qt::LeftButton);
+    QTest::mouseClick(button(HOME_BUTTON), Qt::LeftButton);
     EXPECT_EQ(link.jobs.size(), 1u);
     EXPECT_TRUE(console->flags().homeActive);
-    QTest::mouseClick(button(1008), Qt::LeftButton);
+    QTest::mouseClick(button(HOME_BUTTON), Qt::LeftButton);
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"One Program Already Running"}));
     EXPECT_EQ(link.jobs.size(), 1u);
 }
@@ -117,16 +119,16 @@ TEST_F(RoutingTest, HomeStartsAJobOrShowsItsRefusal)
 TEST_F(RoutingTest, StopRaisesTheRequestOnlyWhileAJobRuns)
 {
     console->flags().stopRequested = false;
-    QTest::mouseClick(button(1010), Qt::LeftButton);
+    QTest::mouseClick(button(STOP_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(console->flags().stopRequested);
     console->flags().homeActive = true;
-    QTest::mouseClick(button(1010), Qt::LeftButton);
+    QTest::mouseClick(button(STOP_BUTTON), Qt::LeftButton);
     EXPECT_TRUE(console->flags().stopRequested);
 }
 
 TEST_F(RoutingTest, FileButtonsDoNothingUntilTheCommandsAreSet)
 {
-    for (int id : {1051, 1049, 1050})
+    for (int id : {LOAD_BUTTON, SAVE_BUTTON, SAVE_AS_BUTTON})
         QTest::mouseClick(button(id), Qt::LeftButton);
     console->readControls();
     EXPECT_EQ(console->state().record(Channel::A).syringeVolume, "10ul");
@@ -134,13 +136,13 @@ TEST_F(RoutingTest, FileButtonsDoNothingUntilTheCommandsAreSet)
 
 TEST_F(RoutingTest, TimerTicksCountTheirChannelDown)
 {
-    typeInto(edit(1034), QStringLiteral("3"));
-    pick(list(1036), QStringLiteral("Second"));
-    ASSERT_EQ(label(1037)->text(), QStringLiteral("00 : 00 : 03"));
-    console->startTimer(Channel::B);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label(1037)->text() == QStringLiteral("00 : 00 : 02"); }, 1500));
-    console->stopTimer(Channel::B);
+    typeInto(edit(TARGET_VALUE_B), QStringLiteral("3"));
+    pick(list(TARGET_UNIT_B), QStringLiteral("Second"));
+    ASSERT_EQ(label(TIME_REMAINING_B)->text(), QStringLiteral("00 : 00 : 03"));
+    console->jobBridge().startTimer(Channel::B);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label(TIME_REMAINING_B)->text() == QStringLiteral("00 : 00 : 02"); }, 1500));
+    console->jobBridge().stopTimer(Channel::B);
     QTest::qWait(1200);
-    EXPECT_EQ(label(1037)->text(), QStringLiteral("00 : 00 : 02"));
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 00 : 00 "));
+    EXPECT_EQ(label(TIME_REMAINING_B)->text(), QStringLiteral("00 : 00 : 02"));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
 }

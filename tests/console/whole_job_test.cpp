@@ -2,12 +2,14 @@
 // pump, checked as the operator sees them: status lines, clocks, check boxes
 // and message boxes.
 #include "simulated_pump_port.h"
-#include "worker_job_thread.h"
+#include "job_thread.h"
 
 #include "console_fixture.h"
 
 #include <chrono>
 #include <future>
+
+using namespace ConsoleLayout;
 
 using namespace std::chrono_literals;
 
@@ -24,13 +26,13 @@ public:
             released_.get_future().wait();
         });
     }
-    bool waitReached()
+    // Also waits for the console to apply what the job queued before the gate.
+    bool waitReached(PumpConsoleDialog& console)
     {
         auto reached = reached_.get_future();
         const bool inTime =
             QTest::qWaitFor([&] { return reached.wait_for(0s) == std::future_status::ready; }, 5000);
-        settle(); // what the job queued before the gate
-        return inTime;
+        return inTime && jobChangesApplied(console);
     }
     void release() { released_.set_value(); }
 
@@ -63,8 +65,10 @@ struct JobMessages {
     std::vector<bool> activeWhileShown;
 };
 
-class WholeJobTest : public ::testing::Test {
+class WholeJobTest : public ::testing::Test, public ConsoleWidgets {
 protected:
+    WholeJobTest() : ConsoleWidgets(&console) {}
+
     void SetUp() override
     {
         console.show();
@@ -79,11 +83,6 @@ protected:
         link.waitUntilIdle();
     }
 
-    QLabel* label(int id) { return qobject_cast<QLabel*>(console.control(id)); }
-    QCheckBox* check(int id) { return qobject_cast<QCheckBox*>(console.control(id)); }
-    QLineEdit* edit(int id) { return qobject_cast<QLineEdit*>(console.control(id)); }
-    QComboBox* list(int id) { return qobject_cast<QComboBox*>(console.control(id)); }
-    void click(int id) { QTest::mouseClick(console.control(id), Qt::LeftButton); }
     // Lets the job held at the gate go on, then waits for it to end.
     bool releaseAndWaitForEnd()
     {
@@ -93,20 +92,20 @@ protected:
     }
     bool jobEnds()
     {
+        // The job's last changes are queued before its flag clears.
         const bool ended = QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000);
-        settle(); // the job's last changes, queued before its flag cleared
-        return ended;
+        return ended && jobChangesApplied(console);
     }
 
     // Channel A alone: 4.61 mm at 1 ml/hr for 2 minutes, about 2 mm of stroke.
     void enterTwoMinuteRunOfA()
     {
-        click(1029);
-        typeInto(edit(1002), QStringLiteral("4.61"));
-        typeInto(edit(1004), QStringLiteral("1"));
-        pick(list(1005), QStringLiteral("ml/hr"));
-        typeInto(edit(1007), QStringLiteral("2"));
-        ASSERT_EQ(label(1012)->text(), QStringLiteral("00 : 02 : 00"));
+        click(CHANNEL_CHECK_B);
+        typeInto(edit(SYRINGE_DIAMETER_A), QStringLiteral("4.61"));
+        typeInto(edit(FLOW_RATE_A), QStringLiteral("1"));
+        pick(list(FLOW_UNIT_A), QStringLiteral("ml/hr"));
+        typeInto(edit(TARGET_VALUE_A), QStringLiteral("2"));
+        ASSERT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 02 : 00"));
     }
 
     SimulatedPumpPort port{[] {
@@ -114,7 +113,7 @@ protected:
         options.startMm = {10, 10};
         return options;
     }()};
-    WorkerJobThread link{port};
+    JobThread link{port};
     PumpConsoleDialog console{link};
     std::unique_ptr<Gate> gate;
 };
@@ -126,17 +125,17 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     gate = std::make_unique<Gate>(port, 60s);
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
-    click(1009);
-    ASSERT_TRUE(gate->waitReached());
+    click(RUN_BUTTON);
+    ASSERT_TRUE(gate->waitReached(console));
 
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Moving Forward"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
-    EXPECT_TRUE(check(1028)->isEnabled());
-    EXPECT_FALSE(check(1029)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Moving Forward"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_FALSE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_TRUE(console.flags().runActive);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label(1012)->text() == QStringLiteral("00 : 01 : 59"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label(TIME_REMAINING_A)->text() == QStringLiteral("00 : 01 : 59"); }, 2000));
 
-    click(1011); // EXIT is refused while the run goes on
+    click(EXIT_BUTTON); // EXIT is refused while the run goes on
     console.close();
     EXPECT_TRUE(console.isVisible());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Please Stop the Running Program",
@@ -145,16 +144,16 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts.back(), "SyringePumpA Program Completed");
     EXPECT_TRUE(messages.activeWhileShown.back());
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 00 : 00 "));
-    EXPECT_TRUE(check(1028)->isEnabled());
-    EXPECT_TRUE(check(1029)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Completed"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_TRUE(console.flags().stopRequested);
     QTest::qWait(1200); // the countdown has stopped
-    EXPECT_EQ(label(1012)->text(), QStringLiteral("00 : 00 : 00 "));
+    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
 
-    click(1011);
+    click(EXIT_BUTTON);
     EXPECT_FALSE(console.isVisible());
 }
 
@@ -166,25 +165,26 @@ TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
         options.startMm = {59.5, 0};
         return options;
     }()};
-    WorkerJobThread nearEndLink{nearEnd};
+    JobThread nearEndLink{nearEnd};
     PumpConsoleDialog run{nearEndLink};
     run.show();
     JobMessages messages(run);
-    QTest::mouseClick(run.control(1029), Qt::LeftButton);
-    typeInto(qobject_cast<QLineEdit*>(run.control(1002)), QStringLiteral("4.61"));
-    typeInto(qobject_cast<QLineEdit*>(run.control(1004)), QStringLiteral("1"));
-    pick(qobject_cast<QComboBox*>(run.control(1005)), QStringLiteral("ml/hr"));
-    typeInto(qobject_cast<QLineEdit*>(run.control(1007)), QStringLiteral("2"));
-    QTest::mouseClick(run.control(1009), Qt::LeftButton);
+    const ConsoleWidgets widgets(&run);
+    widgets.click(CHANNEL_CHECK_B);
+    typeInto(widgets.edit(SYRINGE_DIAMETER_A), QStringLiteral("4.61"));
+    typeInto(widgets.edit(FLOW_RATE_A), QStringLiteral("1"));
+    pick(widgets.list(FLOW_UNIT_A), QStringLiteral("ml/hr"));
+    typeInto(widgets.edit(TARGET_VALUE_A), QStringLiteral("2"));
+    widgets.click(RUN_BUTTON);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !run.flags().jobActive(); }, 5000));
-    settle();
-    auto* clock = qobject_cast<QLabel*>(run.control(1012));
+    ASSERT_TRUE(jobChangesApplied(run));
+    QLabel* clock = widgets.label(TIME_REMAINING_A);
     const QString stoppedAt = clock->text();
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"SyringePumpA Far Limit Reached"}));
-    EXPECT_EQ(qobject_cast<QLabel*>(run.control(1043))->text(), QStringLiteral("Far Limit Reached"));
-    EXPECT_EQ(qobject_cast<QLabel*>(run.control(1042))->text(), QStringLiteral("Ready"));
-    EXPECT_TRUE(run.control(1029)->isEnabled());
-    QTest::qWait(1200);
+    EXPECT_EQ(widgets.label(STATUS_A)->text(), QStringLiteral("Far Limit Reached"));
+    EXPECT_EQ(widgets.label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(widgets.control(CHANNEL_CHECK_B)->isEnabled());
+    QTest::qWait(1200); // the countdown has stopped
     EXPECT_EQ(clock->text(), stoppedAt);
     nearEndLink.waitUntilIdle();
 }
@@ -194,34 +194,34 @@ TEST_F(WholeJobTest, StopDuringARunTerminatesIt)
     gate = std::make_unique<Gate>(port, 30s);
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
-    click(1009);
-    ASSERT_TRUE(gate->waitReached());
-    click(1010);
+    click(RUN_BUTTON);
+    ASSERT_TRUE(gate->waitReached(console));
+    click(STOP_BUTTON);
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Terminated"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Program Terminated"));
-    EXPECT_TRUE(check(1029)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Terminated"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Program Terminated"));
+    EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
 }
 
 TEST_F(WholeJobTest, HomeOfBothChannelsToCompletion)
 {
     gate = std::make_unique<Gate>(port, 1s);
     JobMessages messages(console);
-    click(1008);
-    ASSERT_TRUE(gate->waitReached());
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Moving Return"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Moving Return"));
-    EXPECT_FALSE(check(1028)->isEnabled());
-    EXPECT_FALSE(check(1029)->isEnabled());
+    click(HOME_BUTTON);
+    ASSERT_TRUE(gate->waitReached(console));
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Moving Return"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Moving Return"));
+    EXPECT_FALSE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_FALSE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_TRUE(console.flags().homeActive);
 
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Completed"}));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Completed"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Program Completed"));
-    EXPECT_TRUE(check(1028)->isEnabled());
-    EXPECT_TRUE(check(1029)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Completed"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Program Completed"));
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_EQ(port.pump().positionSteps(Channel::A), 0);
 }
 
@@ -229,18 +229,18 @@ TEST_F(WholeJobTest, StopDuringHomingOfAOnly)
 {
     gate = std::make_unique<Gate>(port, 1s);
     JobMessages messages(console);
-    click(1029);
-    click(1008);
-    ASSERT_TRUE(gate->waitReached());
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
-    EXPECT_FALSE(check(1028)->isEnabled());
-    EXPECT_TRUE(check(1029)->isEnabled());
-    click(1010);
+    click(CHANNEL_CHECK_B);
+    click(HOME_BUTTON);
+    ASSERT_TRUE(gate->waitReached(console));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_FALSE(check(CHANNEL_CHECK_A)->isEnabled());
+    EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
+    click(STOP_BUTTON);
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
-    EXPECT_EQ(label(1043)->text(), QStringLiteral("Program Terminated"));
-    EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
-    EXPECT_TRUE(check(1028)->isEnabled());
+    EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Terminated"));
+    EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
 }
 
 TEST_F(WholeJobTest, SilentPumpEndsAsDeviceNotConnectedAndTheConsoleStaysUsable)
@@ -251,16 +251,17 @@ TEST_F(WholeJobTest, SilentPumpEndsAsDeviceNotConnectedAndTheConsoleStaysUsable)
         options.faults.silent = true;
         return options;
     }()};
-    WorkerJobThread silentLink{silent};
+    JobThread silentLink{silent};
     PumpConsoleDialog offline{silentLink};
     offline.show();
     JobMessages messages(offline);
-    QTest::mouseClick(offline.control(1008), Qt::LeftButton);
+    const ConsoleWidgets widgets(&offline);
+    widgets.click(HOME_BUTTON);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !offline.flags().jobActive() && !messages.texts.empty(); }, 5000));
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Device not connected"}));
-    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(1043))->text(), QStringLiteral("Device not connected"));
-    EXPECT_EQ(qobject_cast<QLabel*>(offline.control(1042))->text(), QStringLiteral("Device not connected"));
+    EXPECT_EQ(widgets.label(STATUS_A)->text(), QStringLiteral("Device not connected"));
+    EXPECT_EQ(widgets.label(STATUS_B)->text(), QStringLiteral("Device not connected"));
     silentLink.waitUntilIdle();
-    QTest::mouseClick(offline.control(1011), Qt::LeftButton);
+    widgets.click(EXIT_BUTTON);
     EXPECT_FALSE(offline.isVisible());
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -16,73 +18,85 @@ using Calls = std::vector<std::string>;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
 
-TEST(StepTimer, PrescalerLadderKeepsTheCountWithinSixteenBits)
+struct LadderCase {
+    const char* name;
+    double stepValue;
+    std::int32_t prescaler;
+    double timerCount;
+    bool fits;
+};
+
+class PrescalerLadder : public ::testing::TestWithParam<LadderCase> {};
+
+TEST_P(PrescalerLadder, KeepsTheCountWithinSixteenBits)
 {
-    struct Case {
-        double stepValue;
-        std::int32_t prescaler;
-        double timerCount;
-        bool fits;
-    };
-    const Case cases[] = {
-        {0.84, 1, 1, true},
-        {0.5, 1, 1, true},
-        {0.49, 1, 0, false},
-        {8387.29, 1, 8387, true},
-        {65535.49, 1, 65535, true},
-        // A count that rounds to 65536 moves up: 65536 at 1 is sent as 8192 at 8.
-        {65535.5, 8, 8192, true},
-        {65536, 8, 8192, true},
-        {65536.5, 8, 8192, true},
-        {65535.49 * 8, 8, 65535, true},
-        {65535.5 * 8, 64, 8192, true},
-        {65535.5 * 64, 256, 16384, true},
-        {65535.5 * 256, 1024, 16384, true},
-        {65535.49 * 1024, 1024, 65535, true},
-        {65535.5 * 1024, 1024, 65536, false},
-        {1e300, 1024, 1e300 / 1024, false},
-        {-1, 1, -1, false},
-        {-0.3, 1, 0, false},
-    };
-    for (const auto& row : cases) {
-        const StepTimerSetting setting = prescaleStepValue(row.stepValue);
-        EXPECT_EQ(setting.prescaler, row.prescaler) << row.stepValue;
-        EXPECT_EQ(setting.timerCount, row.timerCount) << row.stepValue;
-        EXPECT_EQ(fitsStepTimer(setting), row.fits) << row.stepValue;
-    }
+    const LadderCase& row = GetParam();
+    const StepTimerSetting setting = prescaleStepValue(row.stepValue);
+    EXPECT_EQ(setting.prescaler, row.prescaler);
+    EXPECT_EQ(setting.timerCount, row.timerCount);
+    EXPECT_EQ(fitsStepTimer(setting), row.fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(StepValues, PrescalerLadder, ::testing::Values(
+    LadderCase{.name = "BelowOne",                  .stepValue = 0.84,              .prescaler = 1,    .timerCount = 1,           .fits = true},
+    LadderCase{.name = "Half",                      .stepValue = 0.5,               .prescaler = 1,    .timerCount = 1,           .fits = true},
+    LadderCase{.name = "BelowHalf",                 .stepValue = 0.49,              .prescaler = 1,    .timerCount = 0,           .fits = false},
+    LadderCase{.name = "Ordinary",                  .stepValue = 8387.29,           .prescaler = 1,    .timerCount = 8387,        .fits = true},
+    LadderCase{.name = "TopOfPrescalerOne",         .stepValue = 65535.49,          .prescaler = 1,    .timerCount = 65535,       .fits = true},
+    // A count that rounds to 65536 moves up: 65536 at 1 is sent as 8192 at 8.
+    LadderCase{.name = "RoundsTo65536AtOne",        .stepValue = 65535.5,           .prescaler = 8,    .timerCount = 8192,        .fits = true},
+    LadderCase{.name = "Exactly65536",              .stepValue = 65536,             .prescaler = 8,    .timerCount = 8192,        .fits = true},
+    LadderCase{.name = "AboveSixteenBits",          .stepValue = 65536.5,           .prescaler = 8,    .timerCount = 8192,        .fits = true},
+    LadderCase{.name = "TopOfPrescalerEight",       .stepValue = 65535.49 * 8,      .prescaler = 8,    .timerCount = 65535,       .fits = true},
+    LadderCase{.name = "RoundsTo65536AtEight",      .stepValue = 65535.5 * 8,       .prescaler = 64,   .timerCount = 8192,        .fits = true},
+    LadderCase{.name = "RoundsTo65536At64",         .stepValue = 65535.5 * 64,      .prescaler = 256,  .timerCount = 16384,       .fits = true},
+    LadderCase{.name = "RoundsTo65536At256",        .stepValue = 65535.5 * 256,     .prescaler = 1024, .timerCount = 16384,       .fits = true},
+    LadderCase{.name = "TopOfPrescaler1024",        .stepValue = 65535.49 * 1024,   .prescaler = 1024, .timerCount = 65535,       .fits = true},
+    LadderCase{.name = "RoundsTo65536At1024",       .stepValue = 65535.5 * 1024,    .prescaler = 1024, .timerCount = 65536,       .fits = false},
+    LadderCase{.name = "Huge",                      .stepValue = 1e300,             .prescaler = 1024, .timerCount = 1e300 / 1024, .fits = false},
+    LadderCase{.name = "Negative",                  .stepValue = -1,                .prescaler = 1,    .timerCount = -1,          .fits = false},
+    LadderCase{.name = "SmallNegative",             .stepValue = -0.3,              .prescaler = 1,    .timerCount = 0,           .fits = false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StepTimer, NonFiniteStepValuesNeverFit)
+{
     EXPECT_FALSE(fitsStepTimer(prescaleStepValue(NaN)));
     EXPECT_FALSE(fitsStepTimer(prescaleStepValue(INF)));
     EXPECT_FALSE(fitsStepTimer(prescaleStepValue(-INF)));
 }
 
-TEST(StepTimer, WorkedSettings)
+struct WorkedCase {
+    const char* name;
+    const char* diameter;
+    const char* flowRate;
+    const char* flowUnit;
+    std::int32_t prescaler;
+    double timerCount;
+};
+
+class WorkedSetting : public ::testing::TestWithParam<WorkedCase> {};
+
+TEST_P(WorkedSetting, GivesItsPrescalerAndCount)
 {
-    struct Case {
-        const char* diameter;
-        const char* flowRate;
-        const char* flowUnit;
-        std::int32_t prescaler;
-        double timerCount;
-    };
-    const Case cases[] = {
-        {"1", "100", "ml/min", 1, 1},
-        {"14.5", "1", "ml/hr", 64, 16532},
-        {"1", "1", "ul/hr", 256, 19658},
-        {"10", "1", "ml/min", 1, 8387},
-        {"4.6", "1", "ml/hr", 8, 13311},
-        {"4.6", "1", "ul/min", 64, 27730},
-        {"4.6", "1000000", "gal/hr", 1, 1}, // unknown unit: unscaled, 1.06
-    };
-    for (const auto& row : cases) {
-        PumpChannelSettings settings;
-        settings.syringeDiameter = row.diameter;
-        settings.flowRate = row.flowRate;
-        settings.flowUnit = row.flowUnit;
-        const StepTimerSetting setting = stepTimerSetting(settings);
-        EXPECT_EQ(setting.prescaler, row.prescaler) << row.diameter << " at " << row.flowRate << ' ' << row.flowUnit;
-        EXPECT_EQ(setting.timerCount, row.timerCount) << row.diameter << " at " << row.flowRate << ' ' << row.flowUnit;
-    }
+    PumpChannelSettings settings;
+    settings.syringeDiameter = GetParam().diameter;
+    settings.flowRate = GetParam().flowRate;
+    settings.flowUnit = GetParam().flowUnit;
+    const StepTimerSetting setting = stepTimerSetting(settings);
+    EXPECT_EQ(setting.prescaler, GetParam().prescaler);
+    EXPECT_EQ(setting.timerCount, GetParam().timerCount);
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, WorkedSetting, ::testing::Values(
+    WorkedCase{.name = "Fastest",         .diameter = "1",    .flowRate = "100",     .flowUnit = "ml/min", .prescaler = 1,   .timerCount = 1},
+    WorkedCase{.name = "Band64",          .diameter = "14.5", .flowRate = "1",       .flowUnit = "ml/hr",  .prescaler = 64,  .timerCount = 16532},
+    WorkedCase{.name = "Band256",         .diameter = "1",    .flowRate = "1",       .flowUnit = "ul/hr",  .prescaler = 256, .timerCount = 19658},
+    WorkedCase{.name = "Band1",           .diameter = "10",   .flowRate = "1",       .flowUnit = "ml/min", .prescaler = 1,   .timerCount = 8387},
+    WorkedCase{.name = "Band8",           .diameter = "4.6",  .flowRate = "1",       .flowUnit = "ml/hr",  .prescaler = 8,   .timerCount = 13311},
+    WorkedCase{.name = "MicrolitresPerMinute", .diameter = "4.6", .flowRate = "1",   .flowUnit = "ul/min", .prescaler = 64,  .timerCount = 27730},
+    // An unknown unit leaves the step value unscaled: 1.06.
+    WorkedCase{.name = "UnknownUnit",     .diameter = "4.6",  .flowRate = "1000000", .flowUnit = "gal/hr", .prescaler = 1,   .timerCount = 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Both channels complete: 4.6 mm at 1 ml/hr (prescaler 8, count 13311) for 5 minutes.
 class PlanRunFixture : public ::testing::Test {
@@ -115,100 +129,157 @@ const char* const VOLUME_A =
 const char* const VOLUME_B =
     "Please Adjust Target Volume Or Flowrate Of Syringe PumpB To Get A Duration Between 1 Second to 18 Hours";
 
+const char* const A_TOO_SLOW_100_MM =
+    "The flow rate of Syringe Pump A is too low for this syringe diameter: the pump's slowest is 749.9 ul/hr.";
+const char* const A_TOO_SLOW_14_5_MM =
+    "The flow rate of Syringe Pump A is too low for this syringe diameter: the pump's slowest is 15.77 ul/hr.";
+const char* const A_TOO_FAST_0_1_MM =
+    "The flow rate of Syringe Pump A is too high for this syringe diameter: the pump's fastest is 1.677 ml/min.";
+const char* const B_TOO_SLOW_4_6_MM =
+    "The flow rate of Syringe Pump B is too low for this syringe diameter: the pump's slowest is 1.587 ul/hr.";
+
+const char* const B_TOO_SLOW_4_6_MM_PER_HOUR =
+    "The flow rate of Syringe Pump B is too low for this syringe diameter: the pump's slowest is 0.001587 ml/hr.";
+
+using S = PumpChannelSettings;
+using Setup = std::function<void(S& a, S& b, JobFlags& flags)>;
+
 struct RunCase {
     const char* name;
-    std::function<void(PumpChannelSettings& a, PumpChannelSettings& b, JobFlags& flags)> setup;
+    Setup setup;
     std::optional<std::string> refusal;
     Calls calls;
 };
 
-TEST_F(PlanRunFixture, RefusalsInTheirOrder)
+const Calls READ_ONLY{"read"};
+const Calls AFTER_A{"read", "write"};
+const Calls AFTER_BOTH{"read", "write", "write"};
+
+class RunRefusal : public PlanRunFixture, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunRefusal, ComesInItsOrder)
 {
-    using S = PumpChannelSettings;
-    const Calls readOnly{"read"};
-    const Calls afterA{"read", "write"};
-    const Calls afterBoth{"read", "write", "write"};
-    const RunCase cases[] = {
-        {"complete", [](S&, S&, JobFlags&) {}, std::nullopt, afterBoth},
-        {"run active", [](S&, S&, JobFlags& f) { f.runActive = true; }, "One Program Already Running", readOnly},
-        {"home active", [](S&, S&, JobFlags& f) { f.homeActive = true; }, "One Program Already Running", readOnly},
-        {"job active and nothing selected",
-         [](S& a, S& b, JobFlags& f) { f.homeActive = true; a.selected = b.selected = 0; },
-         "One Program Already Running", readOnly},
-        {"nothing selected", [](S& a, S& b, JobFlags&) { a.selected = b.selected = 0; },
-         "Please Select a Syringe Pump", readOnly},
-        {"start-up values", [](S& a, S& b, JobFlags&) { applyDefaults(a); applyDefaults(b); }, PARAMETERS_A, readOnly},
-        {"both diameters blank", [](S& a, S& b, JobFlags&) { a.syringeDiameter = b.syringeDiameter = ""; },
-         PARAMETERS_A, readOnly},
-        {"A flow rate non-numeric", [](S& a, S&, JobFlags&) { a.flowRate = "x"; }, PARAMETERS_A, readOnly},
-        {"A target value 0.0", [](S& a, S&, JobFlags&) { a.targetValue = "0.0"; }, PARAMETERS_A, readOnly},
-        {"B flow rate zero", [](S&, S& b, JobFlags&) { b.flowRate = "0"; }, PARAMETERS_B, readOnly},
-        {"A too long, B flow rate zero",
-         [](S& a, S& b, JobFlags&) { a.targetValue = "19"; a.targetUnit = "Hour"; b.flowRate = "0"; },
-         PARAMETERS_B, readOnly},
-        {"only B selected, A blank", [](S& a, S&, JobFlags&) { applyDefaults(a); a.selected = 0; a.flowRate = ""; },
-         std::nullopt, afterA},
-        {"A 65535 Second", [](S& a, S&, JobFlags&) { a.targetValue = "65535"; a.targetUnit = "Second"; },
-         std::nullopt, afterBoth},
-        {"A 65536 Second", [](S& a, S&, JobFlags&) { a.targetValue = "65536"; a.targetUnit = "Second"; },
-         DURATION_A, readOnly},
-        {"B 65536 Second", [](S&, S& b, JobFlags&) { b.targetValue = "65536"; b.targetUnit = "Second"; },
-         DURATION_B, afterA},
-        {"A 18 Hour", [](S& a, S&, JobFlags&) { a.targetValue = "18"; a.targetUnit = "Hour"; }, std::nullopt, afterBoth},
-        {"A 19 Hour", [](S& a, S&, JobFlags&) { a.targetValue = "19"; a.targetUnit = "Hour"; }, DURATION_A, readOnly},
-        {"A 0.5 Minute is 0 s", [](S& a, S&, JobFlags&) { a.targetValue = "0.5"; }, std::nullopt, afterBoth},
-        {"A negative count", [](S& a, S&, JobFlags&) { a.targetValue = "-5"; }, DURATION_A, readOnly},
-        {"B negative count", [](S&, S& b, JobFlags&) { b.targetValue = "-5"; }, DURATION_B, afterA},
-        {"A volume too long",
-         [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "19"; },
-         VOLUME_A, readOnly},
-        {"B volume too long",
-         [](S&, S& b, JobFlags&) { b.targetMode = "T_Volume"; b.targetUnit = "ml"; b.targetValue = "19"; },
-         VOLUME_B, afterA},
-        {"A volume within the limit",
-         [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "18"; },
-         std::nullopt, afterBoth},
-        {"A negative volume",
-         [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "-1"; },
-         VOLUME_A, readOnly},
-        {"A volume beyond 32 bits",
-         [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "1e300"; },
-         VOLUME_A, readOnly},
-        {"A volume without a factor",
-         [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "Minute"; },
-         VOLUME_A, readOnly},
-        {"B volume without a factor",
-         [](S&, S& b, JobFlags&) { b.targetMode = "T_Volume"; b.flowUnit = "l/hr"; b.targetUnit = "ul"; },
-         VOLUME_B, afterA},
-        {"A unknown target mode", [](S& a, S&, JobFlags&) { a.targetMode = "Volume"; }, DURATION_A, readOnly},
-        // Plans the pump's 16-bit timer cannot carry.
-        {"A count below 1", [](S& a, S&, JobFlags&) { a.syringeDiameter = "0.1"; a.flowRate = "100"; a.flowUnit = "ml/min"; },
-         PARAMETERS_A, readOnly},
-        {"A negative flow rate", [](S& a, S&, JobFlags&) { a.flowRate = "-1"; }, PARAMETERS_A, readOnly},
-        {"A count above 65535 at 1024", [](S& a, S&, JobFlags&) { a.syringeDiameter = "100"; a.flowUnit = "ul/hr"; },
-         PARAMETERS_A, readOnly},
-        {"B infinite diameter", [](S&, S& b, JobFlags&) { b.syringeDiameter = "1e200"; }, PARAMETERS_B, readOnly},
-        {"B flow rate underflows the step value", [](S&, S& b, JobFlags&) { b.flowRate = "1e-300"; },
-         PARAMETERS_B, readOnly},
-    };
-    for (const auto& row : cases) {
-        DosingState fresh;
-        state = fresh;
-        JobFlags rowFlags;
-        rowFlags.stopRequested = true;
-        FakeRecordExchange rowConsole{state};
-        rowConsole.controls = console.controls;
-        row.setup(rowConsole.control(Channel::A), rowConsole.control(Channel::B), rowFlags);
+    const RunCase& row = GetParam();
+    flags.stopRequested = true;
+    row.setup(a(), b(), flags);
 
-        const RunVerdict verdict = planRun(state, rowFlags, rowConsole);
+    const RunVerdict verdict = planRun(state, flags, console);
 
-        EXPECT_EQ(verdict.refusal, row.refusal) << row.name;
-        EXPECT_EQ(verdict.goAhead(), !row.refusal) << row.name;
-        EXPECT_EQ(rowConsole.calls, row.calls) << row.name;
-        EXPECT_FALSE(rowFlags.stopRequested) << row.name;
-        EXPECT_FALSE(rowFlags.runActive && !row.refusal) << row.name << ": RUN leaves starting the job to the console";
-    }
+    EXPECT_EQ(verdict.refusal, row.refusal);
+    EXPECT_EQ(verdict.goAhead(), !row.refusal);
+    EXPECT_EQ(console.calls, row.calls);
+    EXPECT_FALSE(flags.stopRequested);
+    EXPECT_FALSE(flags.runActive && !row.refusal) << "RUN leaves starting the job to the console";
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, RunRefusal, ::testing::Values(
+    RunCase{.name = "Complete",                     .setup = [](S&, S&, JobFlags&) {},                                                              .refusal = std::nullopt,                   .calls = AFTER_BOTH},
+    RunCase{.name = "RunActive",                    .setup = [](S&, S&, JobFlags& f) { f.runActive = true; },                                       .refusal = "One Program Already Running",  .calls = READ_ONLY},
+    RunCase{.name = "HomeActive",                   .setup = [](S&, S&, JobFlags& f) { f.homeActive = true; },                                      .refusal = "One Program Already Running",  .calls = READ_ONLY},
+    RunCase{.name = "JobActiveAndNothingSelected",  .setup = [](S& a, S& b, JobFlags& f) { f.homeActive = true; a.selected = b.selected = 0; },     .refusal = "One Program Already Running",  .calls = READ_ONLY},
+    RunCase{.name = "NothingSelected",              .setup = [](S& a, S& b, JobFlags&) { a.selected = b.selected = 0; },                            .refusal = "Please Select a Syringe Pump", .calls = READ_ONLY},
+    RunCase{.name = "StartUpValues",                .setup = [](S& a, S& b, JobFlags&) { a = b = S{}; applyDefaults(a); applyDefaults(b); },        .refusal = PARAMETERS_A,                   .calls = READ_ONLY},
+    RunCase{.name = "BothDiametersBlank",           .setup = [](S& a, S& b, JobFlags&) { a.syringeDiameter = b.syringeDiameter = ""; },             .refusal = PARAMETERS_A,                   .calls = READ_ONLY},
+    RunCase{.name = "AFlowRateNonNumeric",          .setup = [](S& a, S&, JobFlags&) { a.flowRate = "x"; },                                         .refusal = PARAMETERS_A,                   .calls = READ_ONLY},
+    RunCase{.name = "ATargetValueZeroPointZero",    .setup = [](S& a, S&, JobFlags&) { a.targetValue = "0.0"; },                                    .refusal = PARAMETERS_A,                   .calls = READ_ONLY},
+    RunCase{.name = "BFlowRateZero",                .setup = [](S&, S& b, JobFlags&) { b.flowRate = "0"; },                                         .refusal = PARAMETERS_B,                   .calls = READ_ONLY},
+    RunCase{.name = "ATooLongBFlowRateZero",        .setup = [](S& a, S& b, JobFlags&) { a.targetValue = "19"; a.targetUnit = "Hour"; b.flowRate = "0"; }, .refusal = PARAMETERS_B,            .calls = READ_ONLY},
+    RunCase{.name = "OnlyBSelectedABlank",          .setup = [](S& a, S&, JobFlags&) { applyDefaults(a); a.selected = 0; a.flowRate = ""; },        .refusal = std::nullopt,                   .calls = AFTER_A},
+    RunCase{.name = "A65535Second",                 .setup = [](S& a, S&, JobFlags&) { a.targetValue = "65535"; a.targetUnit = "Second"; },         .refusal = std::nullopt,                   .calls = AFTER_BOTH},
+    RunCase{.name = "A65536Second",                 .setup = [](S& a, S&, JobFlags&) { a.targetValue = "65536"; a.targetUnit = "Second"; },         .refusal = DURATION_A,                     .calls = READ_ONLY},
+    RunCase{.name = "B65536Second",                 .setup = [](S&, S& b, JobFlags&) { b.targetValue = "65536"; b.targetUnit = "Second"; },         .refusal = DURATION_B,                     .calls = AFTER_A},
+    RunCase{.name = "A18Hour",                      .setup = [](S& a, S&, JobFlags&) { a.targetValue = "18"; a.targetUnit = "Hour"; },              .refusal = std::nullopt,                   .calls = AFTER_BOTH},
+    RunCase{.name = "A19Hour",                      .setup = [](S& a, S&, JobFlags&) { a.targetValue = "19"; a.targetUnit = "Hour"; },              .refusal = DURATION_A,                     .calls = READ_ONLY},
+    RunCase{.name = "AHalfMinuteIsZeroSeconds",     .setup = [](S& a, S&, JobFlags&) { a.targetValue = "0.5"; },                                    .refusal = std::nullopt,                   .calls = AFTER_BOTH},
+    RunCase{.name = "ANegativeCount",               .setup = [](S& a, S&, JobFlags&) { a.targetValue = "-5"; },                                     .refusal = DURATION_A,                     .calls = READ_ONLY},
+    RunCase{.name = "BNegativeCount",               .setup = [](S&, S& b, JobFlags&) { b.targetValue = "-5"; },                                     .refusal = DURATION_B,                     .calls = AFTER_A},
+    RunCase{.name = "AVolumeTooLong",               .setup = [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "19"; },    .refusal = VOLUME_A, .calls = READ_ONLY},
+    RunCase{.name = "BVolumeTooLong",               .setup = [](S&, S& b, JobFlags&) { b.targetMode = "T_Volume"; b.targetUnit = "ml"; b.targetValue = "19"; },    .refusal = VOLUME_B, .calls = AFTER_A},
+    RunCase{.name = "AVolumeWithinTheLimit",        .setup = [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "18"; },    .refusal = std::nullopt, .calls = AFTER_BOTH},
+    RunCase{.name = "ANegativeVolume",              .setup = [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "-1"; },    .refusal = VOLUME_A, .calls = READ_ONLY},
+    RunCase{.name = "AVolumeBeyond32Bits",          .setup = [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "1e300"; }, .refusal = VOLUME_A, .calls = READ_ONLY},
+    RunCase{.name = "AVolumeWithoutAFactor",        .setup = [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "Minute"; },                      .refusal = VOLUME_A, .calls = READ_ONLY},
+    RunCase{.name = "BVolumeWithoutAFactor",        .setup = [](S&, S& b, JobFlags&) { b.targetMode = "T_Volume"; b.flowUnit = "l/hr"; b.targetUnit = "ul"; },     .refusal = VOLUME_B, .calls = AFTER_A},
+    RunCase{.name = "AUnknownTargetMode",           .setup = [](S& a, S&, JobFlags&) { a.targetMode = "Volume"; },                                  .refusal = DURATION_A,                     .calls = READ_ONLY},
+    // Plans the pump's 16-bit timer cannot carry.
+    RunCase{.name = "ACountBelowOne",               .setup = [](S& a, S&, JobFlags&) { a.syringeDiameter = "0.1"; a.flowRate = "100"; a.flowUnit = "ml/min"; },    .refusal = A_TOO_FAST_0_1_MM, .calls = READ_ONLY},
+    RunCase{.name = "ANegativeFlowRate",            .setup = [](S& a, S&, JobFlags&) { a.flowRate = "-1"; },                                        .refusal = PARAMETERS_A,                   .calls = READ_ONLY},
+    RunCase{.name = "ANegativeFlowRateUnderflows",  .setup = [](S& a, S&, JobFlags&) { a.flowRate = "-1e308"; },                                    .refusal = PARAMETERS_A,                   .calls = READ_ONLY},
+    RunCase{.name = "ACountAbove65535At1024",       .setup = [](S& a, S&, JobFlags&) { a.syringeDiameter = "100"; a.flowUnit = "ul/hr"; },          .refusal = A_TOO_SLOW_100_MM,              .calls = READ_ONLY},
+    RunCase{.name = "BInfiniteDiameter",            .setup = [](S&, S& b, JobFlags&) { b.syringeDiameter = "1e200"; },                              .refusal = PARAMETERS_B,                   .calls = READ_ONLY},
+    RunCase{.name = "BNanDiameter",                 .setup = [](S&, S& b, JobFlags&) { b.syringeDiameter = "nan"; },                                .refusal = PARAMETERS_B,                   .calls = READ_ONLY},
+    RunCase{.name = "BFlowRateFarTooLow",           .setup = [](S&, S& b, JobFlags&) { b.flowRate = "1e-300"; },                                    .refusal = B_TOO_SLOW_4_6_MM_PER_HOUR,     .calls = READ_ONLY},
+    RunCase{.name = "BFlowRateOverflowsTheStepValue", .setup = [](S&, S& b, JobFlags&) { b.flowRate = "1e-310"; },                                  .refusal = PARAMETERS_B,                   .calls = READ_ONLY},
+    RunCase{.name = "ACatalogueRateTooSlow",        .setup = [](S& a, S&, JobFlags&) { a.syringeDiameter = "14.5"; a.flowRate = "0.828"; a.flowUnit = "ul/hr"; }, .refusal = A_TOO_SLOW_14_5_MM, .calls = READ_ONLY},
+    RunCase{.name = "ATooLongBTooSlow",             .setup = [](S& a, S& b, JobFlags&) { a.targetValue = "19"; a.targetUnit = "Hour"; b.flowRate = "1.58"; b.flowUnit = "ul/hr"; }, .refusal = B_TOO_SLOW_4_6_MM, .calls = READ_ONLY}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LimitCase {
+    const char* name;
+    const char* diameter;
+    const char* flowUnit;
+    std::string slowest;
+    std::string fastest;
+};
+
+// Channel A alone, at a diameter and flow unit, for 5 minutes.
+class FlowRateLimits : public PlanRunFixture, public ::testing::WithParamInterface<LimitCase> {
+protected:
+    void SetUp() override
+    {
+        b().selected = 0;
+        a().syringeDiameter = GetParam().diameter;
+        a().flowUnit = GetParam().flowUnit;
+    }
+
+    std::optional<std::string> refusalAt(const std::string& rate)
+    {
+        a().flowRate = rate;
+        return planRun(state, flags, console).refusal;
+    }
+
+    std::string message(const char* tooWhat, const char* which, const std::string& rate) const
+    {
+        return std::string("The flow rate of Syringe Pump A is too ") + tooWhat
+            + " for this syringe diameter: the pump's " + which + " is " + rate + " "
+            + GetParam().flowUnit + ".";
+    }
+};
+
+// The next rate of four significant digits below (-1) or above (+1) a shown one.
+std::string nextFourDigitRate(const std::string& shown, int direction)
+{
+    const double rate = std::strtod(shown.c_str(), nullptr);
+    const double digit = std::pow(10.0, std::floor(std::log10(direction < 0 ? rate * 0.99999 : rate)) - 3);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", rate + direction * digit);
+    return text;
+}
+
+TEST_P(FlowRateLimits, TheSlowestShownPassesAndTheNextSlowerIsRefused)
+{
+    const std::string& slowest = GetParam().slowest;
+    EXPECT_EQ(refusalAt(slowest), std::nullopt);
+    EXPECT_EQ(refusalAt(nextFourDigitRate(slowest, -1)), message("low", "slowest", slowest));
+    EXPECT_EQ(refusalAt("1e-200"), message("low", "slowest", slowest));
+}
+
+TEST_P(FlowRateLimits, TheFastestShownPassesAndTheNextFasterIsRefused)
+{
+    const std::string& fastest = GetParam().fastest;
+    EXPECT_EQ(refusalAt(fastest), std::nullopt);
+    EXPECT_EQ(refusalAt(nextFourDigitRate(fastest, +1)), message("high", "fastest", fastest));
+    EXPECT_EQ(refusalAt("1e300"), message("high", "fastest", fastest));
+}
+
+INSTANTIATE_TEST_SUITE_P(Syringes, FlowRateLimits, ::testing::Values(
+    LimitCase{.name = "TenMillilitreSyringe",   .diameter = "14.5", .flowUnit = "ul/hr",  .slowest = "15.77",    .fastest = "2.116e+09"},
+    LimitCase{.name = "MillilitresPerMinute",   .diameter = "1",    .flowUnit = "ml/min", .slowest = "1.25e-06", .fastest = "167.7"},
+    LimitCase{.name = "MicrolitresPerMinute",   .diameter = "4.6",  .flowUnit = "ul/min", .slowest = "0.02645",  .fastest = "3.549e+06"},
+    LimitCase{.name = "ThinSyringe",            .diameter = "0.1",  .flowUnit = "ml/hr",  .slowest = "7.499e-07", .fastest = "100.6"},
+    LimitCase{.name = "WideSyringe",            .diameter = "30",   .flowUnit = "ml/hr",  .slowest = "0.06749",  .fastest = "9.058e+06"},
+    LimitCase{.name = "UnknownUnitUnscaled",    .diameter = "4.6",  .flowUnit = "l/day",  .slowest = "0.01587",  .fastest = "2.129e+06"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlanRunFixture, GoAheadWritesBothPlansAndShowsTheirDurations)
 {

@@ -28,34 +28,67 @@ TEST(Units, DurationMultipliers)
     EXPECT_EQ(durationUnitMultiplier("ml"), 1);
 }
 
-TEST(Units, VolumeTimeFactorTable)
+struct FactorCase {
+    const char* name;
+    const char* targetUnit;
+    const char* flowUnit;
+    std::optional<double> factor;
+};
+
+class VolumeTimeFactor : public ::testing::TestWithParam<FactorCase> {};
+
+TEST_P(VolumeTimeFactor, IsTheTablesEntry)
 {
-    const double expected[2][4] = {{3600, 60, 3.6, 0.06}, {3600000, 60000, 3600, 60}};
-    for (std::size_t row = 0; row < VOLUME_UNITS.size(); ++row) {
-        for (std::size_t column = 0; column < FLOW_UNITS.size(); ++column)
-            EXPECT_EQ(volumeTimeFactor(VOLUME_UNITS[row], FLOW_UNITS[column]), expected[row][column]);
-    }
-    EXPECT_EQ(volumeTimeFactor("Minute", "ml/hr"), std::nullopt);
-    EXPECT_EQ(volumeTimeFactor("ml", "l/hr"), std::nullopt);
-    EXPECT_EQ(volumeTimeFactor("ML", "ml/hr"), std::nullopt);
+    EXPECT_EQ(volumeTimeFactor(GetParam().targetUnit, GetParam().flowUnit), GetParam().factor);
 }
 
-TEST(Units, RoundHalfUp)
+INSTANTIATE_TEST_SUITE_P(Units, VolumeTimeFactor, ::testing::Values(
+    FactorCase{.name = "MicrolitresAtMicrolitresPerHour",   .targetUnit = "ul",     .flowUnit = "ul/hr",  .factor = 3600},
+    FactorCase{.name = "MicrolitresAtMicrolitresPerMinute", .targetUnit = "ul",     .flowUnit = "ul/min", .factor = 60},
+    FactorCase{.name = "MicrolitresAtMillilitresPerHour",   .targetUnit = "ul",     .flowUnit = "ml/hr",  .factor = 3.6},
+    FactorCase{.name = "MicrolitresAtMillilitresPerMinute", .targetUnit = "ul",     .flowUnit = "ml/min", .factor = 0.06},
+    FactorCase{.name = "MillilitresAtMicrolitresPerHour",   .targetUnit = "ml",     .flowUnit = "ul/hr",  .factor = 3600000},
+    FactorCase{.name = "MillilitresAtMicrolitresPerMinute", .targetUnit = "ml",     .flowUnit = "ul/min", .factor = 60000},
+    FactorCase{.name = "MillilitresAtMillilitresPerHour",   .targetUnit = "ml",     .flowUnit = "ml/hr",  .factor = 3600},
+    FactorCase{.name = "MillilitresAtMillilitresPerMinute", .targetUnit = "ml",     .flowUnit = "ml/min", .factor = 60},
+    FactorCase{.name = "DurationUnit",                      .targetUnit = "Minute", .flowUnit = "ml/hr",  .factor = std::nullopt},
+    FactorCase{.name = "UnknownFlowUnit",                   .targetUnit = "ml",     .flowUnit = "l/hr",   .factor = std::nullopt},
+    FactorCase{.name = "OtherCase",                         .targetUnit = "ML",     .flowUnit = "ml/hr",  .factor = std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RoundCase {
+    const char* name;
+    double x;
+    double expected;
+};
+
+class RoundHalfUp : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundHalfUp, RoundsAHalfUpward)
 {
-    struct Case {
-        double x, expected;
-    };
-    const Case cases[] = {
-        {0.0, 0.0}, {0.49, 0.0}, {0.5, 1.0}, {8.571, 9.0}, {2.5, 3.0},
-        {-0.5, 0.0}, {-0.51, -1.0}, {-2.5, -2.0}, {65535.5, 65536.0},
-    };
-    for (const auto& row : cases)
-        EXPECT_EQ(roundHalfUp(row.x), row.expected) << row.x;
+    EXPECT_EQ(roundHalfUp(GetParam().x), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RoundHalfUp, ::testing::Values(
+    RoundCase{.name = "Zero",              .x = 0.0,     .expected = 0.0},
+    RoundCase{.name = "BelowHalf",         .x = 0.49,    .expected = 0.0},
+    RoundCase{.name = "Half",              .x = 0.5,     .expected = 1.0},
+    RoundCase{.name = "AboveHalf",         .x = 8.571,   .expected = 9.0},
+    RoundCase{.name = "HalfAboveTwo",      .x = 2.5,     .expected = 3.0},
+    RoundCase{.name = "MinusHalf",         .x = -0.5,    .expected = 0.0},
+    RoundCase{.name = "BelowMinusHalf",    .x = -0.51,   .expected = -1.0},
+    RoundCase{.name = "MinusTwoAndAHalf",  .x = -2.5,    .expected = -2.0},
+    RoundCase{.name = "HalfAboveTheTimer", .x = 65535.5, .expected = 65536.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Units, RoundHalfUpKeepsNanAndInfinity)
+{
     EXPECT_TRUE(std::isnan(roundHalfUp(std::nan(""))));
     EXPECT_EQ(roundHalfUp(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
 }
 
 struct TargetCase {
+    const char* name;
     const char* mode;
     const char* value;
     const char* unit;
@@ -64,49 +97,58 @@ struct TargetCase {
     std::optional<std::uint32_t> expected;
 };
 
-const TargetCase TARGET_CASES[] = {
-    {"Duration", "90", "Minute", "1", "ul/hr", 90 * 60},
-    {"Duration", "2", "Hour", "1", "ul/hr", 2 * 3600},
-    {"Duration", "45", "Second", "1", "ul/hr", 45},
-    {"Duration", "45", "Fortnight", "1", "ul/hr", 45},
-    {"Duration", "1.9", "Minute", "1", "ul/hr", 60},
-    {"Duration", "0.5", "Minute", "1", "ul/hr", 0},
-    {"Duration", "", "Minute", "1", "ul/hr", 0},
-    // Negative counts and overflow wrap in 32 bits.
-    {"Duration", "-1", "Second", "1", "ul/hr", 4294967295u},
-    {"Duration", "-1", "Minute", "1", "ul/hr", 4294967236u},
-    {"Duration", "1193047", "Hour", "1", "ul/hr", 1193047u * 3600u},
-    {"Duration", "99999999999999", "Hour", "1", "ul/hr", 2147483647u * 3600u},
-    {"T_Volume", "1", "ml", "0.5", "ml/hr", 2 * 3600},
-    {"T_Volume", "1", "ul", "7", "ul/min", 9},
-    {"T_Volume", "10", "ul", "3", "ul/hr", 3 * 3600 + 20 * 60},
-    {"T_Volume", "5", "ml", "1", "ml/hr", 5 * 3600},
-    {"T_Volume", "-1", "ul", "1", "ul/hr", 4294963696u},
-    // No factor, or a result that is not finite or does not fit 32 bits.
-    {"T_Volume", "5", "Minute", "1", "ml/hr", std::nullopt},
-    {"T_Volume", "5", "ml", "1", "l/hr", std::nullopt},
-    {"T_Volume", "5", "ml", "", "ml/hr", std::nullopt},
-    {"T_Volume", "5", "ml", "1e-300", "ml/hr", std::nullopt},
-    {"T_Volume", "1193047", "ml", "1", "ml/hr", std::nullopt},
-    {"T_Volume", "1193046", "ml", "1", "ml/hr", 1193046u * 3600u},
-    {"T_Volume", "-1e20", "ml", "1", "ml/hr", std::nullopt},
-    {"T_Volume", "nan", "ml", "1", "ml/hr", std::nullopt},
-    {"duration", "5", "Minute", "1", "ml/hr", std::nullopt},
-    {"", "5", "Minute", "1", "ml/hr", std::nullopt},
-};
+class TargetSeconds : public ::testing::TestWithParam<TargetCase> {};
 
-TEST(Units, TargetSeconds)
+TEST_P(TargetSeconds, GivesTheRunDuration)
 {
-    for (const auto& row : TARGET_CASES) {
-        PumpChannelSettings settings;
-        settings.targetMode = row.mode;
-        settings.targetValue = row.value;
-        settings.targetUnit = row.unit;
-        settings.flowRate = row.flowRate;
-        settings.flowUnit = row.flowUnit;
-        EXPECT_EQ(targetSeconds(settings), row.expected)
-            << row.mode << ' ' << row.value << ' ' << row.unit << " at " << row.flowRate << ' ' << row.flowUnit;
-    }
+    PumpChannelSettings settings;
+    settings.targetMode = GetParam().mode;
+    settings.targetValue = GetParam().value;
+    settings.targetUnit = GetParam().unit;
+    settings.flowRate = GetParam().flowRate;
+    settings.flowUnit = GetParam().flowUnit;
+    EXPECT_EQ(targetSeconds(settings), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, TargetSeconds, ::testing::Values(
+    TargetCase{.name = "NinetyMinutes",           .mode = "Duration", .value = "90",             .unit = "Minute",    .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 90 * 60},
+    TargetCase{.name = "TwoHours",                .mode = "Duration", .value = "2",              .unit = "Hour",      .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 2 * 3600},
+    TargetCase{.name = "Seconds",                 .mode = "Duration", .value = "45",             .unit = "Second",    .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 45},
+    TargetCase{.name = "UnknownUnitIsSeconds",    .mode = "Duration", .value = "45",             .unit = "Fortnight", .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 45},
+    TargetCase{.name = "CountReadAsInteger",      .mode = "Duration", .value = "1.9",            .unit = "Minute",    .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 60},
+    TargetCase{.name = "HalfMinuteIsZero",        .mode = "Duration", .value = "0.5",            .unit = "Minute",    .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 0},
+    TargetCase{.name = "BlankIsZero",             .mode = "Duration", .value = "",               .unit = "Minute",    .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 0},
+    // Negative counts and overflow wrap in 32 bits.
+    TargetCase{.name = "MinusOneSecondWraps",     .mode = "Duration", .value = "-1",             .unit = "Second",    .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 4294967295u},
+    TargetCase{.name = "MinusOneMinuteWraps",     .mode = "Duration", .value = "-1",             .unit = "Minute",    .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 4294967236u},
+    TargetCase{.name = "LargestHours",            .mode = "Duration", .value = "1193047",        .unit = "Hour",      .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 1193047u * 3600u},
+    TargetCase{.name = "SaturatedCountWraps",     .mode = "Duration", .value = "99999999999999", .unit = "Hour",      .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 2147483647u * 3600u},
+    TargetCase{.name = "MillilitreAtHalfPerHour", .mode = "T_Volume", .value = "1",              .unit = "ml",        .flowRate = "0.5",    .flowUnit = "ml/hr",  .expected = 2 * 3600},
+    TargetCase{.name = "RoundsHalfUp",            .mode = "T_Volume", .value = "1",              .unit = "ul",        .flowRate = "7",      .flowUnit = "ul/min", .expected = 9},
+    TargetCase{.name = "ThreeHoursTwentyMinutes", .mode = "T_Volume", .value = "10",             .unit = "ul",        .flowRate = "3",      .flowUnit = "ul/hr",  .expected = 3 * 3600 + 20 * 60},
+    TargetCase{.name = "FiveHours",               .mode = "T_Volume", .value = "5",              .unit = "ml",        .flowRate = "1",      .flowUnit = "ml/hr",  .expected = 5 * 3600},
+    TargetCase{.name = "NegativeVolumeWraps",     .mode = "T_Volume", .value = "-1",             .unit = "ul",        .flowRate = "1",      .flowUnit = "ul/hr",  .expected = 4294963696u},
+    // No factor, or a result that is not finite or does not fit 32 bits.
+    TargetCase{.name = "DurationUnitHasNoFactor", .mode = "T_Volume", .value = "5",              .unit = "Minute",    .flowRate = "1",      .flowUnit = "ml/hr",  .expected = std::nullopt},
+    TargetCase{.name = "UnknownFlowUnit",         .mode = "T_Volume", .value = "5",              .unit = "ml",        .flowRate = "1",      .flowUnit = "l/hr",   .expected = std::nullopt},
+    TargetCase{.name = "BlankFlowRate",           .mode = "T_Volume", .value = "5",              .unit = "ml",        .flowRate = "",       .flowUnit = "ml/hr",  .expected = std::nullopt},
+    TargetCase{.name = "TinyFlowRate",            .mode = "T_Volume", .value = "5",              .unit = "ml",        .flowRate = "1e-300", .flowUnit = "ml/hr",  .expected = std::nullopt},
+    TargetCase{.name = "Beyond32Bits",            .mode = "T_Volume", .value = "1193047",        .unit = "ml",        .flowRate = "1",      .flowUnit = "ml/hr",  .expected = std::nullopt},
+    TargetCase{.name = "Within32Bits",            .mode = "T_Volume", .value = "1193046",        .unit = "ml",        .flowRate = "1",      .flowUnit = "ml/hr",  .expected = 1193046u * 3600u},
+    TargetCase{.name = "FarBelowZero",            .mode = "T_Volume", .value = "-1e20",          .unit = "ml",        .flowRate = "1",      .flowUnit = "ml/hr",  .expected = std::nullopt},
+    TargetCase{.name = "NanVolume",               .mode = "T_Volume", .value = "nan",            .unit = "ml",        .flowRate = "1",      .flowUnit = "ml/hr",  .expected = std::nullopt},
+    TargetCase{.name = "ModeIsCaseSensitive",     .mode = "duration", .value = "5",              .unit = "Minute",    .flowRate = "1",      .flowUnit = "ml/hr",  .expected = std::nullopt},
+    TargetCase{.name = "BlankMode",               .mode = "",         .value = "5",              .unit = "Minute",    .flowRate = "1",      .flowUnit = "ml/hr",  .expected = std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Units, TargetUnitsOfEachMode)
+{
+    EXPECT_EQ(targetUnitsOf("T_Volume")->items, (std::vector<std::string>{"ul", "ml"}));
+    EXPECT_EQ(targetUnitsOf("T_Volume")->forced, "ml");
+    EXPECT_EQ(targetUnitsOf("Duration")->items, (std::vector<std::string>{"Second", "Minute", "Hour"}));
+    EXPECT_EQ(targetUnitsOf("Duration")->forced, "Minute");
+    EXPECT_FALSE(targetUnitsOf("t_volume"));
+    EXPECT_FALSE(targetUnitsOf(""));
 }
 
 } // namespace

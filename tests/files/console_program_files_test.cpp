@@ -112,10 +112,12 @@ TEST_F(ConsoleProgramFilesTest, SaveAsChangeSaveAndLoadThroughTheButtons)
     QTest::mouseClick(check(1029), Qt::LeftButton);
     typeInto(edit(1002), QStringLiteral("1.00"));
     console->setStatus(Channel::B, "Ready");
+    files->answers = {ProgramFileConsole::Answer::No};
     files->openPaths = {file};
     click(1051);
 
-    EXPECT_EQ(files->asked, (std::vector<std::string>{"save dialog", "open dialog"}));
+    EXPECT_EQ(files->asked, (std::vector<std::string>{"save dialog", "ask Save changes to " + file,
+        "open dialog"}));
     EXPECT_EQ(edit(1002)->text(), QStringLiteral("9.99"));
     EXPECT_FALSE(check(1029)->isChecked());
     EXPECT_FALSE(edit(1032)->isEnabled());
@@ -123,6 +125,24 @@ TEST_F(ConsoleProgramFilesTest, SaveAsChangeSaveAndLoadThroughTheButtons)
     EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(files->commands().currentProgramPath(), file);
+}
+
+// Nothing to save on a console as it starts up, nor right after a load.
+TEST_F(ConsoleProgramFilesTest, LoadAsksNothingWhenNothingChanged)
+{
+    const std::string file = path("prog.txt");
+    click(1051);
+    files->savePaths = {file};
+    click(1050);
+    typeInto(edit(1032), QStringLiteral("4.61"));
+    files->answers = {ProgramFileConsole::Answer::No};
+    files->openPaths = {file};
+    click(1051);
+    click(1051);
+
+    EXPECT_EQ(files->asked, (std::vector<std::string>{"open dialog", "save dialog",
+        "ask Save changes to " + file, "open dialog", "open dialog"}));
+    EXPECT_EQ(edit(1032)->text(), QString());
 }
 
 TEST_F(ConsoleProgramFilesTest, LoadAtStartAsksFirstAndAnUnreadableFileIsReported)
@@ -143,28 +163,43 @@ TEST_F(ConsoleProgramFilesTest, LoadAtStartAsksFirstAndAnUnreadableFileIsReporte
     EXPECT_EQ(files->commands().currentProgramPath(), "temp");
 }
 
-// The unit lists keep the items of the mode the panel showed, so a loaded unit
-// they do not hold gives way to the one they show.
-TEST_F(ConsoleProgramFilesTest, LoadedUnitOutsideThePanelsListTakesTheListsUnit)
+std::vector<std::string> itemsOf(QComboBox* list)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i)
+        items.push_back(list->itemText(i).toStdString());
+    return items;
+}
+
+// A target-volume program saved, the panel switched back to a duration, the
+// program loaded: it comes back with its volume unit and its remaining time.
+TEST_F(ConsoleProgramFilesTest, AVolumeProgramComesBackAsSavedWithItsRemainingTime)
 {
     const std::string file = path("volume.txt");
-    ProgramFile program;
-    program.channels[0] = {"10ul", "4.61", "5", "ul/hr", "T_Volume", "2", "ml", "", 1};
-    program.channels[1] = {"10ul", "4.61", "5", "ul/hr", "Duration", "30", "Second", "", 1};
-    QFile out(QString::fromStdString(file));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QByteArray::fromStdString(writeProgramFile(program)));
-    out.close();
-    const std::string shownUnit = list(1013)->currentText().toStdString();
+    typeInto(edit(1002), QStringLiteral("14.5"));
+    typeInto(edit(1004), QStringLiteral("0.83"));
+    pick(list(1046), QStringLiteral("T_Volume"));
+    typeInto(edit(1007), QStringLiteral("0.05"));
+    pick(list(1013), QStringLiteral("ml"));
+    files->savePaths = {file};
+    click(1050);
+    EXPECT_EQ(fileLines(file).at(6), "ml");
+    pick(list(1046), QStringLiteral("Duration"));
+    ASSERT_EQ(list(1013)->currentText(), QStringLiteral("Minute"));
     files->answers = {ProgramFileConsole::Answer::No};
     files->openPaths = {file};
 
     click(1051);
 
-    EXPECT_EQ(console->state().record(Channel::A).targetMode, "T_Volume");
-    EXPECT_EQ(console->state().record(Channel::A).targetUnit, shownUnit);
-    EXPECT_EQ(console->state().record(Channel::B).targetUnit, "Second");
-    EXPECT_EQ(edit(1002)->text(), QStringLiteral("4.61"));
+    EXPECT_EQ(list(1046)->currentText(), QStringLiteral("T_Volume"));
+    EXPECT_EQ(itemsOf(list(1013)), (std::vector<std::string>{"ul", "ml"}));
+    EXPECT_EQ(list(1013)->currentText(), QStringLiteral("ml"));
+    EXPECT_EQ(console->state().record(Channel::A).targetUnit, "ml");
+    EXPECT_EQ(edit(1007)->text(), QStringLiteral("0.05"));
+    // 0.05 ml at 0.83 ul/hr.
+    EXPECT_EQ(label(1012)->text(), QStringLiteral("60 : 14 : 27"));
+    EXPECT_EQ(itemsOf(list(1036)), (std::vector<std::string>{"Second", "Minute", "Hour"}));
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 TEST_F(ConsoleProgramFilesTest, SaveAndLoadAreRefusedDuringAJob)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <map>
 #include <optional>
@@ -12,7 +14,9 @@
 
 // A console that logs every exchange in order and answers the boxes and dialogs
 // from queues. Its controls hold a copy of the records; the check boxes keep only
-// 0 or 1, as the console's two-state boxes do.
+// 0 or 1, as the console's two-state boxes do. Once a channel's target-unit list
+// has been filled (or a test sets it), a unit it does not hold is not taken: the
+// list keeps what it showed, as the console's lists do.
 class FakeProgramFileConsole : public ProgramFileConsole {
 public:
     explicit FakeProgramFileConsole(DosingState& state) : state_(state) { controls = state.records; }
@@ -22,6 +26,7 @@ public:
     std::deque<Answer> answers;
     std::deque<std::optional<std::string>> savePaths;
     std::deque<std::optional<std::string>> openPaths;
+    std::array<std::optional<std::vector<std::string>>, 2> targetUnitLists;
 
     void readControls() override
     {
@@ -35,9 +40,23 @@ public:
     void writeControls() override
     {
         log.push_back("write controls");
+        const auto shown = controls;
         controls = state_.records;
-        for (PumpChannelSettings& c : controls)
-            c.selected = c.selected == 1 ? 1 : 0;
+        for (std::size_t c = 0; c < 2; ++c) {
+            controls[c].selected = controls[c].selected == 1 ? 1 : 0;
+            if (const auto& units = targetUnitLists[c];
+                units && std::find(units->begin(), units->end(), controls[c].targetUnit) == units->end())
+                controls[c].targetUnit = shown[c].targetUnit;
+        }
+    }
+    void refillTargetUnits(Channel channel, const std::vector<std::string>& items) override
+    {
+        std::string entry = std::string("refill ") + name(channel);
+        for (const std::string& item : items)
+            entry += " " + item;
+        log.push_back(entry);
+        targetUnitLists[channelIndex(channel)] = items;
+        controls[channelIndex(channel)].targetUnit.clear();
     }
     void applyChannelSelection(Channel channel) override
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_program_file_console.h"
 #include "job_flags.h"
 #include "program_file.h"
@@ -49,10 +51,12 @@ protected:
     ProgramFileCommands commands{state, flags, console, store};
 };
 
-TEST_F(ProgramFileCommandsTest, StartsWithoutAFileAndUnsaved)
+TEST_F(ProgramFileCommandsTest, StartsWithoutAFileAndWithTheStartUpValuesStored)
 {
     EXPECT_EQ(commands.currentProgramPath(), "temp");
-    EXPECT_FALSE(commands.programSaved());
+    EXPECT_EQ(commands.storedProgram(), ProgramFileCommands::startUpProgram());
+    const PumpChannelSettings startUp{"10ul", "", "0.001", "ul/hr", "Duration", "", "Minute", "", 1};
+    EXPECT_EQ(ProgramFileCommands::startUpProgram(), (ProgramFile{{startUp, startUp}}));
 }
 
 TEST_F(ProgramFileCommandsTest, LoadAtStartAsksAndACancelledSaveDialogStillReachesTheOpenDialog)
@@ -64,15 +68,19 @@ TEST_F(ProgramFileCommandsTest, LoadAtStartAsksAndACancelledSaveDialogStillReach
 
     commands.load();
 
-    EXPECT_EQ(console.log, (Log{QUESTION_AT_START, "save dialog", "open dialog",
-        "read file /p/prog.txt", "write controls", "apply A", "write controls", "apply B",
-        "status A /p/prog.txt", "write controls"}));
+    EXPECT_EQ(console.log, (Log{"read controls", QUESTION_AT_START, "save dialog", "open dialog",
+        "read file /p/prog.txt", "refill A Second Minute Hour", "write controls", "apply A",
+        "refill B ul ml", "write controls", "apply B", "read controls", "write controls",
+        "read controls", "write controls", "status A /p/prog.txt", "write controls"}));
     EXPECT_EQ(commands.currentProgramPath(), "/p/prog.txt");
-    EXPECT_FALSE(commands.programSaved());
+    EXPECT_EQ(commands.storedProgram(), *readProgramFile(programText("1", "0")));
     EXPECT_EQ(state.record(Channel::A).syringeVolume, "10ul");
     EXPECT_EQ(state.record(Channel::B).targetUnit, "ml");
     EXPECT_EQ(state.record(Channel::B).selected, 0);
-    EXPECT_EQ(state.record(Channel::A).timeRemaining, "00 : 00 : 00 ");
+    // Previewed as an operator's edit: 30 Second, and 2 ml at 3 ml/min.
+    EXPECT_EQ(state.record(Channel::A).timeRemaining, "00 : 00 : 30");
+    EXPECT_EQ(state.record(Channel::B).timeRemaining, "00 : 00 : 40");
+    EXPECT_EQ(console.controls[1].timeRemaining, "00 : 00 : 40");
 }
 
 TEST_F(ProgramFileCommandsTest, CancelInTheQuestionDoesNothingElse)
@@ -82,21 +90,25 @@ TEST_F(ProgramFileCommandsTest, CancelInTheQuestionDoesNothingElse)
 
     commands.load();
 
-    EXPECT_EQ(console.log, Log{QUESTION_AT_START});
+    EXPECT_EQ(console.log, (Log{"read controls", QUESTION_AT_START}));
     EXPECT_EQ(console.controls[0].syringeDiameter, "9.9");
     EXPECT_EQ(commands.currentProgramPath(), "temp");
 }
 
-TEST_F(ProgramFileCommandsTest, CancelledOpenDialogKeepsThePathButWritesTheControls)
+// The controls are read before the question, so a diameter typed since the last
+// exchange is still there when the open dialog is cancelled.
+TEST_F(ProgramFileCommandsTest, CancelledOpenDialogKeepsThePathAndEveryEntry)
 {
     saveAsFirst("/p/kept.txt");
     console.controls[0].syringeDiameter = "9.9";
+    console.answers = {Answer::No};
 
     commands.load();
 
-    EXPECT_EQ(console.log, (Log{"open dialog", "write controls"}));
+    EXPECT_EQ(console.log, (Log{"read controls", "ask [Voru Vadizir Azov] Save changes to /p/kept.txt",
+        "open dialog", "write controls"}));
     EXPECT_EQ(commands.currentProgramPath(), "/p/kept.txt");
-    EXPECT_EQ(console.controls[0].syringeDiameter, "4.6");
+    EXPECT_EQ(console.controls[0].syringeDiameter, "9.9");
 }
 
 TEST_F(ProgramFileCommandsTest, AnswerNoGoesStraightToTheOpenDialog)
@@ -105,8 +117,8 @@ TEST_F(ProgramFileCommandsTest, AnswerNoGoesStraightToTheOpenDialog)
 
     commands.load();
 
-    EXPECT_EQ(console.log, (Log{QUESTION_AT_START, "open dialog", "write controls"}));
-    EXPECT_FALSE(commands.programSaved());
+    EXPECT_EQ(console.log, (Log{"read controls", QUESTION_AT_START, "open dialog", "write controls"}));
+    EXPECT_EQ(commands.storedProgram(), ProgramFileCommands::startUpProgram());
 }
 
 TEST_F(ProgramFileCommandsTest, AfterALoadYesOverwritesTheLoadedFileWithoutADialog)
@@ -121,21 +133,11 @@ TEST_F(ProgramFileCommandsTest, AfterALoadYesOverwritesTheLoadedFileWithoutADial
 
     commands.load();
 
-    EXPECT_EQ(console.log, (Log{"ask [Voru Vadizir Azov] Save changes to /p/prog.txt",
+    EXPECT_EQ(console.log, (Log{"read controls", "ask [Voru Vadizir Azov] Save changes to /p/prog.txt",
         "read controls", "write file /p/prog.txt", "open dialog", "write controls"}));
     EXPECT_EQ(file("/p/prog.txt"), programText("1", "1").replace(
         programText("1", "1").find("\n3\n"), 3, "\n7\n"));
-    EXPECT_TRUE(commands.programSaved());
-}
-
-TEST_F(ProgramFileCommandsTest, AfterAnySaveLoadNeverAsksAgain)
-{
-    saveAsFirst("/p/a.txt");
-    console.controls[0].flowRate = "99";
-
-    commands.load();
-
-    EXPECT_EQ(console.log.front(), "open dialog");
+    EXPECT_EQ(commands.storedProgram(), *readProgramFile(file("/p/prog.txt")));
 }
 
 TEST_F(ProgramFileCommandsTest, SaveWithoutAFileShowsTheSaveDialogAndTheStatusLines)
@@ -149,11 +151,11 @@ TEST_F(ProgramFileCommandsTest, SaveWithoutAFileShowsTheSaveDialogAndTheStatusLi
     EXPECT_EQ(console.log, (Log{"save dialog", "read controls", "write file /p/new.txt",
         "status A /p/new.txt"}));
     EXPECT_EQ(commands.currentProgramPath(), "/p/new.txt");
-    EXPECT_TRUE(commands.programSaved());
     ProgramFile expected{console.controls};
     for (PumpChannelSettings& channel : expected.channels)
         channel.timeRemaining.clear();
     EXPECT_EQ(*readProgramFile(file("/p/new.txt")), expected);
+    EXPECT_EQ(commands.storedProgram(), expected);
 }
 
 TEST_F(ProgramFileCommandsTest, SaveWithAFileWritesWithoutADialogAndLeavesTheStatusLines)
@@ -174,10 +176,11 @@ TEST_F(ProgramFileCommandsTest, CancelledSaveDialogChangesNothing)
 
     EXPECT_EQ(console.log, (Log{"save dialog", "save dialog"}));
     EXPECT_EQ(commands.currentProgramPath(), "temp");
-    EXPECT_FALSE(commands.programSaved());
+    EXPECT_EQ(commands.storedProgram(), ProgramFileCommands::startUpProgram());
 }
 
 struct SelectionCase {
+    const char* name;
     int selectedA;
     int selectedB;
     Log statusLines;
@@ -216,10 +219,11 @@ TEST_P(StatusLines, LoadShowsThePathOnlyOnChannelsSelectedAfterTheLoad)
 }
 
 INSTANTIATE_TEST_SUITE_P(Selections, StatusLines, ::testing::Values(
-    SelectionCase{1, 1, {"status A /p/s.txt", "status B /p/s.txt"}},
-    SelectionCase{1, 0, {"status A /p/s.txt"}},
-    SelectionCase{0, 1, {"status B /p/s.txt"}},
-    SelectionCase{0, 0, {}}));
+    SelectionCase{.name = "Both",    .selectedA = 1, .selectedB = 1, .statusLines = {"status A /p/s.txt", "status B /p/s.txt"}},
+    SelectionCase{.name = "OnlyA",   .selectedA = 1, .selectedB = 0, .statusLines = {"status A /p/s.txt"}},
+    SelectionCase{.name = "OnlyB",   .selectedA = 0, .selectedB = 1, .statusLines = {"status B /p/s.txt"}},
+    SelectionCase{.name = "Neither", .selectedA = 0, .selectedB = 0, .statusLines = {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramFileCommandsTest, LoadedSelectedOutsideZeroAndOneLeavesTheChannelUnselected)
 {
@@ -272,11 +276,12 @@ TEST_P(DuringAJob, SaveAsGoesAhead)
 
     EXPECT_EQ(console.log, (Log{"save dialog", "read controls", "write file /p/job.txt",
         "status A /p/job.txt", "status B /p/job.txt"}));
-    EXPECT_TRUE(commands.programSaved());
+    EXPECT_EQ(commands.storedProgram(), programOf(state.records));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, DuringAJob, ::testing::Values(
-    JobCase{"Run", true, false}, JobCase{"Home", false, true}),
+    JobCase{.name = "Run",  .run = true,  .home = false},
+    JobCase{.name = "Home", .run = false, .home = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFileCase {
@@ -297,16 +302,16 @@ TEST_P(LoadOfABadFile, LeavesRecordsPathAndStatusLinesAndSaysSo)
 
     commands.load();
 
-    EXPECT_EQ(console.log, (Log{"open dialog", "read file /p/bad.txt",
+    EXPECT_EQ(console.log, (Log{"read controls", "open dialog", "read file /p/bad.txt",
         "error Could not read the program file\n/p/bad.txt", "write controls"}));
     EXPECT_EQ(state.records, before.records);
     EXPECT_EQ(commands.currentProgramPath(), "/p/old.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadOfABadFile, ::testing::Values(
-    BadFileCase{"Unreadable", std::nullopt},
-    BadFileCase{"Empty", ""},
-    BadFileCase{"Blank", "\r\n \t\n"}),
+    BadFileCase{.name = "Unreadable", .bytes = std::nullopt},
+    BadFileCase{.name = "Empty",      .bytes = ""},
+    BadFileCase{.name = "Blank",      .bytes = "\r\n \t\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramFileCommandsTest, FailedSaveAsChangesNoStateAndSaysWhy)
@@ -319,7 +324,7 @@ TEST_F(ProgramFileCommandsTest, FailedSaveAsChangesNoStateAndSaysWhy)
     EXPECT_EQ(console.log, (Log{"save dialog", "read controls", "write file /ro/p.txt",
         "error Could not save the program file\n/ro/p.txt\nPermission denied"}));
     EXPECT_EQ(commands.currentProgramPath(), "temp");
-    EXPECT_FALSE(commands.programSaved());
+    EXPECT_EQ(commands.storedProgram(), ProgramFileCommands::startUpProgram());
 }
 
 TEST_F(ProgramFileCommandsTest, FailedSaveToTheLoadedFileKeepsLoadAsking)
@@ -329,6 +334,7 @@ TEST_F(ProgramFileCommandsTest, FailedSaveToTheLoadedFileKeepsLoadAsking)
     console.openPaths = {"/p/prog.txt"};
     commands.load();
     store.failing["/p/prog.txt"] = "Disk full";
+    console.controls[0].flowRate = "13";
     console.log.clear();
 
     commands.save();
@@ -336,9 +342,153 @@ TEST_F(ProgramFileCommandsTest, FailedSaveToTheLoadedFileKeepsLoadAsking)
 
     EXPECT_EQ(console.log, (Log{"read controls", "write file /p/prog.txt",
         "error Could not save the program file\n/p/prog.txt\nDisk full",
-        "ask [Voru Vadizir Azov] Save changes to /p/prog.txt"}));
-    EXPECT_FALSE(commands.programSaved());
+        "read controls", "ask [Voru Vadizir Azov] Save changes to /p/prog.txt"}));
+    EXPECT_EQ(commands.storedProgram(), *readProgramFile(programText("1", "1")));
     EXPECT_EQ(commands.currentProgramPath(), "/p/prog.txt");
+}
+
+// What happened to the console before LOAD; the commands start at "temp" with
+// the fixture's records in the controls.
+using History = std::function<void(FakeProgramFileConsole&, FakeProgramFileStore&, ProgramFileCommands&)>;
+
+void startUpValues(FakeProgramFileConsole& console, FakeProgramFileStore&, ProgramFileCommands&)
+{
+    for (PumpChannelSettings& control : console.controls) {
+        control = {};
+        applyDefaults(control);
+    }
+}
+
+void savedTo(FakeProgramFileConsole& console, FakeProgramFileStore&, ProgramFileCommands& commands)
+{
+    console.savePaths = {"/p/a.txt"};
+    commands.saveAs();
+}
+
+void loadedFrom(FakeProgramFileConsole& console, FakeProgramFileStore& store, ProgramFileCommands& commands)
+{
+    store.files["/p/prog.txt"] = programText("1", "1");
+    console.answers = {Answer::No};
+    console.openPaths = {"/p/prog.txt"};
+    commands.load();
+}
+
+template <typename... Steps>
+History then(Steps... steps)
+{
+    return [=](FakeProgramFileConsole& console, FakeProgramFileStore& store, ProgramFileCommands& commands) {
+        (steps(console, store, commands), ...);
+    };
+}
+
+History edit(std::function<void(PumpChannelSettings& a, PumpChannelSettings& b)> change)
+{
+    return [change](FakeProgramFileConsole& console, FakeProgramFileStore&, ProgramFileCommands&) {
+        change(console.controls[0], console.controls[1]);
+    };
+}
+
+struct QuestionCase {
+    const char* name;
+    History history;
+    std::optional<std::string> question; // none: LOAD goes straight to the open dialog
+};
+
+class LoadQuestion : public ProgramFileCommandsTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(LoadQuestion, IsAskedExactlyWhenTheFieldsChangedSinceTheLastSaveOrLoad)
+{
+    GetParam().history(console, store, commands);
+    console.log.clear();
+    console.answers = {Answer::Cancel};
+
+    commands.load();
+
+    if (GetParam().question) {
+        EXPECT_EQ(console.log, (Log{"read controls", "ask [Voru Vadizir Azov] " + *GetParam().question}));
+    } else {
+        EXPECT_EQ(console.log, (Log{"read controls", "open dialog", "write controls"}));
+    }
+}
+
+using S = PumpChannelSettings;
+const char* const FIRST_QUESTION = "Do you want to save the current program?";
+
+INSTANTIATE_TEST_SUITE_P(Histories, LoadQuestion, ::testing::Values(
+    QuestionCase{.name = "StartUpValuesUntouched",       .history = startUpValues,                                                                         .question = std::nullopt},
+    QuestionCase{.name = "StartUpValuesDiameterTyped",   .history = then(startUpValues, edit([](S& a, S&) { a.syringeDiameter = "4.6"; })),                .question = FIRST_QUESTION},
+    QuestionCase{.name = "StartUpValuesChannelCleared",  .history = then(startUpValues, edit([](S&, S& b) { b.selected = 0; })),                           .question = FIRST_QUESTION},
+    QuestionCase{.name = "StartUpValuesOnlyTimeChanged", .history = then(startUpValues, edit([](S& a, S&) { a.timeRemaining = "00 : 04 : 59"; })),        .question = std::nullopt},
+    QuestionCase{.name = "OtherThanStartUpValues",       .history = [](auto&, auto&, auto&) {},                                                            .question = FIRST_QUESTION},
+    QuestionCase{.name = "SavedUntouched",               .history = savedTo,                                                                               .question = std::nullopt},
+    QuestionCase{.name = "SavedThenDiameterTyped",       .history = then(savedTo, edit([](S& a, S&) { a.syringeDiameter = "4.7"; })),                      .question = "Save changes to /p/a.txt"},
+    QuestionCase{.name = "SavedThenChangedBack",         .history = then(savedTo, edit([](S& a, S&) { a.flowRate = "2"; }), edit([](S& a, S&) { a.flowRate = "1"; })), .question = std::nullopt},
+    QuestionCase{.name = "SavedThenUnitPicked",          .history = then(savedTo, edit([](S&, S& b) { b.targetUnit = "Hour"; })),                          .question = "Save changes to /p/a.txt"},
+    QuestionCase{.name = "SavedThenOnlyTimeChanged",     .history = then(savedTo, edit([](S&, S& b) { b.timeRemaining = "00 : 00 : 01"; })),               .question = std::nullopt},
+    QuestionCase{.name = "LoadedUntouched",              .history = loadedFrom,                                                                            .question = std::nullopt},
+    QuestionCase{.name = "LoadedThenFlowRateTyped",      .history = then(loadedFrom, edit([](S&, S& b) { b.flowRate = "3.5"; })),                          .question = "Save changes to /p/prog.txt"},
+    QuestionCase{.name = "LoadedThenChannelCleared",     .history = then(loadedFrom, edit([](S& a, S&) { a.selected = 0; })),                              .question = "Save changes to /p/prog.txt"},
+    QuestionCase{.name = "SavedEditedThenLoaded",        .history = then(savedTo, edit([](S& a, S&) { a.flowRate = "9"; }), loadedFrom),                   .question = std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The panels show the duration units; the loaded channels are filled with their
+// own mode's units before their units are written.
+class LoadIntoDurationPanels : public ProgramFileCommandsTest {
+protected:
+    LoadIntoDurationPanels()
+    {
+        const std::vector<std::string> durationUnits{"Second", "Minute", "Hour"};
+        console.targetUnitLists = {durationUnits, durationUnits};
+        console.answers = {Answer::No};
+        console.openPaths = {"/p/prog.txt"};
+    }
+};
+
+TEST_F(LoadIntoDurationPanels, AVolumeProgramComesBackWithItsUnitAndRemainingTime)
+{
+    store.files["/p/prog.txt"] = "10ul\n14.5\n0.83\nul/hr\nT_Volume\n0.05\nml\n1\n"
+                                 "10ul\n14.5\n5\nul/min\nDuration\n2\nHour\n1\n";
+
+    commands.load();
+
+    EXPECT_EQ(console.targetUnitLists[0], (std::vector<std::string>{"ul", "ml"}));
+    EXPECT_EQ(console.controls[0].targetMode, "T_Volume");
+    EXPECT_EQ(console.controls[0].targetUnit, "ml");
+    EXPECT_EQ(state.record(Channel::A).targetUnit, "ml");
+    EXPECT_EQ(console.controls[1].targetUnit, "Hour");
+    // 0.05 ml at 0.83 ul/hr: 216867.47 s; 2 Hour.
+    EXPECT_EQ(console.controls[0].timeRemaining, "60 : 14 : 27");
+    EXPECT_EQ(console.controls[1].timeRemaining, "02 : 00 : 00");
+    EXPECT_EQ(writeProgramFile(commands.storedProgram()), store.files["/p/prog.txt"]);
+}
+
+TEST_F(LoadIntoDurationPanels, AUnitItsModeDoesNotOfferBecomesTheModesOwn)
+{
+    store.files["/p/prog.txt"] = "10ul\n14.5\n1\nml/hr\nT_Volume\n2\nMinute\n1\n"
+                                 "10ul\n14.5\n1\nml/hr\nDuration\n3\nml\n1\n";
+
+    commands.load();
+
+    EXPECT_EQ(console.controls[0].targetUnit, "ml");
+    EXPECT_EQ(console.controls[0].timeRemaining, "02 : 00 : 00");
+    EXPECT_EQ(console.controls[1].targetUnit, "Minute");
+    EXPECT_EQ(console.controls[1].timeRemaining, "00 : 03 : 00");
+}
+
+TEST_F(LoadIntoDurationPanels, AModeOutsideTheListLeavesTheUnitListAndTheClock)
+{
+    store.files["/p/prog.txt"] = "10ul\n14.5\n1\nml/hr\nVolume\n2\nml\n1\n"
+                                 "10ul\n14.5\n1\nml/hr\nDuration\n3\nSecond\n1\n";
+    console.controls[0].timeRemaining = "00 : 07 : 00";
+    state.record(Channel::A).timeRemaining = "00 : 07 : 00";
+
+    commands.load();
+
+    for (const std::string& entry : console.log)
+        EXPECT_NE(entry.rfind("refill A", 0), 0u) << entry;
+    EXPECT_EQ(console.controls[0].targetUnit, "Minute");
+    EXPECT_EQ(console.controls[0].timeRemaining, "00 : 07 : 00");
+    EXPECT_EQ(console.controls[1].timeRemaining, "00 : 00 : 03");
 }
 
 } // namespace

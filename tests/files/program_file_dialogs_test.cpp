@@ -48,7 +48,8 @@ TEST(ProgramFileDialogs, SaveDialogAppendsTxtAndAsksBeforeReplacing)
         static_cast<QDialog&>(dialog).accept();
     });
 
-    const auto path = chooseProgramSaveFile(nullptr);
+    ProgramFileDialogs dialogs;
+    const auto path = dialogs.chooseSaveFile(nullptr, std::nullopt);
 
     EXPECT_EQ(path, QDir(dir.path()).filePath(QStringLiteral("prog.txt")).toStdString());
 }
@@ -62,8 +63,69 @@ TEST(ProgramFileDialogs, OpenDialogTakesExistingFilesAndCanBeCancelled)
         dialog.reject();
     });
 
-    EXPECT_EQ(chooseProgramOpenFile(nullptr), std::nullopt);
+    ProgramFileDialogs dialogs;
+    EXPECT_EQ(dialogs.chooseOpenFile(nullptr, std::nullopt), std::nullopt);
 }
+
+enum class Folder { CurrentFiles, LastChosen, Home };
+
+struct StartCase {
+    const char* name;
+    bool save;
+    bool chosenBefore;        // a file was chosen in the "last" folder earlier in the run
+    bool currentFile;         // a current program file exists
+    bool currentFolderGone;   // ... in a folder that has gone since
+    Folder expected;
+};
+
+class DialogStartFolder : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(DialogStartFolder, IsTheCurrentFilesElseTheLastChosenElseHome)
+{
+    const StartCase& row = GetParam();
+    QTemporaryDir current;
+    QTemporaryDir last;
+    ProgramFileDialogs dialogs;
+    if (row.chosenBefore) {
+        whenShown<QFileDialog>([&last](QFileDialog& dialog) {
+            dialog.setDirectory(last.path());
+            dialog.selectFile(QStringLiteral("earlier"));
+            static_cast<QDialog&>(dialog).accept();
+        });
+        ASSERT_TRUE(dialogs.chooseSaveFile(nullptr, std::nullopt));
+    }
+    std::optional<std::string> currentFile;
+    if (row.currentFile) {
+        const QString folder = row.currentFolderGone ? current.filePath(QStringLiteral("gone")) : current.path();
+        currentFile = QDir(folder).filePath(QStringLiteral("prog.txt")).toStdString();
+    }
+    const QString expected = row.expected == Folder::CurrentFiles ? current.path()
+        : row.expected == Folder::LastChosen                     ? last.path()
+                                                                 : QDir::homePath();
+    QString shown;
+    whenShown<QFileDialog>([&shown](QFileDialog& dialog) {
+        shown = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+
+    if (row.save)
+        dialogs.chooseSaveFile(nullptr, currentFile);
+    else
+        dialogs.chooseOpenFile(nullptr, currentFile);
+
+    EXPECT_EQ(shown, QDir(expected).absolutePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Histories, DialogStartFolder, ::testing::Values(
+    StartCase{.name = "OpenWithNothingYet",            .save = false, .chosenBefore = false, .currentFile = false, .currentFolderGone = false, .expected = Folder::Home},
+    StartCase{.name = "SaveWithNothingYet",            .save = true,  .chosenBefore = false, .currentFile = false, .currentFolderGone = false, .expected = Folder::Home},
+    StartCase{.name = "OpenAfterAChoice",              .save = false, .chosenBefore = true,  .currentFile = false, .currentFolderGone = false, .expected = Folder::LastChosen},
+    StartCase{.name = "SaveAfterAChoice",              .save = true,  .chosenBefore = true,  .currentFile = false, .currentFolderGone = false, .expected = Folder::LastChosen},
+    StartCase{.name = "OpenWithACurrentFile",          .save = false, .chosenBefore = true,  .currentFile = true,  .currentFolderGone = false, .expected = Folder::CurrentFiles},
+    StartCase{.name = "SaveWithACurrentFile",          .save = true,  .chosenBefore = false, .currentFile = true,  .currentFolderGone = false, .expected = Folder::CurrentFiles},
+    StartCase{.name = "CurrentFolderGoneAfterAChoice", .save = false, .chosenBefore = true,  .currentFile = true,  .currentFolderGone = true,  .expected = Folder::LastChosen},
+    StartCase{.name = "CurrentFolderGoneAndNoChoice",  .save = true,  .chosenBefore = false, .currentFile = true,  .currentFolderGone = true,  .expected = Folder::Home}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramFileDialogs, NoticeHasTheApplicationNameOkAndNoIcon)
 {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <tuple>
 
 #include "program_file.h"
 #include "settings_printer.h"
@@ -146,38 +147,73 @@ INSTANTIATE_TEST_SUITE_P(Files, ProgramFileReading, ::testing::Values(
     ReadCase{"SixteenEmptyLinesHoldNoValue", std::string(16, '\n'), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProgramFileRoundTrip, EveryTextFieldComesBackInPlace)
+struct AwkwardValue {
+    const char* name;
+    std::string text;
+};
+
+const AwkwardValue AWKWARD_VALUES[] = {
+    {.name = "Empty",            .text = ""},
+    {.name = "WithBlank",        .text = "with blank"},
+    {.name = "PaddedWithBlanks", .text = " \tpadded\t "},
+    {.name = "HundredCharacters", .text = LONG_VALUE},
+};
+
+// Every file position of a text field: 0 to 6 for channel A, 8 to 14 for B.
+const std::size_t TEXT_FIELDS[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14};
+
+class TextFieldRoundTrip
+    : public ::testing::TestWithParam<std::tuple<std::size_t, AwkwardValue>> {};
+
+TEST_P(TextFieldRoundTrip, ComesBackInPlace)
 {
-    const std::array<std::string, 4> awkward{"", "with blank", " \tpadded\t ", LONG_VALUE};
-    for (std::size_t field = 0; field < 16; ++field) {
-        if (field % 8 == 7)
-            continue;
-        for (const std::string& value : awkward) {
-            std::array<std::string, 16> values{"10ul", "0.46", "12.5", "ul/hr", "Duration", "30",
-                "Second", "1", "5ml", "12.06", "3", "ml/min", "T_Volume", "2", "ml", "0"};
-            values[field] = value;
-            const ProgramFile written = program(values);
-            const auto read = readProgramFile(writeProgramFile(written));
-            ASSERT_TRUE(read) << "field " << field << " value '" << value << "'";
-            EXPECT_EQ(read->channels[0], written.channels[0]) << "field " << field;
-            EXPECT_EQ(read->channels[1], written.channels[1]) << "field " << field;
-        }
-    }
+    const auto& [field, value] = GetParam();
+    std::array<std::string, 16> values{"10ul", "0.46", "12.5", "ul/hr", "Duration", "30",
+        "Second", "1", "5ml", "12.06", "3", "ml/min", "T_Volume", "2", "ml", "0"};
+    values[field] = value.text;
+    const ProgramFile written = program(values);
+
+    const auto read = readProgramFile(writeProgramFile(written));
+
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->channels[0], written.channels[0]);
+    EXPECT_EQ(read->channels[1], written.channels[1]);
 }
 
-TEST(ProgramFileRoundTrip, SelectedComesBackAsOneOnlyWhenItWasOne)
+INSTANTIATE_TEST_SUITE_P(Fields, TextFieldRoundTrip,
+    ::testing::Combine(::testing::ValuesIn(TEXT_FIELDS), ::testing::ValuesIn(AWKWARD_VALUES)),
+    [](const auto& info) {
+        return "Field" + std::to_string(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    });
+
+struct SelectedCase {
+    const char* name;
+    int held;
+    int readBack;
+};
+
+class SelectedRoundTrip : public ::testing::TestWithParam<SelectedCase> {};
+
+TEST_P(SelectedRoundTrip, ComesBackAsOneOnlyWhenItWasOne)
 {
-    const std::array<std::pair<int, int>, 5> cases{{{1, 1}, {0, 0}, {2, 0}, {-1, 0}, {7, 0}}};
-    for (const auto& [held, readBack] : cases) {
-        ProgramFile written = SAMPLE;
-        written.channels[0].selected = held;
-        written.channels[1].selected = held;
-        const auto read = readProgramFile(writeProgramFile(written));
-        ASSERT_TRUE(read);
-        EXPECT_EQ(read->channels[0].selected, readBack) << "held " << held;
-        EXPECT_EQ(read->channels[1].selected, readBack) << "held " << held;
-    }
+    ProgramFile written = SAMPLE;
+    written.channels[0].selected = GetParam().held;
+    written.channels[1].selected = GetParam().held;
+
+    const auto read = readProgramFile(writeProgramFile(written));
+
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->channels[0].selected, GetParam().readBack);
+    EXPECT_EQ(read->channels[1].selected, GetParam().readBack);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flags, SelectedRoundTrip, ::testing::Values(
+    SelectedCase{.name = "One",      .held = 1,  .readBack = 1},
+    SelectedCase{.name = "Zero",     .held = 0,  .readBack = 0},
+    SelectedCase{.name = "Two",      .held = 2,  .readBack = 0},
+    SelectedCase{.name = "MinusOne", .held = -1, .readBack = 0},
+    SelectedCase{.name = "Seven",    .held = 7,  .readBack = 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramFileRoundTrip, RemainingTimeIsNotStored)
 {
@@ -191,6 +227,22 @@ TEST(ProgramFileRoundTrip, RemainingTimeIsNotStored)
     PumpChannelSettings expected = SAMPLE.channels[0];
     expected.timeRemaining = "00 : 02 : 00 ";
     EXPECT_EQ(record, expected);
+}
+
+// The stored form of the records is exactly what their file reads back as.
+TEST(ProgramFileRoundTrip, ProgramOfRecordsIsWhatTheirFileHolds)
+{
+    std::array<PumpChannelSettings, 2> records = SAMPLE.channels;
+    records[0].timeRemaining = "00 : 01 : 00 ";
+    records[0].syringeDiameter = "0.46\r\n1";
+    records[1].selected = 2;
+
+    const ProgramFile stored = programOf(records);
+
+    EXPECT_EQ(stored, *readProgramFile(writeProgramFile(ProgramFile{records})));
+    EXPECT_EQ(stored.channels[0].syringeDiameter, "0.46  1");
+    EXPECT_EQ(stored.channels[0].timeRemaining, "");
+    EXPECT_EQ(stored.channels[1].selected, 0);
 }
 
 } // namespace

@@ -74,7 +74,7 @@ protected:
         EXPECT_EQ(state.records[0], before.records[0]);
         EXPECT_EQ(state.records[1], before.records[1]);
         EXPECT_EQ(commands.currentProgramPath(), "temp");
-        EXPECT_FALSE(commands.programSaved());
+        EXPECT_EQ(commands.storedProgram(), ProgramFileCommands::startUpProgram());
         for (const std::string& entry : console.log)
             EXPECT_NE(entry.rfind("status", 0), 0u) << entry;
     }
@@ -104,13 +104,15 @@ TEST_F(QtProgramFilesTest, SaveAsWritesLfLinesThatLoadBackEveryField)
     const DosingState saved = state;
     console.controls[0] = console.controls[1] = PumpChannelSettings{};
 
+    console.answers = {ProgramFileConsole::Answer::No};
     console.openPaths = {file};
     commands.load();
 
     EXPECT_EQ(readBytes(file), "10ul\n0.46\n12.5\nul/hr\nDuration\n30\nSecond\n1\n"
                                "5 ml\n\n3\nml/min\nT_Volume\n2\nml\n0\n");
-    EXPECT_EQ(state.records[0], saved.records[0]);
-    EXPECT_EQ(state.records[1], saved.records[1]);
+    EXPECT_EQ(programOf(state.records), programOf(saved.records));
+    EXPECT_EQ(state.records[0].timeRemaining, "00 : 00 : 30");
+    EXPECT_EQ(state.records[1].timeRemaining, "00 : 00 : 40");
     const QFile::Permissions permissions = QFileInfo(QString::fromStdString(file)).permissions();
     EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner));
 }
@@ -226,7 +228,7 @@ TEST_P(FailingLoad, KeepsTheRecordsAndSaysSo)
 
     commands.load();
 
-    EXPECT_EQ(console.log, (Log{"ask [Voru Vadizir Azov] Do you want to save the current program?",
+    EXPECT_EQ(console.log, (Log{"read controls", "ask [Voru Vadizir Azov] Do you want to save the current program?",
         "open dialog", "error Could not read the program file\n" + source, "write controls"}));
     expectStateUnchanged(before);
 }

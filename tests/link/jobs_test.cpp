@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "dosing_state.h"
 #include "fake_pump.h"
 #include "job_flags.h"
 #include "job_runner.h"
+#include "job_thread.h"
 #include "pump_protocol.h"
 #include "recording_console.h"
 #include "scripted_port.h"
 #include "simulated_pump_port.h"
-#include "worker_job_thread.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ void expectBoxesEnabled(const Calls& calls)
     }
 }
 
-void startJob(const Scenario& s, JobFlags& flags, JobConsole& console, WorkerJobThread& thread)
+void startJob(const Scenario& s, JobFlags& flags, JobConsole& console, JobThread& thread)
 {
     JobRunner runner(flags, console, thread);
     if (s.job == Job::Run)
@@ -322,51 +323,54 @@ void expectOutcome(const Scenario& s, const JobFlags& flags, const RecordingCons
     expectBoxesEnabled(console.calls());
 }
 
-TEST(JobsTest, ScriptedPump)
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class JobScenario : public testing::TestWithParam<Scenario> {};
+
+TEST_P(JobScenario, ScriptedPump)
 {
-    for (const auto& s : SCENARIOS) {
-        if (!s.scripted)
-            continue;
-        SCOPED_TRACE(s.name);
-        JobBench bench;
-        bench.console.select(Channel::A, s.selectedA);
-        bench.console.select(Channel::B, s.selectedB);
-        s.scripted(bench);
-        bench.pump.attach(bench.port);
-        {
-            WorkerJobThread thread(bench.port);
-            startJob(s, bench.flags, bench.console, thread);
-        }
-        EXPECT_FALSE(bench.port.ranAway());
-        expectOutcome(s, bench.flags, bench.console, bench.port.sent(), bench.port.elapsed());
+    const Scenario& s = GetParam();
+    if (!s.scripted)
+        GTEST_SKIP() << "no scripted pump for this scenario";
+    JobBench bench;
+    bench.console.select(Channel::A, s.selectedA);
+    bench.console.select(Channel::B, s.selectedB);
+    s.scripted(bench);
+    bench.pump.attach(bench.port);
+    {
+        JobThread thread(bench.port);
+        startJob(s, bench.flags, bench.console, thread);
     }
+    EXPECT_FALSE(bench.port.ranAway());
+    expectOutcome(s, bench.flags, bench.console, bench.port.sent(), bench.port.elapsed());
 }
 
-TEST(JobsTest, SimulatedController)
+TEST_P(JobScenario, SimulatedController)
 {
-    for (const auto& s : SCENARIOS) {
-        if (!s.simulated)
-            continue;
-        SCOPED_TRACE(s.name);
-        JobFlags flags;
-        RecordingConsole console;
-        console.select(Channel::A, s.selectedA);
-        console.select(Channel::B, s.selectedB);
-        PumpControllerOptions options;
-        options.startMm = s.simulated->startMm;
-        options.faults = s.simulated->faults;
-        SimulatedPumpPort port(options);
-        if (s.simulated->stopAt)
-            port.at(*s.simulated->stopAt, [&flags] { stopCommand(flags); });
-        if (s.simulated->deselectAAt)
-            port.at(*s.simulated->deselectAAt, [&console] { console.select(Channel::A, 0); });
-        {
-            WorkerJobThread thread(port);
-            startJob(s, flags, console, thread);
-        }
-        expectOutcome(s, flags, console, port.sentBytes(), port.elapsed());
+    const Scenario& s = GetParam();
+    if (!s.simulated)
+        GTEST_SKIP() << "no simulated controller for this scenario";
+    JobFlags flags;
+    RecordingConsole console;
+    console.select(Channel::A, s.selectedA);
+    console.select(Channel::B, s.selectedB);
+    PumpControllerOptions options;
+    options.startMm = s.simulated->startMm;
+    options.faults = s.simulated->faults;
+    SimulatedPumpPort port(options);
+    if (s.simulated->stopAt)
+        port.at(*s.simulated->stopAt, [&flags] { stopCommand(flags); });
+    if (s.simulated->deselectAAt)
+        port.at(*s.simulated->deselectAAt, [&console] { console.select(Channel::A, 0); });
+    {
+        JobThread thread(port);
+        startJob(s, flags, console, thread);
     }
+    expectOutcome(s, flags, console, port.sentBytes(), port.elapsed());
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, JobScenario, testing::ValuesIn(SCENARIOS),
+                         CaseName());
 
 // A job holds the plans it was started with, whatever RUN writes afterwards.
 TEST(JobsTest, RunJobKeepsThePlansItWasStartedWith)
@@ -377,7 +381,7 @@ TEST(JobsTest, RunJobKeepsThePlansItWasStartedWith)
     bench.pump.attach(bench.port);
     std::array<RunPlan, 2> plans = PLANS;
     {
-        WorkerJobThread thread(bench.port);
+        JobThread thread(bench.port);
         JobRunner runner(bench.flags, bench.console, thread);
         thread.post([](PumpPort&) {});
         runner.startRunJob(plans);
@@ -397,50 +401,60 @@ struct CommandCase {
     bool startsHome;
 };
 
-TEST(JobsTest, HomeCommand)
+const CommandCase HOME_COMMAND_CASES[] = {
+    {.name = "neither selected", .runActive = false, .homeActive = false, .selectedA = 0, .selectedB = 0,
+     .refusal = "Please Select a Syringe Pump", .startsHome = false},
+    {.name = "run active", .runActive = true, .homeActive = false, .selectedA = 1, .selectedB = 1,
+     .refusal = "One Program Already Running", .startsHome = false},
+    {.name = "home active", .runActive = false, .homeActive = true, .selectedA = 1, .selectedB = 0,
+     .refusal = "One Program Already Running", .startsHome = false},
+    {.name = "B selected", .runActive = false, .homeActive = false, .selectedA = 0, .selectedB = 1,
+     .refusal = std::nullopt, .startsHome = true},
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class HomeCommandCase : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(HomeCommandCase, RefusesOrStartsAHomeJob)
 {
-    const CommandCase cases[] = {
-        {"neither selected", false, false, 0, 0, "Please Select a Syringe Pump", false},
-        {"run active", true, false, 1, 1, "One Program Already Running", false},
-        {"home active", false, true, 1, 0, "One Program Already Running", false},
-        {"B selected", false, false, 0, 1, std::nullopt, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        JobFlags flags;
-        flags.runActive = c.runActive;
-        flags.homeActive = c.homeActive;
-        flags.stopRequested = true;
-        DosingState state;
-        state.record(Channel::A).selected = c.selectedA;
-        state.record(Channel::B).selected = c.selectedB;
-        RecordingConsole console;
-        struct CountingThread : JobThread {
-            int posted = 0;
-            void post(std::function<void(PumpPort&)>) override { ++posted; }
-        } thread;
-        JobRunner runner(flags, console, thread);
-        EXPECT_EQ(homeCommand(flags, state, runner), c.refusal);
-        EXPECT_FALSE(flags.stopRequested);
-        EXPECT_EQ(thread.posted, c.startsHome ? 1 : 0);
-        EXPECT_EQ(flags.homeActive, c.homeActive || c.startsHome);
-    }
+    const CommandCase& c = GetParam();
+    JobFlags flags;
+    flags.runActive = c.runActive;
+    flags.homeActive = c.homeActive;
+    flags.stopRequested = true;
+    DosingState state;
+    state.record(Channel::A).selected = c.selectedA;
+    state.record(Channel::B).selected = c.selectedB;
+    RecordingConsole console;
+    struct CountingQueue : JobQueue {
+        int posted = 0;
+        void post(std::function<void(PumpPort&)>) override { ++posted; }
+    } jobs;
+    JobRunner runner(flags, console, jobs);
+    EXPECT_EQ(homeCommand(flags, state, runner), c.refusal);
+    EXPECT_FALSE(flags.stopRequested);
+    EXPECT_EQ(jobs.posted, c.startsHome ? 1 : 0);
+    EXPECT_EQ(flags.homeActive, c.homeActive || c.startsHome);
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, HomeCommandCase, testing::ValuesIn(HOME_COMMAND_CASES),
+                         CaseName());
 
 // The job is marked active before its thread can run, so a second start is refused.
 TEST(JobsTest, StartMarksTheJobActiveBeforePosting)
 {
     JobFlags flags;
     RecordingConsole console;
-    struct CheckingThread : JobThread {
+    struct CheckingQueue : JobQueue {
         JobFlags* flags = nullptr;
         bool activeWhenPosted = false;
         void post(std::function<void(PumpPort&)>) override { activeWhenPosted = flags->runActive; }
-    } thread;
-    thread.flags = &flags;
-    JobRunner runner(flags, console, thread);
+    } jobs;
+    jobs.flags = &flags;
+    JobRunner runner(flags, console, jobs);
     runner.startRunJob(PLANS);
-    EXPECT_TRUE(thread.activeWhenPosted);
+    EXPECT_TRUE(jobs.activeWhenPosted);
 }
 
 TEST(JobsTest, StopCommandActsOnlyWhileAJobIsActive)

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <sstream>
 #include <thread>
 
@@ -31,13 +30,6 @@ struct PtyRig {
     explicit PtyRig(std::vector<std::string> simulatorOptions) : simulator(std::move(simulatorOptions)) {}
 
     bool open() { return !simulator.devicePath().empty() && link.open(simulator.devicePath()); }
-    // Returns once every job posted so far has ended.
-    void waitForJobs()
-    {
-        std::promise<void> done;
-        link.post([&done](PumpPort&) { done.set_value(); });
-        done.get_future().wait();
-    }
 
     SimulatorProcess simulator;
     SerialLink link;
@@ -92,7 +84,7 @@ TEST(PtyJobsTest, WholeRunOfBothChannels)
 
     const auto posted = steady_clock::now();
     rig.runner.startRunJob({RunPlan{500, 8, 2}, RunPlan{1000, 64, 1}});
-    rig.waitForJobs();
+    rig.link.waitUntilIdle();
 
     EXPECT_EQ(rig.console.calls(),
               (Calls{"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
@@ -125,7 +117,7 @@ TEST(PtyJobsTest, WholeHomingOfChannelA)
     ASSERT_TRUE(rig.open());
     rig.console.select(Channel::A, 1);
     rig.runner.startHomeJob();
-    rig.waitForJobs();
+    rig.link.waitUntilIdle();
     EXPECT_EQ(rig.console.calls(), (Calls{"status A Moving Return", "status B Ready", "box A off",
                                       "status A Program Completed", "status B Program Completed", "box A on",
                                       "box B on", "message Program Completed"}));
@@ -140,7 +132,7 @@ TEST(PtyJobsTest, StopDuringARun)
     rig.runner.startRunJob({RunPlan{}, RunPlan{1000, 64, 30}});
     std::this_thread::sleep_for(300ms);
     stopCommand(rig.flags);
-    rig.waitForJobs();
+    rig.link.waitUntilIdle();
     EXPECT_EQ(rig.console.calls(), (Calls{"status B Moving Forward", "box A off", "timer B start", "timer A stop",
                                       "timer B stop", "status B Program Terminated", "status A Program Terminated",
                                       "message Program Terminated", "box A on", "box B on"}));
@@ -158,7 +150,7 @@ TEST(PtyJobsTest, CpuTimeOfARun)
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = steady_clock::now();
     rig.runner.startRunJob({RunPlan{500, 8, seconds}, RunPlan{}});
-    rig.waitForJobs();
+    rig.link.waitUntilIdle();
     const double cpu = cpuSeconds() - cpuBefore;
     const double wall = duration<double>(steady_clock::now() - wallBefore).count();
     std::printf("run of %u s: %.3f s wall, %.3f s CPU (user+system), %.2f %% of a core, %.2f s per minute\n", seconds,

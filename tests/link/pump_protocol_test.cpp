@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "case_name.h"
 #include "pump_protocol.h"
 #include "scripted_port.h"
 
@@ -28,25 +29,30 @@ struct ProbeCase {
     int polls;
 };
 
-TEST(PumpProtocolTest, ConnectProbe)
-{
-    const ProbeCase cases[] = {
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
+
+const ProbeCase PROBE_CASES[] = {
         {"ten on the third poll", {R::silence(2), R::byte(REPLY_CONNECTED), R::byte(99)}, true, 3},
         {"other byte then silence", {R::byte(7)}, true, PumpProtocol::CONNECT_POLLS},
         {"silence", {}, false, PumpProtocol::CONNECT_POLLS},
         {"the last byte of the ten counts", {R::silence(9), R::byte(3)}, true, 10},
         {"a byte after the ten polls is too late", {R::silence(10), R::byte(REPLY_CONNECTED)}, false, 10},
         {"line failure ends the probe", {R::silence(1), R::lineFailure()}, false, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedPort port = probeAnsweredWith(c.replies);
-        PumpProtocol protocol(port);
-        EXPECT_EQ(protocol.connect(), c.connected);
-        EXPECT_EQ(port.polls(), c.polls);
-        EXPECT_EQ(port.sent(), Bytes{CMD_CONNECT});
-    }
+};
+
+class ConnectProbe : public testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ConnectProbe, AnswersWithinTenPolls)
+{
+    const ProbeCase& c = GetParam();
+    ScriptedPort port = probeAnsweredWith(c.replies);
+    PumpProtocol protocol(port);
+    EXPECT_EQ(protocol.connect(), c.connected);
+    EXPECT_EQ(port.polls(), c.polls);
+    EXPECT_EQ(port.sent(), Bytes{CMD_CONNECT});
 }
+
+INSTANTIATE_TEST_SUITE_P(PumpProtocol, ConnectProbe, testing::ValuesIn(PROBE_CASES), CaseName());
 
 TEST(PumpProtocolTest, ExchangeDiscardsEveryOtherByte)
 {
@@ -67,11 +73,12 @@ struct BlockCase {
     std::array<std::uint8_t, 8> bytes;
 };
 
-TEST(PumpProtocolTest, ParameterBlock)
-{
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    const BlockCase cases[] = {
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr double NAN_COUNT = std::numeric_limits<double>::quiet_NaN();
+constexpr double INFINITE_COUNT = std::numeric_limits<double>::infinity();
+
+const BlockCase BLOCK_CASES[] = {
         {"worked example", {500, 8, 36}, {0x01, 0xF4, 0x00, 0x00, 0x0E, 0x10, 0x00, 0x08}},
         {"prescaler 1024", {1, 1024, 0}, {0x00, 0x01, 0, 0, 0, 0, 0x04, 0x00}},
         {"prescaler 1", {1, 1, 0}, {0x00, 0x01, 0, 0, 0, 0, 0x00, 0x01}},
@@ -83,14 +90,18 @@ TEST(PumpProtocolTest, ParameterBlock)
         {"count truncates toward zero", {300.9, 1, 0}, {0x01, 0x2C, 0, 0, 0, 0, 0x00, 0x01}},
         {"negative count", {-1, 1, 0}, {0xFF, 0xFF, 0, 0, 0, 0, 0x00, 0x01}},
         {"count beyond 64 bits", {1e30, 1, 0}, {0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01}},
-        {"count NaN", {nan, 1, 0}, {0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01}},
-        {"count infinite", {-inf, 1, 0}, {0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(parameterBlock(c.plan), c.bytes);
-    }
+        {"count NaN", {NAN_COUNT, 1, 0}, {0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01}},
+        {"count infinite", {-INFINITE_COUNT, 1, 0}, {0x00, 0x00, 0, 0, 0, 0, 0x00, 0x01}},
+};
+
+class ParameterBlock : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(ParameterBlock, HoldsThePlanInEightBytes)
+{
+    EXPECT_EQ(parameterBlock(GetParam().plan), GetParam().bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(PumpProtocol, ParameterBlock, testing::ValuesIn(BLOCK_CASES), CaseName());
 
 TEST(PumpProtocolTest, TimerCountAtTheEdgesOfTheSixtyFourBitRange)
 {
@@ -177,29 +188,33 @@ struct WaitCase {
     WaitOutcome outcome;
 };
 
-// Every acknowledgement wait ends within ACK_TIMEOUT_MS of the port's clock,
-// whatever the line does meanwhile.
-TEST(PumpProtocolTest, BoundedWaits)
-{
-    using namespace std::chrono;
-    const auto bound = milliseconds(PumpProtocol::ACK_TIMEOUT_MS);
-    const WaitCase cases[] = {
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+const WaitCase WAIT_CASES[] = {
         {"silent pump", {}, std::nullopt, WaitOutcome::TimedOut},
         {"noise without end", {}, std::uint8_t{31}, WaitOutcome::TimedOut},
         {"answer just in time", {R::silence(1499), R::byte(REPLY_RUN_END)}, std::nullopt, WaitOutcome::Acked},
         {"answer too late", {R::silence(1500), R::byte(REPLY_RUN_END)}, std::nullopt, WaitOutcome::TimedOut},
         {"line fails", {R::silence(5), R::lineFailure()}, std::nullopt, WaitOutcome::LineFailed},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedPort port;
-        port.idleByte = c.idleByte;
-        port.onSend = [&c](std::uint8_t) { return c.replies; };
-        PumpProtocol protocol(port);
-        EXPECT_EQ(protocol.stopRun(), c.outcome);
-        EXPECT_LE(port.elapsed(), bound + ScriptedPort::EMPTY_POLL_TIME);
-    }
+};
+
+class BoundedWait : public testing::TestWithParam<WaitCase> {};
+
+// Every acknowledgement wait ends within ACK_TIMEOUT_MS of the port's clock,
+// whatever the line does meanwhile.
+TEST_P(BoundedWait, EndsWithinTheAcknowledgementTimeout)
+{
+    const WaitCase& c = GetParam();
+    const auto bound = std::chrono::milliseconds(PumpProtocol::ACK_TIMEOUT_MS);
+    ScriptedPort port;
+    port.idleByte = c.idleByte;
+    port.onSend = [&c](std::uint8_t) { return c.replies; };
+    PumpProtocol protocol(port);
+    EXPECT_EQ(protocol.stopRun(), c.outcome);
+    EXPECT_LE(port.elapsed(), bound + ScriptedPort::EMPTY_POLL_TIME);
 }
+
+INSTANTIATE_TEST_SUITE_P(PumpProtocol, BoundedWait, testing::ValuesIn(WAIT_CASES), CaseName());
 
 TEST(PumpProtocolTest, ChannelPlanStopsAtTheFirstMissingAcknowledgement)
 {

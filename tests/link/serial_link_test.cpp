@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -30,9 +29,7 @@ TEST(SerialLinkTest, UnopenedPortEndsTheJobAsNotConnected)
     JobRunner runner(flags, console, link);
     const auto start = std::chrono::steady_clock::now();
     runner.startHomeJob();
-    std::promise<void> done;
-    link.post([&done](PumpPort&) { done.set_value(); });
-    done.get_future().wait();
+    link.waitUntilIdle();
     const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(console.calls(), (std::vector<std::string>{"status B Device not connected",
@@ -98,9 +95,7 @@ std::vector<std::string> homeOverPty(PtyPump& pump, std::function<int(std::uint8
     console.select(Channel::B, 1);
     JobRunner runner(flags, console, link);
     runner.startHomeJob();
-    std::promise<void> done;
-    link.post([&done](PumpPort&) { done.set_value(); });
-    done.get_future().wait();
+    link.waitUntilIdle();
     return console.calls();
 }
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "case_name.h"
+#include "serial_pump_port.h"
 #include "settings_file.h"
 
 namespace {
@@ -29,25 +31,31 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(SettingsFileTest, ReadsTheFirstToken)
+struct TokenCase {
+    const char* name;
+    std::string text;
+    std::string portName;
+};
+
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
+
+const TokenCase TOKEN_CASES[] = {
+    {"blanks, lower case, line end", "  com3\n", "com3"},
+    {"two names on a line", "COM3 COM5", "COM3"},
+    {"long name read whole", "/dev/serial/by-id/usb-pump-01\r\n", "/dev/serial/by-id/usb-pump-01"},
+    {"tabs and line ends before", "\t\r\n\nCOM12", "COM12"},
+    {"blank file", " \n\t", "COM1"},
+    {"empty file", "", "COM1"},
+};
+
+class SettingsFileToken : public SettingsFileTest, public testing::WithParamInterface<TokenCase> {};
+
+TEST_P(SettingsFileToken, ReadsTheFirstToken)
 {
-    const struct {
-        const char* name;
-        std::string text;
-        std::string portName;
-    } cases[] = {
-        {"blanks, lower case, line end", "  com3\n", "com3"},
-        {"two names on a line", "COM3 COM5", "COM3"},
-        {"long name read whole", "/dev/serial/by-id/usb-pump-01\r\n", "/dev/serial/by-id/usb-pump-01"},
-        {"tabs and line ends before", "\t\r\n\nCOM12", "COM12"},
-        {"blank file", " \n\t", "COM1"},
-        {"empty file", "", "COM1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(SettingsFile::readPortName(fileWith(c.text)), c.portName);
-    }
+    EXPECT_EQ(SettingsFile::readPortName(fileWith(GetParam().text)), GetParam().portName);
 }
+
+INSTANTIATE_TEST_SUITE_P(SettingsFile, SettingsFileToken, testing::ValuesIn(TOKEN_CASES), CaseName());
 
 TEST_F(SettingsFileTest, MissingFileGivesTheDefault)
 {
@@ -70,26 +78,34 @@ TEST_F(SettingsFileTest, PathIsInTheConfigFolder)
     EXPECT_EQ(SettingsFile::path().front(), '/');
 }
 
-TEST(DevicePathTest, PortNames)
+struct DeviceCase {
+    const char* name; // the port name
+    const char* device;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+const DeviceCase DEVICE_CASES[] = {
+    {"COM1", "/dev/ttyS0"},
+    {"com3", "/dev/ttyS2"},
+    {"Com256", "/dev/ttyS255"},
+    {"COM257", "/dev/COM257"},
+    {"COM0", "/dev/COM0"},
+    {"COM01", "/dev/COM01"},
+    {"COM", "/dev/COM"},
+    {"COM1x", "/dev/COM1x"},
+    {"ttyUSB0", "/dev/ttyUSB0"},
+    {"/dev/pts/4", "/dev/pts/4"},
+    {"pts/4", "pts/4"},
+};
+
+class DevicePath : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DevicePath, ForPortName)
 {
-    const struct {
-        const char* portName;
-        const char* device;
-    } cases[] = {
-        {"COM1", "/dev/ttyS0"},
-        {"com3", "/dev/ttyS2"},
-        {"Com256", "/dev/ttyS255"},
-        {"COM257", "/dev/COM257"},
-        {"COM0", "/dev/COM0"},
-        {"COM01", "/dev/COM01"},
-        {"COM", "/dev/COM"},
-        {"COM1x", "/dev/COM1x"},
-        {"ttyUSB0", "/dev/ttyUSB0"},
-        {"/dev/pts/4", "/dev/pts/4"},
-        {"pts/4", "pts/4"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(devicePathForPortName(c.portName), c.device) << c.portName;
+    EXPECT_EQ(devicePathForPortName(GetParam().name), GetParam().device);
 }
+
+INSTANTIATE_TEST_SUITE_P(PortNames, DevicePath, testing::ValuesIn(DEVICE_CASES), CaseName());
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,43 @@ TEST(PumpSimulatorProgram, HangsUpTheLineWhenTold)
     std::uint8_t b = 0;
     EXPECT_LE(read(fd, &b, 1), 0);  // the host's read sees the line gone
     close(fd);
+}
+
+// With --pace no reply comes sooner than on a real 19200-baud line: the command
+// takes a byte time to reach the pump and the reply another one back. The byte
+// log gives both with monotonic times.
+TEST(PumpSimulatorProgram, PacedRepliesTakeTheirTimeOnTheLineAndAreLogged)
+{
+    char logPath[] = "/tmp/pump-simulator-bytes-XXXXXX";
+    const int logFd = mkstemp(logPath);
+    ASSERT_GE(logFd, 0);
+    close(logFd);
+    SimulatorProcess sim({"--pace", "--byte-log", logPath});
+    const int fd = openRaw(sim.devicePath());
+    ASSERT_GE(fd, 0);
+
+    for (int probe = 0; probe < 3; ++probe) {
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(exchange(fd, 5, 10), Bytes{10});
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, 2 * 520'833ns);
+    }
+    close(fd);
+    EXPECT_EQ(sim.terminate(), 0);
+
+    std::ifstream log(logPath);
+    std::vector<std::pair<double, std::string>> lines;
+    double at = 0;
+    std::string direction;
+    unsigned byte = 0;
+    while (log >> at >> direction >> byte)
+        lines.emplace_back(at, direction + " " + std::to_string(byte));
+    unlink(logPath);
+    ASSERT_EQ(lines.size(), 6u);
+    for (std::size_t i = 0; i < lines.size(); i += 2) {
+        EXPECT_EQ(lines[i].second, "in 5");
+        EXPECT_EQ(lines[i + 1].second, "out 10");
+        EXPECT_GE(lines[i + 1].first - lines[i].first, 2 * 520.833e-6);
+    }
 }
 
 TEST(PumpSimulatorProgram, RefusesAnUnknownOption)

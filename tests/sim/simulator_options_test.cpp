@@ -26,6 +26,8 @@ TEST(SimulatorOptions, DefaultsServeANewPseudoTerminalInRealTime)
     EXPECT_FALSE(o.pump.faults.silent);
     EXPECT_FALSE(o.pump.faults.hangUpAfter);
     EXPECT_EQ(o.pump.faults.noisePerSecond, 0);
+    EXPECT_FALSE(o.pace);
+    EXPECT_TRUE(o.byteLog.empty());
 }
 
 TEST(SimulatorOptions, WallClockTimesBecomeControllerTime)
@@ -41,7 +43,8 @@ TEST(SimulatorOptions, WallClockTimesBecomeControllerTime)
 TEST(SimulatorOptions, EachOptionSetsItsValue)
 {
     const auto o = parsed({"--device", "/dev/ttyUSB0", "--stroke-mm", "40", "--start-mm", "5", "--start-b-mm", "39.5",
-                           "--homing-mm-per-s", "2", "--silent", "--drop-ack", "3", "--drop-param-ack", "8", "--verbose"});
+                           "--homing-mm-per-s", "2", "--silent", "--drop-ack", "3", "--drop-param-ack", "8", "--verbose",
+                           "--pace", "--byte-log", "/tmp/bytes.log", "--version"});
     EXPECT_EQ(o.device, "/dev/ttyUSB0");
     EXPECT_EQ(o.pump.strokeMm, 40);
     EXPECT_EQ(o.pump.startMm, (std::array<double, 2>{5, 39.5}));
@@ -50,6 +53,9 @@ TEST(SimulatorOptions, EachOptionSetsItsValue)
     EXPECT_EQ(o.pump.faults.dropAcknowledgement, 3);
     EXPECT_EQ(o.pump.faults.dropParameterAck, 8);
     EXPECT_TRUE(o.verbose);
+    EXPECT_TRUE(o.pace);
+    EXPECT_EQ(o.byteLog, "/tmp/bytes.log");
+    EXPECT_TRUE(o.version);
 }
 
 TEST(SimulatorOptions, RefusesWhatItCannotUse)
@@ -57,6 +63,7 @@ TEST(SimulatorOptions, RefusesWhatItCannotUse)
     const std::vector<std::vector<std::string>> bad{
         {"--speed", "0"}, {"--speed", "5000"}, {"--speed", "fast"}, {"--speed"}, {"--speed", "nan"}, {"--drop-param-ack", "9"},
         {"--drop-ack", "1.5"}, {"--drop-ack", "1e20"}, {"--noise", "-1"}, {"--stroke-mm", "0"}, {"--device"}, {"--frobnicate"},
+        {"--byte-log"}, {"--byte-log", ""}, {"--pace", "--byte-log"},
     };
     for (const auto& args : bad)
         EXPECT_TRUE(std::holds_alternative<std::string>(parseSimulatorOptions(args))) << args[0];

@@ -19,7 +19,3 @@ std::string readPortName(const std::string& filePath);
 void writePortName(const std::string& filePath, const std::string& portName);
 
 } // namespace SettingsFile
-
-// The device a port name stands for: a name with "/" as it stands, "COMn"
-// (1..256, any case) as /dev/ttyS(n-1), anything else as /dev/NAME.
-std::string devicePathForPortName(const std::string& portName);

@@ -1,36 +1,44 @@
-#include "worker_job_thread.h"
+#include "job_thread.h"
 
-WorkerJobThread::WorkerJobThread(PumpPort& port) : port_(port), thread_([this] { serve(); })
+#include "pump_port.h"
+
+JobThread::JobThread(PortFactory makePort) : makePort_(std::move(makePort)), thread_([this] { serve(); })
 {
 }
 
-WorkerJobThread::~WorkerJobThread()
+JobThread::JobThread(PumpPort& port) : borrowedPort_(&port), thread_([this] { serve(); })
+{
+}
+
+JobThread::~JobThread()
 {
     {
-        std::lock_guard lock(mutex_);
+        const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
     thread_.join();
 }
 
-void WorkerJobThread::post(std::function<void(PumpPort&)> job)
+void JobThread::post(std::function<void(PumpPort&)> job)
 {
     {
-        std::lock_guard lock(mutex_);
+        const std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
     }
     changed_.notify_all();
 }
 
-void WorkerJobThread::waitUntilIdle()
+void JobThread::waitUntilIdle()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }
 
-void WorkerJobThread::serve()
+void JobThread::serve()
 {
+    const std::unique_ptr<PumpPort> ownPort = makePort_ ? makePort_() : nullptr;
+    PumpPort& port = ownPort ? *ownPort : *borrowedPort_;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -40,7 +48,7 @@ void WorkerJobThread::serve()
         jobs_.pop_front();
         busy_ = true;
         lock.unlock();
-        job(port_);
+        job(port);
         lock.lock();
         busy_ = false;
         changed_.notify_all();

@@ -1,0 +1,346 @@
+#include "console_session.h"
+
+#include "child_process.h"
+#include "monotonic.h"
+#include "process_counts.h"
+
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* CONSOLE_TITLE = "VORTELL DODE DEZEZIVO ZORU";
+constexpr const char* PORT_DIALOG_TITLE = "COMPORT";
+constexpr const char* BOX_TITLE = "pump-console";
+constexpr std::uint8_t CONNECT = 5, START = 15, STOP = 20, RUN_END = 30, DONE_A = 31, DONE_B = 32;
+
+constexpr unsigned KEY_RETURN = 0xff0d, KEY_TAB = 0xff09, KEY_BACKSPACE = 0xff08, KEY_UP = 0xff52;
+
+} // namespace
+
+ConsoleSession::ConsoleSession(XDisplay& display, WireLog& wire, std::string binDir, std::string workDir)
+    : display_(display), wire_(wire), binDir_(std::move(binDir)), workDir_(std::move(workDir))
+{
+    std::filesystem::create_directories(workDir_);
+}
+
+SessionFigures ConsoleSession::run(const SessionPlan& plan)
+{
+    figures_ = {};
+    if (startSimulator() && startConsole() && confirmPortDialog()) {
+        measureIdle(plan.idleSeconds);
+        typeProgram("2");
+        bool going = true;
+        for (int i = 0; going && i < plan.eventRuns; ++i)
+            going = runToCompletion(false, 2);
+        going = going && retypeTargetB(std::to_string(plan.longRunSeconds)) && runToCompletion(true, plan.longRunSeconds);
+        for (int i = 0; going && i < plan.stopRuns; ++i)
+            going = runAndStop(false) && runAndStop(true);
+        if (consolePid_ > 0)
+            figures_.peakRssMb = double(ProcessCounts::of(consolePid_).peakRssKb) / 1024;
+        exitConsole();
+    }
+    stopProcesses();
+    return figures_;
+}
+
+bool ConsoleSession::startSimulator()
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return problem("no pipe"), false;
+    simulatorPid_ = spawnChild({binDir_ + "/pump-simulator", "--pace", "--byte-log", wire_.path()}, {},
+                          workDir_ + "/simulator.log", out[1]);
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    pollfd p{out[0], POLLIN, 0};
+    while (simulatorPid_ > 0 && poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(out[0]);
+    device_ = line;
+    if (device_.empty())
+        return problem("the simulator named no device"), false;
+    const std::string settings = workDir_ + "/config/Dode Dezezivo Zoru";
+    std::filesystem::create_directories(settings);
+    std::ofstream(settings + "/Settings.txt") << device_ << '\n';
+    return true;
+}
+
+// A copy of pump-console running elsewhere on this machine (the single-instance
+// marker is machine-wide) makes ours hand over and end: it is tried again for
+// a minute.
+bool ConsoleSession::startConsole()
+{
+    xcb_window_t dialog = 0;
+    double spawned = 0;
+    for (int attempt = 1; !dialog; ++attempt) {
+        display_.forgetDamages();
+        spawned = monotonicNow();
+        consolePid_ = spawnChild({binDir_ + "/pump-console"},
+                                 {"XDG_CONFIG_HOME=" + workDir_ + "/config", "QT_QPA_PLATFORM=xcb"}, workDir_ + "/console.log");
+        if (consolePid_ <= 0)
+            return problem("cannot start pump-console"), false;
+        bool ended = false;
+        display_.waitUntil(spawned + 10, [&] {
+            dialog = display_.findMapped(PORT_DIALOG_TITLE);
+            ended = !dialog && childEnded(consolePid_);
+            return dialog || ended;
+        });
+        if (!dialog && (!ended || attempt == 30))
+            return problem("the port dialog did not come up (see console.log)"), false;
+        if (ended)
+            pause(2);
+    }
+    // Drawn: the first picture put into the dialog's window.
+    double drawn = -1;
+    display_.waitUntil(monotonicNow() + 2, [&] {
+        for (const auto& d : display_.damages())
+            if (d.window == dialog && d.area.w > 0)
+                return drawn = d.at, true;
+        return false;
+    });
+    if (drawn < 0)
+        return problem("the port dialog was never drawn"), false;
+    figures_.startUpMs = (drawn - spawned) * 1000;
+    return true;
+}
+
+bool ConsoleSession::confirmPortDialog()
+{
+    pause(0.2);
+    press(KEY_RETURN);
+    display_.waitUntil(monotonicNow() + 10, [&] { return (console_ = display_.findMapped(CONSOLE_TITLE)) != 0; });
+    if (!console_)
+        return problem("the console did not come up after the port dialog"), false;
+    // The console's size is 579 x 235 dialog units; its font's units follow from it.
+    const XDisplay::Rect size = display_.geometry(console_);
+    dluX_ = std::round(size.w * 4.0 / 579) / 4;
+    dluY_ = std::round(size.h * 8.0 / 235) / 8;
+    pause(1.0);
+    return true;
+}
+
+void ConsoleSession::measureIdle(double seconds)
+{
+    const ProcessCounts before = ProcessCounts::of(consolePid_);
+    pause(seconds);
+    const ProcessCounts after = ProcessCounts::of(consolePid_);
+    figures_.idleWakeupsPerSecond = wakeupsPerSecond(before, after);
+    figures_.idleCpuPercent = cpuPercent(before, after);
+}
+
+// From channel A's syringe list, where the focus starts, along the Enter chain:
+// diameter 1 mm, 100 ul/hr, A for 1 second and B for the given seconds; ends
+// with the focus on RUN.
+void ConsoleSession::typeProgram(const std::string& bTargetSeconds)
+{
+    for (const std::string& target : {std::string("1"), bTargetSeconds}) {
+        press(KEY_RETURN);            // syringe list -> diameter
+        type("1");
+        press(KEY_RETURN);            // -> flow rate, which holds the default 0.001
+        for (int i = 0; i < 8; ++i)
+            press(KEY_BACKSPACE);
+        type("100");
+        press(KEY_RETURN);            // -> flow unit (ul/hr)
+        press(KEY_RETURN);            // -> target mode (Duration)
+        press(KEY_RETURN);            // -> target value
+        type(target);
+        press(KEY_RETURN);            // -> target unit: Minute, one up is Second
+        press(KEY_UP);
+        press(KEY_RETURN);            // -> next panel, or RUN after panel B
+    }
+}
+
+// From RUN back to B's target value (Shift+Tab selects its text), a new value,
+// and along the Enter chain to RUN again.
+bool ConsoleSession::retypeTargetB(const std::string& seconds)
+{
+    for (int i = 0; i < 8; ++i)
+        press(KEY_TAB, false, true);
+    type(seconds);
+    press(KEY_RETURN);
+    press(KEY_RETURN);
+    return true;
+}
+
+// Starts a run with Enter on RUN (where the focus is) or a click on RUN, and
+// waits for the start byte; records the transfer. Gives the start byte's time,
+// or a negative value when none came.
+double ConsoleSession::startRun(bool byClick)
+{
+    const double pressed = monotonicNow();
+    if (byClick) {
+        const XDisplay::Rect run = consoleRect(364, 183, 50, 19);
+        display_.click(console_, run.x + run.w / 2, run.y + run.h / 2);
+    } else {
+        press(KEY_RETURN);
+    }
+    if (!waitForWire(true, START, pressed, 5))
+        return problem("RUN sent no start byte"), -1;
+    collectTransfer(pressed);
+    return wire_.find(true, START, pressed)->at;
+}
+
+bool ConsoleSession::runToCompletion(bool measureRun, double runSeconds)
+{
+    display_.forgetDamages();
+    const double started = startRun(false);
+    if (started < 0)
+        return false;
+    if (measureRun) {
+        // The middle of the run: A has completed, B counts down.
+        display_.waitUntil(started + 2);
+        const ProcessCounts before = ProcessCounts::of(consolePid_);
+        display_.waitUntil(started + runSeconds - 1);
+        const ProcessCounts after = ProcessCounts::of(consolePid_);
+        figures_.runWakeupsPerSecond = wakeupsPerSecond(before, after);
+        figures_.runCpuPercent = cpuPercent(before, after);
+    }
+    if (!waitForWire(false, RUN_END, started, runSeconds + 5))
+        return problem("the run did not end"), false;
+    const XDisplay::Rect statusA = consoleRect(31, 136, 234, 13);
+    const XDisplay::Rect statusB = consoleRect(307, 136, 234, 13);
+    for (const auto& [event, status] : {std::pair{DONE_A, statusA}, std::pair{DONE_B, statusB}}) {
+        if (const WireLog::Byte* b = wire_.find(false, event, started)) {
+            const double repainted = firstRepaint(status, b->at, 1.0);
+            if (repainted >= 0)
+                figures_.eventToRepaintMs.push_back((repainted - b->at) * 1000);
+            else
+                problem("a status line was not repainted after its event");
+        }
+    }
+    return dismissBoxes(0.3);
+}
+
+bool ConsoleSession::runAndStop(bool withAlt)
+{
+    const double started = startRun(true);
+    if (started < 0)
+        return false;
+    pause(started + 0.3 - monotonicNow());
+    if (!withAlt) {
+        press(KEY_TAB);  // RUN -> STOP
+        pause(0.05);
+    }
+    const double pressed = withAlt ? display_.key('s', true) : display_.key(KEY_RETURN);
+    if (!waitForWire(true, STOP, pressed, 3))
+        return problem(withAlt ? "Alt+S sent no stop byte" : "Enter on STOP sent no stop byte"), false;
+    const double stopped = wire_.find(true, STOP, pressed)->at;
+    (withAlt ? figures_.stopAltMs : figures_.stopEnterMs).push_back((stopped - pressed) * 1000);
+    return dismissBoxes(0.3);
+}
+
+// Each message box is confirmed with Enter once it has come up; done when no
+// new one has come for the quiet time.
+bool ConsoleSession::dismissBoxes(double quietSeconds)
+{
+    double limit = 5;
+    for (int boxes = 0; boxes < 5; ++boxes) {
+        xcb_window_t box = 0;
+        if (!display_.waitUntil(monotonicNow() + limit, [&] { return (box = display_.findMapped(BOX_TITLE)) != 0; }))
+            return boxes > 0 ? true : (problem("no message box came"), false);
+        pause(0.1);
+        press(KEY_RETURN);
+        if (!display_.waitUntil(monotonicNow() + 3, [&] { const auto* w = display_.window(box); return !w || !w->mapped; }))
+            return problem("a message box stayed after Enter"), false;
+        limit = quietSeconds;
+    }
+    return true;
+}
+
+// The probe to the start byte, and within it the simulator's own share: each
+// command from its arrival to the reply it sent.
+void ConsoleSession::collectTransfer(double from)
+{
+    const WireLog::Byte* probe = wire_.find(true, CONNECT, from);
+    const WireLog::Byte* start = probe ? wire_.find(true, START, probe->at) : nullptr;
+    if (!start)
+        return;
+    double simulator = 0;
+    const WireLog::Byte* command = nullptr;
+    for (const WireLog::Byte& b : wire_.bytes()) {
+        if (b.at < probe->at || b.at > start->at)
+            continue;
+        if (b.toPump)
+            command = &b;
+        else if (command)
+            simulator += b.at - command->at, command = nullptr;
+    }
+    figures_.transferMs.push_back((start->at - probe->at) * 1000);
+    figures_.simulatorShareMs.push_back(simulator * 1000);
+}
+
+void ConsoleSession::exitConsole()
+{
+    pause(0.2);
+    press('x', true);
+    if (!endChild(consolePid_, 5))
+        problem("EXIT did not end the console");
+}
+
+void ConsoleSession::stopProcesses()
+{
+    if (consolePid_ > 0) {
+        kill(consolePid_, SIGTERM);
+        endChild(consolePid_, 3);
+    }
+    if (simulatorPid_ > 0) {
+        kill(simulatorPid_, SIGTERM);
+        endChild(simulatorPid_, 3);
+    }
+    display_.waitUntil(monotonicNow() + 0.2);
+}
+
+void ConsoleSession::press(unsigned keysym, bool alt, bool shift)
+{
+    display_.key(keysym, alt, shift);
+    pause(0.03);
+}
+
+void ConsoleSession::type(const std::string& text)
+{
+    for (char c : text)
+        press(static_cast<unsigned char>(c));
+}
+
+void ConsoleSession::pause(double seconds)
+{
+    display_.waitUntil(monotonicNow() + std::max(0.0, seconds));
+}
+
+bool ConsoleSession::waitForWire(bool toPump, std::uint8_t value, double from, double limit)
+{
+    return display_.waitUntil(monotonicNow() + limit, [&] { return wire_.find(toPump, value, from) != nullptr; });
+}
+
+// The first repaint of the console that touches the area, at or after the time.
+double ConsoleSession::firstRepaint(const XDisplay::Rect& area, double from, double limit)
+{
+    double found = -1;
+    display_.waitUntil(from + limit, [&] {
+        for (const auto& d : display_.damages())
+            if (d.window == console_ && d.at >= from && d.area.intersects(area))
+                return found = d.at, true;
+        return false;
+    });
+    return found;
+}
+
+// A rectangle of the layout, in dialog units, in the console's pixels (as the
+// console rounds them: half away from zero).
+XDisplay::Rect ConsoleSession::consoleRect(int x, int y, int w, int h)
+{
+    auto px = [](int units, double perUnit) { return int(std::floor(units * perUnit + 0.5)); };
+    return {px(x, dluX_), px(y, dluY_), px(w, dluX_), px(h, dluY_)};
+}
+
+void ConsoleSession::problem(const std::string& what)
+{
+    figures_.problems.push_back(what);
+}

@@ -1,0 +1,134 @@
+#include "console_job_bridge.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QWidget>
+
+#include <future>
+#include <memory>
+
+#include "app_message.h"
+#include "console_builder.h"
+#include "console_change_queue.h"
+#include "console_controls.h"
+#include "console_layout.h"
+#include "second_timer.h"
+
+using namespace ConsoleLayout;
+
+namespace {
+
+QString toQt(const std::string& text) { return QString::fromStdString(text); }
+
+} // namespace
+
+ConsoleJobBridge::ConsoleJobBridge(QWidget& console, const ConsoleControls& controls,
+                                   std::array<SecondTimer*, 2> timers, std::function<bool()> jobActive)
+    : console_(console), controls_(controls), timers_(timers),
+      changes_(new ConsoleChangeQueue(std::move(jobActive), &console))
+{
+}
+
+void ConsoleJobBridge::expectChanges()
+{
+    changes_->expectChanges();
+}
+
+bool ConsoleJobBridge::hasPendingChanges() const
+{
+    return changes_->hasPending();
+}
+
+void ConsoleJobBridge::mirrorSelected(Channel channel, int selected)
+{
+    selectedMirror_[channelIndex(channel)] = selected;
+}
+
+void ConsoleJobBridge::postToConsole(std::function<void()> change)
+{
+    if (QThread::currentThread() == console_.thread()) {
+        // A change made on the console thread itself takes effect at once,
+        // after whatever a job queued before it.
+        changes_->applyPending();
+        change();
+        return;
+    }
+    changes_->post(std::move(change));
+}
+
+void ConsoleJobBridge::setStatus(Channel channel, const std::string& text)
+{
+    postToConsole([this, channel, text] {
+        const int id = channelControls(channel).status;
+        controls_.label(id)->setText(shownLabelText(*entryFor(id), toQt(text)));
+    });
+}
+
+void ConsoleJobBridge::setRemainingTime(Channel channel, const std::string& text)
+{
+    postToConsole([this, channel, text] {
+        controls_.label(channelControls(channel).timeRemaining)->setText(toQt(text));
+    });
+}
+
+void ConsoleJobBridge::enableCheckBox(Channel channel, bool enabled)
+{
+    postToConsole([this, channel, enabled] { controls_.check(channelControls(channel).selected)->setEnabled(enabled); });
+}
+
+void ConsoleJobBridge::startTimer(Channel channel)
+{
+    postToConsole([this, channel] { timers_[channelIndex(channel)]->start(); });
+}
+
+void ConsoleJobBridge::stopTimer(Channel channel)
+{
+    postToConsole([this, channel] { timers_[channelIndex(channel)]->stop(); });
+}
+
+void ConsoleJobBridge::showMessage(const std::string& text)
+{
+    if (QThread::currentThread() == console_.thread()) {
+        showAppMessage(&console_, text);
+        return;
+    }
+    // The box is shown without blocking the console; the job waits until the
+    // operator dismisses it, or until the box is gone with the console.
+    struct Dismissal {
+        std::promise<void> promise;
+        bool done = false;
+        void signal()
+        {
+            if (!std::exchange(done, true))
+                promise.set_value();
+        }
+    };
+    auto dismissal = std::make_shared<Dismissal>();
+    std::future<void> dismissed = dismissal->promise.get_future();
+    postToConsole([this, text, dismissal] { showJobMessageBox(text, [dismissal] { dismissal->signal(); }); });
+    dismissed.wait();
+}
+
+// Console thread. dismissed runs once the box is closed or destroyed.
+void ConsoleJobBridge::showJobMessageBox(const std::string& text, std::function<void()> dismissed)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), toQt(text),
+                                QMessageBox::Ok, &console_);
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QDialog::finished, box, [box, dismissed] {
+        dismissed();
+        box->deleteLater();
+    });
+    QObject::connect(box, &QObject::destroyed, [dismissed] { dismissed(); });
+    // The box takes the keyboard, so Enter dismisses it instead of pressing
+    // whatever button the console's focus is on.
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+int ConsoleJobBridge::selected(Channel channel) const
+{
+    return selectedMirror_[channelIndex(channel)].load();
+}

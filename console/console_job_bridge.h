@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "job_console.h"
+
+class ConsoleChangeQueue;
+class ConsoleControls;
+class QWidget;
+class SecondTimer;
+
+// What a job does to the console, handed over from the job thread to the
+// console thread. Every change a job makes goes through postToConsole into the
+// ConsoleChangeQueue and is applied on the console thread, in call order.
+//
+// Why the job thread never calls Qt: the console's widgets, its timers and its
+// message boxes belong to the console thread, and Qt lets a widget be touched
+// from that thread only; the jobs are also standard C++ that build without Qt.
+// So a job's change is a plain closure put on a locked queue, and every Qt call
+// it leads to runs on the console thread.
+class ConsoleJobBridge : public JobConsole {
+public:
+    // jobActive tells whether a job may be making changes now.
+    ConsoleJobBridge(QWidget& console, const ConsoleControls& controls, std::array<SecondTimer*, 2> timers,
+                     std::function<bool()> jobActive);
+
+    // Console thread: a job is about to start.
+    void expectChanges();
+    // Whether a job's changes wait to be applied on the console thread.
+    bool hasPendingChanges() const;
+    // Console thread, from the data exchanges: the `selected` a job reads.
+    void mirrorSelected(Channel channel, int selected);
+
+    // Callable from the job thread and from the console thread.
+    void setStatus(Channel channel, const std::string& text) override;
+    void setRemainingTime(Channel channel, const std::string& text) override;
+    void enableCheckBox(Channel channel, bool enabled) override;
+    void startTimer(Channel channel) override;
+    void stopTimer(Channel channel) override;
+    // Returns once the operator has dismissed the box, which does not block the
+    // console's own input.
+    void showMessage(const std::string& text) override;
+    int selected(Channel channel) const override;
+
+private:
+    void postToConsole(std::function<void()> change);
+    void showJobMessageBox(const std::string& text, std::function<void()> dismissed);
+
+    QWidget& console_;
+    const ConsoleControls& controls_;
+    std::array<SecondTimer*, 2> timers_;
+    ConsoleChangeQueue* changes_;
+    std::array<std::atomic<int>, 2> selectedMirror_{};
+};

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Measures the console as the operator meets it and prints one table:
+#   scripts/bench.sh            5 repetitions, a 5-minute countdown check
+#   scripts/bench.sh --full     the same with the 30-minute countdown check
+#   scripts/bench.sh --short    1 short repetition: proves the benchmark works (CI)
+# Installs what is missing, builds plain (build/), starts a virtual screen (Xvfb)
+# and runs build/bin/pump-bench there: the real pump-console against
+# pump-simulator --pace. bench/README.md says what each figure is and how it is
+# taken. Exits 0 whatever the figures; nonzero only when the benchmark broke.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" != --inside ]; then
+  scripts/install-deps.sh bench
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target pump-console pump-simulator pump-bench pump-bench-countdown
+  # A /tmp and a network namespace of its own: the console's single-instance
+  # marker (in /tmp) and the X display's sockets then belong to the benchmark
+  # alone, so a console running elsewhere on this machine neither stops the
+  # benchmark's console from starting nor is disturbed by it.
+  if unshare --mount --net --map-root-user true 2>/dev/null; then
+    exec unshare --mount --net --map-root-user --propagation private \
+      sh -c 'mount -t tmpfs tmpfs /tmp && exec "$0" --inside "$@"' "$0" "$@"
+  fi
+  echo "bench: no private namespace here; a pump-console running elsewhere would stop the benchmark's" >&2
+else
+  shift
+fi
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A screen of its own, on the first free display number (Xvfb picks it).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
+
+build/bin/pump-bench "$@"
