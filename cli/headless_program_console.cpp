@@ -50,7 +50,7 @@ HeadlessProgramConsole::HeadlessProgramConsole(DosingState& state, std::string p
     : state_(state), programPath_(std::move(programPath))
 {
     for (Controls& controls : controls_)
-        controls.targetUnits.assign(DURATION_UNITS.begin(), DURATION_UNITS.end());
+        controls.targetUnits = targetUnitsOf(DURATION_MODE)->items;
     for (PumpChannelSettings& record : state_.records)
         applyDefaults(record);
     writeControls();

@@ -22,7 +22,7 @@ public:
 
     void readControls() override;
     void writeControls() override;
-    void refillTargetUnits(Channel channel, const std::vector<std::string>& items);
+    void refillTargetUnits(Channel channel, const std::vector<std::string>& items) override;
     void applyChannelSelection(Channel) override { readControls(); }
     void setStatus(Channel, const std::string&) override {}
     void showNotice(const std::string& text) override { error_ = text; }
