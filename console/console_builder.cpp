@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "caption_frame.h"
+#include "console_list.h"
 #include "dialog_units.h"
 
 using namespace ConsoleLayout;
@@ -23,10 +24,9 @@ QString withoutMnemonicMarks(const QString& text)
     return shown;
 }
 
-QWidget* createList(const LayoutEntry& entry, QWidget* parent)
+QWidget* createList(const LayoutEntry& entry, const DialogUnits& units, QWidget* parent)
 {
-    auto* list = new QComboBox(parent);
-    list->setEditable(false);
+    auto* list = new ConsoleList(units.toPixelsY(entry.h), parent);
     for (std::string_view item : initialItems(entry.id))
         list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
     list->setCurrentIndex(-1);
@@ -45,12 +45,12 @@ QWidget* createLabel(const LayoutEntry& entry, const QString& text, QWidget* par
     return label;
 }
 
-QWidget* createControl(const LayoutEntry& entry, QWidget* parent)
+QWidget* createControl(const LayoutEntry& entry, const DialogUnits& units, QWidget* parent)
 {
     const QString text = QString::fromUtf8(entry.text);
     switch (entry.kind) {
     case Kind::List:
-        return createList(entry, parent);
+        return createList(entry, units, parent);
     case Kind::Edit:
         return new QLineEdit(parent);
     case Kind::Check:
@@ -97,7 +97,7 @@ ConsoleControls buildConsoleControls(QWidget& console, const DialogUnits& units)
     using Table = std::span<const LayoutEntry> (*)();
     for (const Table table : {Table{&inputs}, Table{&statics}, Table{&frames}}) {
         for (const LayoutEntry& entry : table()) {
-            QWidget* widget = createControl(entry, &console);
+            QWidget* widget = createControl(entry, units, &console);
             widget->setGeometry(placeFor(entry, units, *widget));
             if (entry.id != NO_ID) {
                 widget->setObjectName(QString::number(entry.id));

@@ -1,23 +1,26 @@
 #include "console_change_queue.h"
 
-ConsoleChangeQueue::ConsoleChangeQueue(std::function<bool()> busy, QObject* parent)
-    : QObject(parent), busy_(std::move(busy))
+ConsoleChangeQueue::ConsoleChangeQueue(QObject* parent) : QObject(parent)
 {
-    connect(&timer_, &QTimer::timeout, this, &ConsoleChangeQueue::applyPending);
-    timer_.start(IDLE_INTERVAL_MS);
+    connect(&wakeUp_, &ConsoleWakeUp::woken, this, &ConsoleChangeQueue::applyPending);
 }
 
 void ConsoleChangeQueue::post(std::function<void()> change)
 {
-    const std::lock_guard lock(mutex_);
-    changes_.push_back(std::move(change));
+    bool firstOfBatch = false;
+    {
+        const std::lock_guard lock(mutex_);
+        firstOfBatch = changes_.empty();
+        changes_.push_back(std::move(change));
+    }
+    // Later changes of the batch ride on this wake: the console takes out all
+    // that are queued when it runs.
+    if (firstOfBatch)
+        wakeUp_.wake();
 }
 
 void ConsoleChangeQueue::applyPending()
 {
-    // The busy flag is read first: a job queues its last change before it
-    // clears its flag, so an idle answer means nothing more is on its way.
-    const bool busy = busy_();
     std::deque<std::function<void()>> changes;
     {
         const std::lock_guard lock(mutex_);
@@ -25,18 +28,10 @@ void ConsoleChangeQueue::applyPending()
     }
     for (auto& change : changes)
         change();
-    const int interval = busy ? BUSY_INTERVAL_MS : IDLE_INTERVAL_MS;
-    if (timer_.interval() != interval)
-        timer_.start(interval);
 }
 
 bool ConsoleChangeQueue::hasPending()
 {
     const std::lock_guard lock(mutex_);
     return !changes_.empty();
-}
-
-void ConsoleChangeQueue::expectChanges()
-{
-    timer_.start(BUSY_INTERVAL_MS);
 }

@@ -1,38 +1,31 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 
 #include <deque>
 #include <functional>
 #include <mutex>
 
+#include "console_wake_up.h"
+
 // Carries a job's console changes to the console thread in the order they were
-// made. The job thread only appends to a locked queue and calls nothing of Qt;
-// the console thread takes the changes out on a short timer, often while a job
-// is busy and rarely otherwise.
+// made. The job thread only appends to a locked queue and, for the first change
+// of a batch, wakes the console thread; it calls nothing of Qt. The console
+// thread applies the changes as soon as it runs; no timer looks for them.
 class ConsoleChangeQueue : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BUSY_INTERVAL_MS = 10;
-    static constexpr int IDLE_INTERVAL_MS = 100;
-
-    // busy tells whether a job may be making changes now.
-    ConsoleChangeQueue(std::function<bool()> busy, QObject* parent);
+    explicit ConsoleChangeQueue(QObject* parent);
 
     // Any thread.
     void post(std::function<void()> change);
-    // Console thread: applies every change queued so far, then picks the pace
-    // of the next look.
+    // Console thread: applies every change queued so far.
     void applyPending();
-    // Console thread: a job is about to start, look often from now on.
-    void expectChanges();
     // Whether changes wait to be applied.
     bool hasPending();
 
 private:
-    std::function<bool()> busy_;
-    QTimer timer_;
+    ConsoleWakeUp wakeUp_;
     std::mutex mutex_;
     std::deque<std::function<void()>> changes_;
 };

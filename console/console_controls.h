@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <map>
+
+#include "console_list.h"
 
 // The console's addressed controls by their layout id (see console_layout.h),
 // with the type each kind of control has.
@@ -22,7 +23,7 @@ public:
         return found == byId_.end() ? nullptr : found->second;
     }
 
-    QComboBox* list(int id) const { return get<QComboBox>(id); }
+    ConsoleList* list(int id) const { return get<ConsoleList>(id); }
     QLineEdit* edit(int id) const { return get<QLineEdit>(id); }
     QLabel* label(int id) const { return get<QLabel>(id); }
     QCheckBox* check(int id) const { return get<QCheckBox>(id); }

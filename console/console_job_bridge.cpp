@@ -13,7 +13,9 @@
 #include "console_change_queue.h"
 #include "console_controls.h"
 #include "console_layout.h"
+#include "message_box_caption.h"
 #include "second_timer.h"
+#include "show_in_front.h"
 
 using namespace ConsoleLayout;
 
@@ -24,15 +26,9 @@ QString toQt(const std::string& text) { return QString::fromStdString(text); }
 } // namespace
 
 ConsoleJobBridge::ConsoleJobBridge(QWidget& console, const ConsoleControls& controls,
-                                   std::array<SecondTimer*, 2> timers, std::function<bool()> jobActive)
-    : console_(console), controls_(controls), timers_(timers),
-      changes_(new ConsoleChangeQueue(std::move(jobActive), &console))
+                                   std::array<SecondTimer*, 2> timers)
+    : console_(console), controls_(controls), timers_(timers), changes_(new ConsoleChangeQueue(&console))
 {
-}
-
-void ConsoleJobBridge::expectChanges()
-{
-    changes_->expectChanges();
 }
 
 bool ConsoleJobBridge::hasPendingChanges() const
@@ -43,6 +39,14 @@ bool ConsoleJobBridge::hasPendingChanges() const
 void ConsoleJobBridge::mirrorSelected(Channel channel, int selected)
 {
     selectedMirror_[channelIndex(channel)] = selected;
+}
+
+bool ConsoleJobBridge::bringMessageForward()
+{
+    if (!openMessage_ || !openMessage_->isVisible())
+        return false;
+    showInFront(*openMessage_);
+    return true;
 }
 
 void ConsoleJobBridge::postToConsole(std::function<void()> change)
@@ -116,16 +120,17 @@ void ConsoleJobBridge::showJobMessageBox(const std::string& text, std::function<
     auto* box = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), toQt(text),
                                 QMessageBox::Ok, &console_);
     box->setWindowModality(Qt::NonModal);
+    fitBoxToCaption(*box);
     QObject::connect(box, &QDialog::finished, box, [box, dismissed] {
         dismissed();
         box->deleteLater();
     });
     QObject::connect(box, &QObject::destroyed, [dismissed] { dismissed(); });
-    // The box takes the keyboard, so Enter dismisses it instead of pressing
-    // whatever button the console's focus is on.
-    box->show();
-    box->raise();
-    box->activateWindow();
+    // In front with the keyboard, so Enter dismisses it instead of pressing
+    // whatever button the console's focus is on; behind a file dialog or
+    // another box that is open, it comes forward as soon as that closes.
+    openMessage_ = box;
+    showInFront(*box);
 }
 
 int ConsoleJobBridge::selected(Channel channel) const

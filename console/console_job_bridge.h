@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <array>
 #include <atomic>
 #include <functional>
@@ -9,6 +11,7 @@
 
 class ConsoleChangeQueue;
 class ConsoleControls;
+class QMessageBox;
 class QWidget;
 class SecondTimer;
 
@@ -23,16 +26,15 @@ class SecondTimer;
 // it leads to runs on the console thread.
 class ConsoleJobBridge : public JobConsole {
 public:
-    // jobActive tells whether a job may be making changes now.
-    ConsoleJobBridge(QWidget& console, const ConsoleControls& controls, std::array<SecondTimer*, 2> timers,
-                     std::function<bool()> jobActive);
+    ConsoleJobBridge(QWidget& console, const ConsoleControls& controls, std::array<SecondTimer*, 2> timers);
 
-    // Console thread: a job is about to start.
-    void expectChanges();
     // Whether a job's changes wait to be applied on the console thread.
     bool hasPendingChanges() const;
     // Console thread, from the data exchanges: the `selected` a job reads.
     void mirrorSelected(Channel channel, int selected);
+    // Console thread: while a job's message box is open, brings it in front with
+    // the keyboard and returns true; false when none is open.
+    bool bringMessageForward();
 
     // Callable from the job thread and from the console thread.
     void setStatus(Channel channel, const std::string& text) override;
@@ -54,4 +56,5 @@ private:
     std::array<SecondTimer*, 2> timers_;
     ConsoleChangeQueue* changes_;
     std::array<std::atomic<int>, 2> selectedMirror_{};
+    QPointer<QMessageBox> openMessage_;
 };

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QShortcutEvent>
 #include <QWidget>
 
 namespace {
@@ -55,6 +57,13 @@ bool passesUnfiltered(const QKeyEvent& event)
         || event.key() == Qt::Key_Alt || event.key() == Qt::Key_AltGr;
 }
 
+// A comma typed for a number is meant as its decimal point, on the main
+// keyboard or the keypad.
+bool isDecimalComma(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Comma && !event.modifiers().testFlag(Qt::ControlModifier);
+}
+
 } // namespace
 
 bool isPermittedKey(const QKeyEvent& event)
@@ -83,6 +92,8 @@ bool ConsoleKeyFilter::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
+    if (event->type() == QEvent::Shortcut)
+        return pressAtOnce(watched, static_cast<const QShortcutEvent&>(*event));
     const bool keyDown = event->type() == QEvent::KeyPress;
     // A shortcut override that is claimed keeps a filtered key from reaching any
     // shortcut; the key press that follows is then swallowed.
@@ -90,9 +101,33 @@ bool ConsoleKeyFilter::eventFilter(QObject* watched, QEvent* event)
     if (!keyDown && !shortcutCheck)
         return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (passesUnfiltered(key) || isPermittedKey(key) || !belongsToConsole(watched))
+    if (passesUnfiltered(key) || !belongsToConsole(watched))
+        return false;
+    if (isDecimalComma(key)) {
+        if (keyDown)
+            typeDecimalPoint(watched, key);
+        event->accept();
+        return true;
+    }
+    if (isPermittedKey(key))
         return false;
     event->accept();
+    return true;
+}
+
+void ConsoleKeyFilter::typeDecimalPoint(QObject* watched, const QKeyEvent& comma)
+{
+    QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, comma.modifiers(), QStringLiteral("."),
+                    comma.isAutoRepeat(), static_cast<quint16>(comma.count()));
+    QCoreApplication::sendEvent(watched, &point);
+}
+
+bool ConsoleKeyFilter::pressAtOnce(QObject* watched, const QShortcutEvent& shortcut) const
+{
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button || shortcut.isAmbiguous() || !belongsToConsole(button))
+        return false;
+    button->click();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QKeyEvent;
+class QShortcutEvent;
 class QWidget;
 
 // Whether a key-down may reach the console: Backspace, Tab, Enter, Shift, Ctrl,
@@ -13,8 +14,11 @@ bool isPermittedKey(const QKeyEvent& event);
 // Sees every key press meant for the console or one of its controls (its open
 // lists included) before anything else, and swallows those whose key is not
 // permitted, so they do nothing at all, and drops text composed by an input
-// method. Keys pressed with Alt (without Ctrl) pass. Other windows (message
-// boxes, file and port dialogs, context menus) take all keys.
+// method. A comma enters the decimal point, since every edit of the console holds
+// a number. Keys pressed with Alt (without Ctrl) pass, and a mnemonic presses its
+// button at once, without the animated click that would come a tenth of a second
+// later. Other windows (message boxes, file and port dialogs, context menus) take
+// all keys.
 class ConsoleKeyFilter : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +29,8 @@ protected:
 
 private:
     bool belongsToConsole(QObject* watched) const;
+    static void typeDecimalPoint(QObject* watched, const QKeyEvent& comma);
+    bool pressAtOnce(QObject* watched, const QShortcutEvent& shortcut) const;
 
     QWidget& console_;
 };

@@ -32,12 +32,12 @@ void connectChannel(PumpConsoleDialog& console, const ConsoleControls& controls,
 {
     const ChannelControls& c = channelControls(channel);
     auto preview = [&console, channel] { previewRemainingTime(console.state(), channel, console); };
-    QObject::connect(controls.list(c.syringeVolume), &QComboBox::activated, &console,
+    QObject::connect(controls.list(c.syringeVolume), &ConsoleList::selectionChanged, &console,
                      [&console, channel] { selectSyringe(console.state(), channel, console); });
-    QObject::connect(controls.list(c.targetMode), &QComboBox::activated, &console,
+    QObject::connect(controls.list(c.targetMode), &ConsoleList::selectionChanged, &console,
                      [&console, channel] { changeTargetMode(console.state(), channel, console); });
-    QObject::connect(controls.list(c.flowUnit), &QComboBox::activated, &console, preview);
-    QObject::connect(controls.list(c.targetUnit), &QComboBox::activated, &console, preview);
+    QObject::connect(controls.list(c.flowUnit), &ConsoleList::selectionChanged, &console, preview);
+    QObject::connect(controls.list(c.targetUnit), &ConsoleList::selectionChanged, &console, preview);
     QObject::connect(controls.edit(c.flowRate), &QLineEdit::textChanged, &console, preview);
     QObject::connect(controls.edit(c.targetValue), &QLineEdit::textChanged, &console, preview);
     QObject::connect(controls.check(c.selected), &QCheckBox::clicked, &console,

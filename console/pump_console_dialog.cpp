@@ -47,7 +47,7 @@ PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(
         connect(timer, &SecondTimer::ticked, this, [this, channel] { tick(state_, timerId(channel), *this); });
     }
     qApp->installEventFilter(new ConsoleKeyFilter(*this));
-    jobBridge_ = std::make_unique<ConsoleJobBridge>(*this, controls_, timers_, [this] { return flags_.jobActive(); });
+    jobBridge_ = std::make_unique<ConsoleJobBridge>(*this, controls_, timers_);
     runner_ = std::make_unique<JobRunner>(flags_, *jobBridge_, jobs);
     connectConsoleRoutes(*this, controls_);
 
@@ -104,12 +104,11 @@ void PumpConsoleDialog::readControls()
 namespace {
 
 // Selects the first item from the top that begins with the text, regardless of
-// case; without such an item the selection stays as it was.
+// case, so an empty text selects the first item; without such an item the
+// selection stays as it was.
 void selectByPrefix(QComboBox& list, const std::string& text)
 {
     const QString prefix = toQt(text);
-    if (prefix.isEmpty())
-        return;
     for (int i = 0; i < list.count(); ++i) {
         if (list.itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
             list.setCurrentIndex(i);
@@ -171,17 +170,14 @@ void PumpConsoleDialog::applyChannelSelection(Channel channel)
 void PumpConsoleDialog::startRun()
 {
     const RunVerdict verdict = planRun(state_, flags_, *this);
-    if (verdict.goAhead()) {
-        jobBridge_->expectChanges();
+    if (verdict.goAhead())
         runner_->startRunJob(state_.plans);
-    }
     else
         showAppMessage(*verdict.refusal);
 }
 
 void PumpConsoleDialog::startHome()
 {
-    jobBridge_->expectChanges();
     if (const auto refusal = homeCommand(flags_, state_, *runner_))
         showAppMessage(*refusal);
 }
@@ -212,7 +208,10 @@ void PumpConsoleDialog::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        followEnterChain(*this, controls_);
+        // While a job's box is open, Enter is meant for the box: it comes
+        // forward with the keyboard, and no button of the console is pressed.
+        if (!jobBridge_->bringMessageForward())
+            followEnterChain(*this, controls_);
         return;
     case Qt::Key_Escape:
         return; // the keyboard never cancels the console

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "console_change_queue.h"
 #include "console_job_bridge.h"
 #include "console_layout.h"
 #include "job_runner.h"
@@ -61,10 +60,12 @@ private:
     QTimer poll_;
 };
 
-// Long enough for the console to have taken in every change a job has queued.
+// Lets the console take in every change a job has queued so far: the first
+// change of a batch wakes the console thread, and one pass of its event loop
+// applies the whole queue.
 inline void settle()
 {
-    QTest::qWait(ConsoleChangeQueue::IDLE_INTERVAL_MS + 20);
+    QCoreApplication::processEvents();
 }
 
 // Waits until the console has applied every change its jobs queued so far.

@@ -23,7 +23,7 @@ const ListWriteCase LIST_WRITE_CASES[] = {
     {"first from the top", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "1", "10ul"},
     {"any letter case", &PumpChannelSettings::flowUnit, FLOW_UNIT_A, "ML/HR", "ml/hr"},
     {"no match keeps", &PumpChannelSettings::targetUnit, TARGET_UNIT_A, "ml", "Minute"},
-    {"empty keeps", &PumpChannelSettings::targetMode, TARGET_MODE_A, "", "Duration"},
+    {"empty selects the first item", &PumpChannelSettings::targetUnit, TARGET_UNIT_A, "", "Second"},
 };
 
 class ListWrite : public ConsoleFixture, public testing::WithParamInterface<ListWriteCase> {};

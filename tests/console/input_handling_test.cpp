@@ -77,7 +77,7 @@ const TypingCase TYPING_CASES[] = {
     {"main full stop", {{Qt::Key_1, NONE}, {Qt::Key_Period, NONE}, {Qt::Key_5, NONE}}, "1.5"},
     {"keypad", {{Qt::Key_1, KEYPAD}, {Qt::Key_Period, KEYPAD}, {Qt::Key_5, KEYPAD}}, "1.5"},
     {"minus", {{Qt::Key_Minus, NONE}, {Qt::Key_1, NONE}}, "1"},
-    {"plus comma slash", {{Qt::Key_Plus, NONE}, {Qt::Key_Comma, NONE}, {Qt::Key_Slash, NONE}}, ""},
+    {"plus and slash", {{Qt::Key_Plus, NONE}, {Qt::Key_Slash, NONE}}, ""},
     {"shift with a digit", {{Qt::Key_2, Qt::ShiftModifier}}, "2"},
     {"backspace", {{Qt::Key_7, NONE}, {Qt::Key_8, NONE}, {Qt::Key_Backspace, NONE}}, "7"},
     {"home is ignored", {{Qt::Key_4, NONE}, {Qt::Key_Home, NONE}, {Qt::Key_2, NONE}}, "42"},
@@ -134,19 +134,16 @@ TEST_F(KeyFilterTest, EscapeNeverClosesTheConsoleNorAnOpenList)
 TEST_F(KeyFilterTest, AltWithTheUnderlinedLetterPressesTheButton)
 {
     RecordingCommands commands(*console);
-    // A mnemonic presses its button visibly, so the click comes a moment later.
     for (Qt::Key key : {Qt::Key_L, Qt::Key_A, Qt::Key_V}) {
-        const std::size_t before = commands.calls.size();
         edit(FLOW_RATE_A)->setFocus();
         QTest::keyClick(edit(FLOW_RATE_A), key, Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return commands.calls.size() > before; }, 2000));
     }
     EXPECT_EQ(commands.calls, (std::vector<std::string>{"load", "saveAs", "save"}));
     EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("0.001"));
 
     edit(FLOW_RATE_A)->setFocus();
     QTest::keyClick(edit(FLOW_RATE_A), Qt::Key_X, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !console->isVisible(); }, 2000));
+    EXPECT_FALSE(console->isVisible());
     EXPECT_EQ(console->result(), QDialog::Accepted);
 }
 

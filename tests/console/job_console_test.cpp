@@ -94,3 +94,12 @@ TEST_F(JobConsoleTest, SelectionIsReadSafelyWhileTheOperatorClicks)
     job.join();
     EXPECT_EQ(console->jobBridge().selected(Channel::A), 1);
 }
+
+TEST_F(JobConsoleTest, ChangeIsAppliedAtTheConsolesNextPassWithoutWaitingForATimer)
+{
+    for (const char* text : {"Moving Forward", "Program Completed"}) {
+        std::thread([&] { console->jobBridge().setStatus(Channel::A, text); }).join();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label(STATUS_A)->text(), QString::fromUtf8(text));
+    }
+}
