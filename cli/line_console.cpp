@@ -53,7 +53,11 @@ void LineConsole::setStatus(Channel channel, const std::string& text)
     const RunMoment at = RunMoment::now();
     std::lock_guard lock(mutex_);
     timeline_.statusChanged(channel, text, at);
-    printLine(at, std::string(channel == Channel::A ? "A: " : "B: ") + text);
+    // A status line set again to the text it shows does not change.
+    std::string& shown = statusShown_[channelIndex(channel)];
+    if (text != shown)
+        printLine(at, std::string(channel == Channel::A ? "A: " : "B: ") + text);
+    shown = text;
 }
 
 void LineConsole::startTimer(Channel channel)

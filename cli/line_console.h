@@ -12,7 +12,8 @@
 #include "run_timeline.h"
 
 // The run job's console as lines of text: each status change and each message
-// is one line with the time of day. On a terminal a live line below them shows
+// is one line with the time of day (a status set again to the same text is no
+// change and prints nothing; the timeline still has it). On a terminal a live line below them shows
 // each running channel's remaining time. Messages need no answer, so
 // showMessage returns at once. The job calls it from its thread, the live line
 // is redrawn from the main thread.
@@ -48,6 +49,7 @@ private:
     mutable std::mutex mutex_;
     RunTimeline timeline_;
     std::array<std::chrono::steady_clock::time_point, 2> countdownStopped_{};
+    std::array<std::string, 2> statusShown_;
 };
 
 // The live line's text: each selected channel's remaining time, "A 00 : 01 : 05".
