@@ -20,11 +20,10 @@ bool beginsWith(std::string_view item, std::string_view prefix)
     return true;
 }
 
+// An empty text begins every item, so it shows the first.
 template <typename Items>
 void showInList(const Items& items, const std::string& text, std::string& shown)
 {
-    if (text.empty())
-        return;
     for (const auto& item : items) {
         if (beginsWith(item, text)) {
             shown = std::string(item);

@@ -61,6 +61,8 @@ const LoadCase loadCases[] = {
      {"10ml", "14.5", "100", "ul/min", "T_Volume", "5", "ul", "", 1}},
     {"AUnitTheModeDoesNotOfferBecomesItsForcedOne", "10ml\n14.5\n100\nul/min\nT_Volume\n5\nHour\n1\n",
      {"10ml", "14.5", "100", "ul/min", "T_Volume", "5", "ml", "", 1}},
+    {"EmptyListValuesTakeTheFirstItem", "\n14.5\n100\n\n\n5\n\n1\n",
+     {"10ul", "14.5", "100", "ul/hr", "Duration", "5", "Second", "", 1}},
     {"SelectedTwoTicksTheBox", "10ul\n1\n1\nul/hr\nDuration\n1\nSecond\n2\n",
      {"10ul", "1", "1", "ul/hr", "Duration", "1", "Second", "", 1}},
     {"SelectedOutOfRangeLeavesItClear", "10ul\n1\n1\nul/hr\nDuration\n1\nSecond\n3\n",
