@@ -60,10 +60,11 @@ std::variant<DosingState, std::string> loadProgram(const RunOptions& options)
     return state;
 }
 
-// Runs the job and waits for its end; Ctrl-C and SIGTERM press STOP meanwhile.
+// Runs the job and waits for its end; Ctrl-C and SIGTERM press STOP meanwhile,
+// through the runner as the console's STOP button does, so a waiting job wakes.
 // The job's end is taken on the link thread, the moment the job returns.
-RunMoment runJob(JobRunner& runner, SerialLink& link, JobFlags& flags, LineConsole& console,
-                 const std::array<RunPlan, 2>& plans, StopSignals& stopSignals)
+RunMoment runJob(JobRunner& runner, SerialLink& link, LineConsole& console, const std::array<RunPlan, 2>& plans,
+                 StopSignals& stopSignals)
 {
     std::promise<RunMoment> ended;
     auto end = ended.get_future();
@@ -73,22 +74,25 @@ RunMoment runJob(JobRunner& runner, SerialLink& link, JobFlags& flags, LineConso
         pollfd signal{stopSignals.fd(), POLLIN, 0};
         ::poll(&signal, 1, LIVE_LINE_PERIOD_MS);
         if (stopSignals.take())
-            stopCommand(flags);
+            runner.stop();
         if (end.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             return end.get();
         console.refreshLiveLine();
     }
 }
 
-// Opens the port; on failure says why on standard error.
+// Opens the port; on failure says so and why on standard error, as the
+// console's message box does.
 bool openPort(SerialLink& link, const RunOptions& options, std::string& devicePath)
 {
     const std::string portName = options.portName ? *options.portName : SettingsFile::readPortName(SettingsFile::path());
     devicePath = devicePathForPortName(portName);
-    std::string failure;
-    if (link.open(portName, &failure))
+    const PortOpenResult result = link.open(portName);
+    if (result)
         return true;
-    std::cerr << "COM port open failed!\n" << devicePath << ": " << failure << '\n';
+    std::cerr << "COM port open failed!\n";
+    for (const std::string& line : result.explanation())
+        std::cerr << line << '\n';
     return false;
 }
 
@@ -111,7 +115,7 @@ int runProgram(const RunOptions& options, const DosingState& state, JobFlags& fl
     LineConsole console(state.records, state.plans, stdout, ::isatty(STDOUT_FILENO) == 1);
     JobRunner runner(flags, console, link);
     record.start = RunMoment::now();
-    record.end = runJob(runner, link, flags, console, state.plans, stopSignals);
+    record.end = runJob(runner, link, console, state.plans, stopSignals);
     console.endLiveLine();
 
     const RunTimeline timeline = console.timeline();

@@ -165,6 +165,7 @@ void PumpConsoleDialog::applyChannelSelection(Channel channel)
     const bool enabled = state_.record(channel).selected != 0;
     for (int id : panelControls(channel))
         control(id)->setEnabled(enabled);
+    runner_->selectionChanged();
 }
 
 void PumpConsoleDialog::startRun()
@@ -182,7 +183,7 @@ void PumpConsoleDialog::startHome()
         showAppMessage(*refusal);
 }
 
-void PumpConsoleDialog::requestStop() { stopCommand(flags_); }
+void PumpConsoleDialog::requestStop() { runner_->stop(); }
 
 void PumpConsoleDialog::setStatus(Channel channel, const std::string& text)
 {

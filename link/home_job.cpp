@@ -16,6 +16,7 @@ void HomeJob::run(PumpPort& port)
 {
     flags_.homeActive = true;
     PumpProtocol protocol(port);
+    protocol.startConversation();
     if (!protocol.connect()) {
         reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
         flags_.homeActive = false;
@@ -62,7 +63,7 @@ HomeJob::Wait HomeJob::waitForHome(PumpProtocol& protocol)
     for (;;) {
         if (flags_.stopRequested)
             return Wait::Stopped;
-        const auto event = protocol.pollEvent();
+        const auto event = protocol.waitEvent();
         if (event.lineFailed)
             return Wait::LineFailed;
         if (event.lastByte == REPLY_HOME_DONE)

@@ -11,4 +11,8 @@ public:
     virtual ~JobQueue() = default;
     // Hands the job over to run with the link's port; returns at once.
     virtual void post(std::function<void(PumpPort&)> job) = 0;
+    // Ends the running job's wait on the line at once, so that it looks at the
+    // stop request and the channel selection again. Safe from any thread. A
+    // queue whose jobs never wait on a line has nothing to wake.
+    virtual void wake() {}
 };

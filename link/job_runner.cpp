@@ -22,6 +22,19 @@ void JobRunner::startHomeJob()
     jobs_.post([job = HomeJob(flags_, console_)](PumpPort& port) mutable { job.run(port); });
 }
 
+void JobRunner::stop()
+{
+    stopCommand(flags_);
+    if (flags_.jobActive())
+        jobs_.wake();
+}
+
+void JobRunner::selectionChanged()
+{
+    if (flags_.jobActive())
+        jobs_.wake();
+}
+
 std::optional<std::string> homeCommand(JobFlags& flags, const DosingState& state, JobRunner& runner)
 {
     flags.stopRequested = false;

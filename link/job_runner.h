@@ -21,6 +21,10 @@ public:
 
     void startRunJob(const std::array<RunPlan, 2>& plans);
     void startHomeJob();
+    // STOP: raises the stop request while a job is active and wakes the job to act on it.
+    void stop();
+    // A channel check box changed: the active job reads the selection again.
+    void selectionChanged();
 
 private:
     JobFlags& flags_;

@@ -29,6 +29,13 @@ void JobThread::post(std::function<void(PumpPort&)> job)
     changed_.notify_all();
 }
 
+void JobThread::wake()
+{
+    const std::lock_guard lock(mutex_);
+    if (port_)
+        port_->wake();
+}
+
 void JobThread::waitUntilIdle()
 {
     std::unique_lock lock(mutex_);
@@ -40,10 +47,13 @@ void JobThread::serve()
     const std::unique_ptr<PumpPort> ownPort = makePort_ ? makePort_() : nullptr;
     PumpPort& port = ownPort ? *ownPort : *borrowedPort_;
     std::unique_lock lock(mutex_);
+    port_ = &port;
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty())
+        if (jobs_.empty()) {
+            port_ = nullptr; // before an own port goes
             return;
+        }
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
         busy_ = true;

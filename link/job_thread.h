@@ -26,6 +26,7 @@ public:
     JobThread& operator=(const JobThread&) = delete;
 
     void post(std::function<void(PumpPort&)> job) override;
+    void wake() override;
     // Blocks until every job posted so far has finished.
     void waitUntilIdle();
 
@@ -35,6 +36,7 @@ private:
     PortFactory makePort_;
     PumpPort* borrowedPort_ = nullptr;
     std::mutex mutex_;
+    PumpPort* port_ = nullptr; // the port in use, for wake(); under mutex_
     std::condition_variable changed_;
     std::deque<std::function<void(PumpPort&)>> jobs_;
     bool busy_ = false;

@@ -2,6 +2,17 @@
 
 #include <cmath>
 
+std::optional<Channel> eventChannel(std::uint8_t byte)
+{
+    switch (byte) {
+    case REPLY_FAR_LIMIT_A:
+    case REPLY_DONE_A: return Channel::A;
+    case REPLY_FAR_LIMIT_B:
+    case REPLY_DONE_B: return Channel::B;
+    default: return std::nullopt;
+    }
+}
+
 std::uint16_t timerCountBits(double timerCount)
 {
     // -2^63 is exact as a double; 2^63 is the first value past the range.
@@ -35,12 +46,17 @@ void PumpProtocol::send(std::uint8_t byte)
     port_.sendByte(transmitByte_);
 }
 
-Poll PumpProtocol::receive()
+Poll PumpProtocol::keep(Poll poll)
 {
-    const Poll poll = port_.pollByte();
     if (poll.status == Poll::Status::Byte)
         lastByte_ = poll.byte;
     return poll;
+}
+
+void PumpProtocol::startConversation()
+{
+    port_.reopenIfFailed();
+    port_.discardInput();
 }
 
 bool PumpProtocol::connect()
@@ -48,7 +64,7 @@ bool PumpProtocol::connect()
     send(CMD_CONNECT);
     lastByte_ = 0;
     for (int polls = 0; polls < CONNECT_POLLS; ++polls) {
-        if (receive().status == Poll::Status::LineFailed)
+        if (keep(port_.pollByte()).status == Poll::Status::LineFailed)
             return false;
         if (lastByte_ == REPLY_CONNECTED)
             break;
@@ -62,7 +78,7 @@ WaitOutcome PumpProtocol::exchange(std::uint8_t command, std::uint8_t expected)
     lastByte_ = 0;
     const auto deadline = port_.now() + std::chrono::milliseconds(ACK_TIMEOUT_MS);
     for (;;) {
-        if (receive().status == Poll::Status::LineFailed)
+        if (keep(port_.waitByte(deadline)).status == Poll::Status::LineFailed)
             return WaitOutcome::LineFailed;
         if (lastByte_ == expected)
             return WaitOutcome::Acked;
@@ -105,8 +121,8 @@ WaitOutcome PumpProtocol::stopHome()
     return exchange(CMD_STOP, REPLY_HOME_DONE);
 }
 
-PumpProtocol::EventPoll PumpProtocol::pollEvent()
+PumpProtocol::EventPoll PumpProtocol::waitEvent()
 {
-    const bool failed = receive().status == Poll::Status::LineFailed;
+    const bool failed = keep(port_.waitByte(PumpPort::NO_DEADLINE)).status == Poll::Status::LineFailed;
     return {lastByte_, failed};
 }

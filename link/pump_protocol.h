@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "channel.h"
 #include "pump_port.h"
@@ -41,6 +42,9 @@ enum PumpReply : std::uint8_t {
     REPLY_SELECTED_B = 80,
 };
 
+// The channel a run event (far limit, completion) is about; none for any other byte.
+std::optional<Channel> eventChannel(std::uint8_t byte);
+
 // The eight bytes of a channel's parameter block, most significant byte first:
 // timer count (2), duration in hundredths of a second (4), prescaler (2).
 std::array<std::uint8_t, 8> parameterBlock(const RunPlan& plan);
@@ -68,6 +72,10 @@ public:
 
     explicit PumpProtocol(PumpPort& port) : port_(port) {}
 
+    // Opens a failed line again, then drops whatever it buffered before this
+    // conversation (a late event byte of the last run, noise), so that only a
+    // pump that answers now counts.
+    void startConversation();
     // Probes the pump: true when any byte came back within the polls.
     bool connect();
     // Sends the command and discards every byte until the expected one arrives,
@@ -79,14 +87,15 @@ public:
     WaitOutcome stopRun();
     WaitOutcome stopHome();
     void clearReceived() { lastByte_ = 0; }
-    // Polls once; lastByte is the previous byte again when nothing arrived.
-    EventPoll pollEvent();
+    // Blocks until a byte comes, the line fails or the port is woken; lastByte
+    // is the previous byte again when woken without a byte.
+    EventPoll waitEvent();
 
     std::uint8_t lastByte() const { return lastByte_; }
 
 private:
     void send(std::uint8_t byte);
-    Poll receive();
+    Poll keep(Poll poll);
 
     PumpPort& port_;
     std::uint8_t transmitByte_ = 0;

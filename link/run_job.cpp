@@ -13,6 +13,7 @@ void RunJob::run(PumpPort& port)
 {
     flags_.runActive = true;
     PumpProtocol protocol(port);
+    protocol.startConversation();
     if (!protocol.connect()) {
         reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
         flags_.runActive = false;
@@ -46,6 +47,7 @@ bool RunJob::transfer(PumpProtocol& protocol, JobCheckBoxes& boxes)
             continue;
         if (protocol.sendChannelPlan(channel, plans_[channelIndex(channel)]) != WaitOutcome::Acked)
             return false;
+        started_[channelIndex(channel)] = true;
         console_.setStatus(channel, "Moving Forward");
         boxes.disable(otherChannel(channel));
     }
@@ -72,7 +74,7 @@ bool RunJob::followRun(PumpProtocol& protocol)
     for (;;) {
         if (flags_.stopRequested)
             return true;
-        const auto event = protocol.pollEvent();
+        const auto event = protocol.waitEvent();
         if (event.lineFailed)
             return false;
         actOnEvent(event.lastByte);
@@ -81,9 +83,13 @@ bool RunJob::followRun(PumpProtocol& protocol)
     }
 }
 
-// A poll that received nothing repeats the previous byte: each event acts once.
+// A wake-up without a byte repeats the previous byte: each event acts once.
+// The line has no framing, so noise can look like an event; one for a channel
+// this run did not start cannot be the pump's and is dropped.
 void RunJob::actOnEvent(std::uint8_t byte)
 {
+    if (const auto channel = eventChannel(byte); !channel || !started_[channelIndex(*channel)])
+        return;
     switch (byte) {
     case REPLY_FAR_LIMIT_A: reachFarLimit(Channel::A); break;
     case REPLY_FAR_LIMIT_B: reachFarLimit(Channel::B); break;

@@ -36,6 +36,7 @@ private:
     JobFlags& flags_;
     JobConsole& console_;
     std::array<RunPlan, 2> plans_;
+    std::array<bool, 2> started_{};
     std::array<bool, 2> farLimit_{};
     std::array<bool, 2> done_{};
 };

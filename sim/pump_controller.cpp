@@ -72,9 +72,18 @@ double PumpController::stepRate(std::uint16_t timerCount, std::uint16_t prescale
     return period == 0 ? 0.0 : double(timerHz) / double(period);
 }
 
+void PumpController::powerOff()
+{
+    stopAll();
+    entry_.reset();
+    delayedReplies_.clear();
+    lateRunEnds_.clear();
+    poweredOn_ = false;
+}
+
 void PumpController::receive(std::uint8_t byte)
 {
-    if (!lineUp_)
+    if (!lineUp_ || !poweredOn_)
         return;
     if (entry_)
         receiveParameter(byte);
@@ -250,10 +259,12 @@ std::optional<PumpController::Duration> PumpController::nextEventTime() const
         consider(entry_->lastByteAt + options_.parameterTimeout);
     if (!delayedReplies_.empty())
         consider(delayedReplies_.front().at);
+    if (!lateRunEnds_.empty())
+        consider(lateRunEnds_.front());
     if (lineUp_) {
         if (options_.faults.hangUpAfter)
             consider(*options_.faults.hangUpAfter);
-        if (options_.faults.noisePerSecond > 0)
+        if (poweredOn_ && options_.faults.noisePerSecond > 0)
             consider(nextNoiseAt());
     }
     return next;
@@ -269,8 +280,12 @@ void PumpController::processDue()
         sendToHost(delayedReplies_.front().byte);
         delayedReplies_.pop_front();
     }
+    while (!lateRunEnds_.empty() && lateRunEnds_.front() <= now_) {
+        sendToHost(REPLY_RUN_END);
+        lateRunEnds_.pop_front();
+    }
     finishChannels();
-    while (lineUp_ && options_.faults.noisePerSecond > 0 && nextNoiseAt() <= now_) {
+    while (lineUp_ && poweredOn_ && options_.faults.noisePerSecond > 0 && nextNoiseAt() <= now_) {
         sendToHost(NOISE_BYTES[noiseSent_ % std::size(NOISE_BYTES)]);
         ++noiseSent_;
     }
@@ -292,7 +307,10 @@ void PumpController::finishChannels()
         return;
     if (std::any_of(channels_.begin(), channels_.end(), [](const ChannelState& s) { return s.motion != Motion::None; }))
         return;
-    sendToHost(mode_ == Mode::Homing ? REPLY_HOME_DONE : REPLY_RUN_END);
+    if (mode_ == Mode::Running && options_.faults.lateRunEnd)
+        lateRunEnds_.push_back(now_ + *options_.faults.lateRunEnd);
+    else
+        sendToHost(mode_ == Mode::Homing ? REPLY_HOME_DONE : REPLY_RUN_END);
     mode_ = Mode::Idle;
 }
 
@@ -318,7 +336,7 @@ void PumpController::acknowledge(std::uint8_t byte)
 
 void PumpController::sendToHost(std::uint8_t byte)
 {
-    if (!lineUp_ || options_.faults.silent)
+    if (!lineUp_ || !poweredOn_ || options_.faults.silent)
         return;
     output_.push_back({now_, byte});
 }

@@ -18,6 +18,7 @@ struct PumpFaults {
     int dropParameterAck = 0;         // parameter position 1..8 whose acknowledgement is never sent; 0: none
     double noisePerSecond = 0;        // meaningless bytes sent at this steady rate; 0: none
     std::optional<Duration> hangUpAfter;  // the line goes away at this controller time
+    std::optional<Duration> lateRunEnd;   // a run that ends by itself sends its run end this much later
 };
 
 struct PumpControllerOptions {
@@ -62,6 +63,9 @@ public:
 
     // A byte from the host, arriving at the current controller time.
     void receive(std::uint8_t byte);
+    // Switched off: the plungers stop where they are and nothing is heard or
+    // sent any more, while the line itself stays up.
+    void powerOff();
     void advanceTo(Duration time);
     void advance(Duration step) { advanceTo(now_ + step); }
     // The bytes sent to the host since the last call, oldest first.
@@ -74,6 +78,7 @@ public:
 
     Mode mode() const { return mode_; }
     bool lineUp() const { return lineUp_; }
+    bool poweredOn() const { return poweredOn_; }
     bool moving(Channel channel) const;
     std::int64_t positionSteps(Channel channel) const;
     double positionMm(Channel channel) const;
@@ -136,8 +141,10 @@ private:
     std::array<ChannelState, 2> channels_;
     std::optional<ParameterEntry> entry_;
     bool lineUp_ = true;
+    bool poweredOn_ = true;
     int acknowledgements_ = 0;
     std::int64_t noiseSent_ = 0;
     std::deque<Output> delayedReplies_;
+    std::deque<Duration> lateRunEnds_;
     std::vector<Output> output_;
 };

@@ -1,6 +1,7 @@
 #include "simulated_pump_port.h"
 
 #include <algorithm>
+#include <utility>
 
 SimulatedPumpPort::SimulatedPumpPort(PumpControllerOptions options) : pump_(options) {}
 
@@ -30,9 +31,23 @@ void SimulatedPumpPort::sendByte(std::uint8_t byte)
 Poll SimulatedPumpPort::pollByte()
 {
     ++polls_;
-    const Duration deadline = now_ + pollTimeout;
+    return waitUntil(now_ + pollTimeout, false);
+}
+
+Poll SimulatedPumpPort::waitByte(TimePoint deadline)
+{
+    ++waits_;
+    const Duration until = deadline == NO_DEADLINE ? Duration::max()
+                                                   : std::chrono::duration_cast<Duration>(deadline.time_since_epoch());
+    return waitUntil(until, true);
+}
+
+Poll SimulatedPumpPort::waitUntil(Duration until, bool wakeable)
+{
     for (;;) {
         settle();
+        if (wakeable && takeWake())
+            return Poll::empty();
         if (hungUp_ || !pump_.lineUp())
             return Poll::lineFailed();
         if (!toHost_.empty() && toHost_.front().arrival <= now_) {
@@ -41,9 +56,60 @@ Poll SimulatedPumpPort::pollByte()
             traffic_.push_back({Direction::PumpToHost, now_, byte});
             return Poll::received(byte);
         }
-        if (now_ >= deadline)
+        if (now_ >= until)
             return Poll::empty();
-        now_ = nextMoment(deadline);
+        const Duration next = nextMoment(until);
+        if (next == Duration::max())
+            waitForWake();
+        else
+            now_ = next;
+    }
+}
+
+void SimulatedPumpPort::wake()
+{
+    {
+        std::lock_guard lock(wakeMutex_);
+        woken_ = true;
+    }
+    wakeChanged_.notify_all();
+}
+
+bool SimulatedPumpPort::takeWake()
+{
+    std::lock_guard lock(wakeMutex_);
+    return std::exchange(woken_, false);
+}
+
+// Nothing will ever happen on the line by itself: only another thread can end the wait.
+void SimulatedPumpPort::waitForWake()
+{
+    std::unique_lock lock(wakeMutex_);
+    wakeChanged_.wait(lock, [this] { return woken_; });
+}
+
+void SimulatedPumpPort::injectNoise(const std::vector<std::uint8_t>& bytes)
+{
+    for (std::uint8_t byte : bytes) {
+        const Duration arrival = std::max(now_, toHostFreeAt_) + byteTime_;
+        toHostFreeAt_ = arrival;
+        toHost_.push_back({arrival, byte});
+    }
+}
+
+void SimulatedPumpPort::idle(Duration span)
+{
+    const Duration until = now_ + span;
+    for (settle(); now_ < until; settle())
+        now_ = nextMoment(until);
+}
+
+void SimulatedPumpPort::discardInput()
+{
+    settle();
+    while (!toHost_.empty() && toHost_.front().arrival <= now_) {
+        discarded_.push_back(toHost_.front().byte);
+        toHost_.pop_front();
     }
 }
 
@@ -93,8 +159,10 @@ SimulatedPumpPort::Duration SimulatedPumpPort::nextMoment(Duration deadline) con
         next = std::min(next, actions_.begin()->first);
     if (!toPump_.empty())
         next = std::min(next, toPump_.front().arrival);
-    if (!toHost_.empty())
-        next = std::min(next, toHost_.front().arrival);
+    // Bytes that have arrived and wait to be read mark no moment to come.
+    const auto coming = std::find_if(toHost_.begin(), toHost_.end(), [this](const InFlight& b) { return b.arrival > now_; });
+    if (coming != toHost_.end())
+        next = std::min(next, coming->arrival);
     if (const auto pumpNext = pump_.nextEventTime())
         next = std::min(next, *pumpNext);
     return std::max(next, now_);

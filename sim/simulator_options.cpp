@@ -32,6 +32,7 @@ struct WallClock {
     std::optional<double> noisePerSecond;
     std::optional<double> hangUpAfterSeconds;
     std::optional<double> replyDelayMs;
+    std::optional<double> lateRunEndSeconds;
 };
 
 using Setter = std::function<bool(SimulatorOptions&, WallClock&, double)>;
@@ -50,6 +51,7 @@ const std::map<std::string, Setter>& numericOptions()
         {"--noise", [](SimulatorOptions&, WallClock& w, double v) { w.noisePerSecond = v; return v >= 0 && v <= 1920; }},
         {"--reply-delay-ms", [](SimulatorOptions&, WallClock& w, double v) { w.replyDelayMs = v; return v >= 0 && v <= 10000; }},
         {"--hang-up-after", [](SimulatorOptions&, WallClock& w, double v) { w.hangUpAfterSeconds = v; return v >= 0 && v <= 1e6; }},
+        {"--late-run-end", [](SimulatorOptions&, WallClock& w, double v) { w.lateRunEndSeconds = v; return v >= 0 && v <= 1e6; }},
     };
     return table;
 }
@@ -70,6 +72,8 @@ void toControllerTime(SimulatorOptions& o, const WallClock& w)
         o.pump.replyDelay = controllerSpan(*w.replyDelayMs / 1000);
     if (w.hangUpAfterSeconds)
         o.pump.faults.hangUpAfter = controllerSpan(*w.hangUpAfterSeconds);
+    if (w.lateRunEndSeconds)
+        o.pump.faults.lateRunEnd = controllerSpan(*w.lateRunEndSeconds);
 }
 
 } // namespace
@@ -133,6 +137,7 @@ as its serial port.
   --drop-param-ack P      never acknowledge parameter byte P (1..8)
   --noise RATE            send RATE meaningless bytes per wall-clock second
   --hang-up-after S       close the line after S wall-clock seconds
+  --late-run-end S        send a run's end S wall-clock seconds after the run ended by itself
   --pace                  let each byte take its real time on the line (10 bits at 19200 baud,
                           0.52 ms), both ways: a reply reaches the host no sooner than on a real line
   --byte-log FILE         append a line per byte to FILE: CLOCK_MONOTONIC seconds, in/out, byte

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "port_open_result.h"
 #include "serial_link.h"
 
 class PortSelectionDialog;
@@ -11,9 +12,10 @@ class QWidget;
 // The serial port start-up, run once while the console initialises: the name
 // remembered in the settings file is shown in the port dialog, the operator's
 // choice (or, on Esc, the remembered name) is opened, and a port that cannot be
-// opened is reported once in a message box owned by the console.
+// opened is reported once, with its reason, in a message box owned by the
+// console and on standard error.
 void openPumpPort(QWidget& console, PortSelectionDialog& dialog,
-                  const std::function<bool(const std::string& portName)>& openPort);
+                  const std::function<PortOpenResult(const std::string& portName)>& openPort);
 
 inline void openPumpPort(QWidget& console, PortSelectionDialog& dialog, SerialLink& link)
 {

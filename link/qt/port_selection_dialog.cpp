@@ -1,5 +1,6 @@
 #include "port_selection_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -20,7 +21,8 @@ void setControlId(QWidget& widget, int id)
 
 } // namespace
 
-PortSelectionDialog::PortSelectionDialog(std::string settingsPath, QWidget* parent)
+PortSelectionDialog::PortSelectionDialog(std::string settingsPath, QWidget* parent,
+                                         const std::vector<std::string>& portList)
     : QDialog(parent)
     , settingsPath_(std::move(settingsPath))
 {
@@ -47,8 +49,10 @@ PortSelectionDialog::PortSelectionDialog(std::string settingsPath, QWidget* pare
     setControlId(*portList_, PORT_LIST_ID);
     portList_->setEditable(true);
     portList_->setInsertPolicy(QComboBox::NoInsert);
-    portList_->addItems({QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
-                         QStringLiteral("COM4"), QStringLiteral("COM5"), QStringLiteral("COM6")});
+    for (const auto& name : portList)
+        portList_->addItem(QString::fromStdString(name));
+    // Device paths are longer than the box: the open list shows them whole.
+    portList_->view()->setMinimumWidth(portList_->view()->sizeHintForColumn(0) + 24);
     // The template's height includes the drop-down list; the closed box keeps
     // its natural height.
     const QRect listRect = units.toPixels(94, 32, 48, 58);
@@ -72,12 +76,16 @@ void PortSelectionDialog::showEvent(QShowEvent* event)
 }
 
 // Selects the first entry that begins with portName, ignoring case; a name no
-// entry begins with is shown as it stands.
+// entry begins with is shown as it stands. A device path is chosen only by its
+// whole name: /dev/ttyUSB1 must never pick /dev/ttyUSB10.
 void PortSelectionDialog::showPortName()
 {
     const QString name = QString::fromStdString(portName);
     for (int i = 0; i < portList_->count(); ++i) {
-        if (portList_->itemText(i).startsWith(name, Qt::CaseInsensitive)) {
+        const QString entry = portList_->itemText(i);
+        const bool matches = entry.contains(QLatin1Char('/')) ? entry == name
+                                                              : entry.startsWith(name, Qt::CaseInsensitive);
+        if (matches) {
             portList_->setCurrentIndex(i);
             return;
         }

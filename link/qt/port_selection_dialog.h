@@ -3,12 +3,15 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
+
+#include "serial_port_list.h"
 
 class QComboBox;
 
 // The small modal dialog that shows the remembered serial port name before the
-// port is opened. The operator picks one of COM1..COM6 or types any name; OK
-// stores the name in the settings file, Esc and the close box leave it alone.
+// port is opened. The operator picks one of the listed ports or types any name;
+// OK stores the name in the settings file, Esc and the close box leave it alone.
 class PortSelectionDialog : public QDialog {
     Q_OBJECT
 public:
@@ -16,8 +19,10 @@ public:
     static constexpr int PORT_LIST_ID = 1039;
     static constexpr const char* CAPTION = "COMPORT";
 
-    // The dialog writes its choice to the settings file at settingsPath.
-    explicit PortSelectionDialog(std::string settingsPath, QWidget* parent = nullptr);
+    // The dialog writes its choice to the settings file at settingsPath. Its
+    // list holds COM1 to COM6, then the machine's serial ports.
+    explicit PortSelectionDialog(std::string settingsPath, QWidget* parent = nullptr,
+                                 const std::vector<std::string>& portList = portListEntries(machineSerialPorts()));
 
     // The name shown when the dialog opens and, after OK, the name chosen.
     std::string portName;

@@ -21,13 +21,11 @@ SerialLink::SerialLink() : JobThread(&makeSerialPort)
 {
 }
 
-bool SerialLink::open(const std::string& portName, std::string* failure)
+PortOpenResult SerialLink::open(const std::string& portName)
 {
-    bool opened = false;
+    PortOpenResult opened;
     // The port is the one makeSerialPort made.
-    post([&opened, portName, failure](PumpPort& port) {
-        opened = static_cast<SerialPumpPort&>(port).open(portName, failure);
-    });
+    post([&opened, portName](PumpPort& port) { opened = static_cast<SerialPumpPort&>(port).open(portName); });
     waitUntilIdle();
     return opened;
 }

@@ -3,7 +3,15 @@
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #ifdef __linux__
 #include <linux/serial.h>
@@ -12,14 +20,16 @@
 
 namespace {
 
-constexpr int POLL_WAIT_MS = 2;
+using namespace std::chrono;
+
+constexpr milliseconds POLL_WAIT{2};
 constexpr int WRITE_WAIT_MS = 50;
 
 void requestLowLatency([[maybe_unused]] QSerialPort& serial)
 {
 #ifdef __linux__
-    // Lets the driver hand each byte over at once, so 2 ms polls see replies in
-    // time. Drivers without the setting (pseudo-terminals, some adapters) refuse it.
+    // Lets the driver hand each byte over at once. Drivers without the setting
+    // (pseudo-terminals, some adapters) refuse it.
     serial_struct settings{};
     const int fd = static_cast<int>(serial.handle());
     if (ioctl(fd, TIOCGSERIAL, &settings) == 0) {
@@ -29,18 +39,52 @@ void requestLowLatency([[maybe_unused]] QSerialPort& serial)
 #endif
 }
 
+// Why the open failed, in the port's own words. Qt reports a port locked by
+// another program as a permission error too; only the device's own access
+// rights tell a missing permission from a busy port.
+PortOpenResult openFailure(const QSerialPort& serial, const std::string& devicePath)
+{
+    std::string text = serial.errorString().toStdString();
+    bool missingPermission = false;
+    if (serial.error() == QSerialPort::PermissionError) {
+        missingPermission = ::access(devicePath.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+        text = std::strerror(missingPermission ? EACCES : EBUSY);
+    }
+    return PortOpenResult::failure(devicePath + ": " + text, missingPermission);
+}
+
+// Milliseconds for poll(): -1 without a deadline, rounded up so that a wait
+// never ends before its deadline.
+int pollTimeout(PumpPort::TimePoint deadline)
+{
+    if (deadline == PumpPort::NO_DEADLINE)
+        return -1;
+    const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
 } // namespace
 
-bool SerialPumpPort::open(const std::string& portName, std::string* failure)
+SerialPumpPort::SerialPumpPort() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+}
+
+SerialPumpPort::~SerialPumpPort()
+{
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+PortOpenResult SerialPumpPort::open(const std::string& portName)
+{
+    portName_ = portName;
+    failed_ = false;
     if (serial_.isOpen())
         serial_.close();
-    serial_.setPortName(QString::fromStdString(devicePathForPortName(portName)));
-    if (!serial_.open(QIODevice::ReadWrite)) {
-        if (failure != nullptr)
-            *failure = serial_.errorString().toStdString();
-        return false;
-    }
+    const std::string devicePath = devicePathForPortName(portName);
+    serial_.setPortName(QString::fromStdString(devicePath));
+    if (!serial_.open(QIODevice::ReadWrite))
+        return openFailure(serial_, devicePath);
     serial_.setBaudRate(QSerialPort::Baud19200);
     serial_.setDataBits(QSerialPort::Data8);
     serial_.setParity(QSerialPort::NoParity);
@@ -48,7 +92,7 @@ bool SerialPumpPort::open(const std::string& portName, std::string* failure)
     serial_.setFlowControl(QSerialPort::NoFlowControl);
     requestLowLatency(serial_);
     serial_.clearError();
-    return true;
+    return PortOpenResult::success();
 }
 
 void SerialPumpPort::sendByte(std::uint8_t byte)
@@ -67,12 +111,82 @@ Poll SerialPumpPort::pollByte()
     if (!serial_.isOpen()) {
         // Nothing can arrive, but a poll still takes its time: a probe of an
         // unopened port waits as long as one of a silent pump.
-        QThread::msleep(POLL_WAIT_MS);
+        QThread::msleep(POLL_WAIT.count());
         return Poll::empty();
     }
-    if (serial_.bytesAvailable() > 0 || serial_.waitForReadyRead(POLL_WAIT_MS))
-        return takeByte();
-    return lineHealthy() ? Poll::empty() : Poll::lineFailed();
+    return receive(steady_clock::now() + POLL_WAIT, false);
+}
+
+Poll SerialPumpPort::waitByte(TimePoint deadline)
+{
+    if (!serial_.isOpen())
+        return Poll::lineFailed();
+    return receive(deadline, true);
+}
+
+void SerialPumpPort::wake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void SerialPumpPort::discardInput()
+{
+    if (serial_.isOpen() && !failed_)
+        serial_.clear(QSerialPort::Input);
+}
+
+// A line that failed, or hung up while nobody read it (an adapter pulled out,
+// or the device behind the name replaced), is opened again by its name.
+void SerialPumpPort::reopenIfFailed()
+{
+    if (portName_.empty() || (serial_.isOpen() && !failed_ && !hungUp()))
+        return;
+    open(portName_);
+}
+
+Poll SerialPumpPort::receive(TimePoint deadline, bool wakeable)
+{
+    for (;;) {
+        if (failed_)
+            return Poll::lineFailed();
+        if (serial_.bytesAvailable() > 0)
+            return takeByte();
+        switch (waitReadable(deadline, wakeable)) {
+        case Ready::Woken:
+        case Ready::TimedOut: return Poll::empty();
+        case Ready::Failed: failed_ = true; return Poll::lineFailed();
+        case Ready::Bytes:
+            // Qt reads what the descriptor holds; finding nothing there (and no
+            // error) only happens on a line that is going away.
+            if (!serial_.waitForReadyRead(0) && serial_.bytesAvailable() == 0 && (!lineHealthy() || hungUp()))
+                failed_ = true;
+            break;
+        }
+    }
+}
+
+SerialPumpPort::Ready SerialPumpPort::waitReadable(TimePoint deadline, bool wakeable)
+{
+    pollfd fds[2] = {{static_cast<int>(serial_.handle()), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(fds, wakeable ? 2 : 1, pollTimeout(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return Ready::Failed;
+        if (wakeable && (fds[1].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(wakeFd_, &count, sizeof count);
+            return Ready::Woken;
+        }
+        if (fds[0].revents & POLLIN)
+            return Ready::Bytes;
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            return Ready::Failed;
+        if (ready == 0)
+            return Ready::TimedOut;
+    }
 }
 
 Poll SerialPumpPort::takeByte()
@@ -80,7 +194,9 @@ Poll SerialPumpPort::takeByte()
     char c = 0;
     if (serial_.getChar(&c))
         return Poll::received(static_cast<std::uint8_t>(c));
-    return lineHealthy() ? Poll::empty() : Poll::lineFailed();
+    if (!lineHealthy())
+        failed_ = true;
+    return failed_ ? Poll::lineFailed() : Poll::empty();
 }
 
 // A time-out only says that nothing came; any other error is the line's.
@@ -90,6 +206,12 @@ bool SerialPumpPort::lineHealthy()
     if (error == QSerialPort::TimeoutError)
         serial_.clearError();
     return error == QSerialPort::NoError || error == QSerialPort::TimeoutError;
+}
+
+bool SerialPumpPort::hungUp() const
+{
+    pollfd fd{static_cast<int>(serial_.handle()), 0, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 namespace {

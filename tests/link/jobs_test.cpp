@@ -41,9 +41,22 @@ struct JobBench {
     ScriptedPort port;
     FakePump pump;
 
-    R::Reply pressStop() { return R::action([this] { stopCommand(flags); }); }
-    std::function<void()> stopPress() { return [this] { stopCommand(flags); }; }
-    R::Reply setSelected(Channel c, int v) { return R::action([this, c, v] { console.select(c, v); }); }
+    // The console wakes the job after each, as its STOP and check-box routes do.
+    R::Reply pressStop() { return R::action(stopPress()); }
+    std::function<void()> stopPress()
+    {
+        return [this] {
+            stopCommand(flags);
+            port.wake();
+        };
+    }
+    R::Reply setSelected(Channel c, int v)
+    {
+        return R::action([this, c, v] {
+            console.select(c, v);
+            port.wake();
+        });
+    }
 };
 
 enum class Job { Run, Home };
@@ -359,9 +372,15 @@ TEST_P(JobScenario, SimulatedController)
     options.faults = s.simulated->faults;
     SimulatedPumpPort port(options);
     if (s.simulated->stopAt)
-        port.at(*s.simulated->stopAt, [&flags] { stopCommand(flags); });
+        port.at(*s.simulated->stopAt, [&flags, &port] {
+            stopCommand(flags);
+            port.wake();
+        });
     if (s.simulated->deselectAAt)
-        port.at(*s.simulated->deselectAAt, [&console] { console.select(Channel::A, 0); });
+        port.at(*s.simulated->deselectAAt, [&console, &port] {
+            console.select(Channel::A, 0);
+            port.wake();
+        });
     {
         JobThread thread(port);
         startJob(s, flags, console, thread);

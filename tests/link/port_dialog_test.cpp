@@ -112,7 +112,7 @@ TEST_F(PortDialogTest, IsLaidOutInDialogUnitsWithOneButton)
     QStringList items;
     for (int i = 0; i < list.count(); ++i)
         items << list.itemText(i);
-    EXPECT_EQ(items, QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}));
+    EXPECT_EQ(items.mid(0, 6), QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}));
 
     // The frames lie under the controls: a click reaches the control.
     EXPECT_EQ(dialog.childAt(ok->geometry().center()), ok);
@@ -155,13 +155,15 @@ TEST_P(PortStartTest, ShowsStoresAndOpensThePortName)
         case StartCase::Action::Ok:
             QTest::mouseClick(controlById<QPushButton>(shown, PortSelectionDialog::OK_ID), Qt::LeftButton);
             break;
-        case StartCase::Action::TypeAndEnter:
+        case StartCase::Action::TypeAndEnter: {
+            const int listed = list.count();
             list.setFocus();
             list.lineEdit()->selectAll();
             QTest::keyClicks(&list, c.typed);
             QTest::keyClick(&list, Qt::Key_Return);
-            EXPECT_EQ(list.count(), 6) << "a typed name is not added to the list";
+            EXPECT_EQ(list.count(), listed) << "a typed name is not added to the list";
             break;
+        }
         case StartCase::Action::Escape:
             QTest::keyClicks(&list, QStringLiteral("X"));
             QTest::keyClick(&shown, Qt::Key_Escape);
@@ -177,7 +179,7 @@ TEST_P(PortStartTest, ShowsStoresAndOpensThePortName)
 
     openPumpPort(console, dialog, [&](const std::string& name) {
         opened.push_back(name);
-        return true;
+        return PortOpenResult::success();
     });
 
     EXPECT_EQ(shownIndex, c.shownIndex);
@@ -207,7 +209,7 @@ TEST_F(PortDialogTest, TypedNameComesBackInTheEditFieldAtTheNextStart)
     auto start = [&](std::function<void(PortSelectionDialog&)> act) {
         PortSelectionDialog dialog(settingsPath);
         ModalAnswer<PortSelectionDialog> answer(act);
-        openPumpPort(console, dialog, [](const std::string&) { return true; });
+        openPumpPort(console, dialog, [](const std::string&) { return PortOpenResult::success(); });
     };
     start([](PortSelectionDialog& shown) {
         QComboBox& list = portList(shown);
@@ -243,7 +245,7 @@ TEST_F(PortDialogTest, PortThatCannotBeOpenedIsReportedOnceByTheConsole)
         QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
     }, ModalAnswer<QMessageBox>::Repeat);
 
-    openPumpPort(console, dialog, [](const std::string&) { return false; });
+    openPumpPort(console, dialog, [](const std::string&) { return PortOpenResult::failure("/dev/ttyS0: No such file or directory"); });
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("COM port open failed!"));

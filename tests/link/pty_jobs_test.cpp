@@ -131,7 +131,7 @@ TEST(PtyJobsTest, StopDuringARun)
     rig.console.select(Channel::B, 1);
     rig.runner.startRunJob({RunPlan{}, RunPlan{1000, 64, 30}});
     std::this_thread::sleep_for(300ms);
-    stopCommand(rig.flags);
+    rig.runner.stop();
     rig.link.waitUntilIdle();
     EXPECT_EQ(rig.console.calls(), (Calls{"status B Moving Forward", "box A off", "timer B start", "timer A stop",
                                       "timer B stop", "status B Program Terminated", "status A Program Terminated",

@@ -63,7 +63,7 @@ TEST(PumpProtocolTest, ExchangeDiscardsEveryOtherByte)
     };
     PumpProtocol protocol(port);
     EXPECT_EQ(protocol.exchange(CMD_SELECT_A, REPLY_SELECTED_A), WaitOutcome::Acked);
-    EXPECT_EQ(port.polls(), 7);
+    EXPECT_EQ(port.waits(), 4);
     EXPECT_EQ(protocol.lastByte(), REPLY_SELECTED_A);
 }
 
@@ -144,7 +144,7 @@ TEST(PumpProtocolTest, ChannelAPlanWaitsForEachPosition)
     PumpProtocol protocol(port);
     EXPECT_EQ(protocol.sendChannelPlan(Channel::A, {1000, 64, 10}), WaitOutcome::Acked);
     EXPECT_EQ(port.sent(), (Bytes{10, 0x03, 0xE8, 0x00, 0x00, 0x03, 0xE8, 0x00, 0x40}));
-    EXPECT_EQ(port.polls(), 9);
+    EXPECT_EQ(port.waits(), 9);
 }
 
 TEST(PumpProtocolTest, HomeAndStopBytes)
@@ -164,19 +164,20 @@ TEST(PumpProtocolTest, HomeAndStopBytes)
     EXPECT_EQ(port.sent(), (Bytes{25, 26, 27, 20, 20}));
 }
 
-TEST(PumpProtocolTest, EmptyPollRepeatsTheLastByte)
+TEST(PumpProtocolTest, WakeUpWithoutAByteRepeatsTheLastByte)
 {
     ScriptedPort port;
-    port.queue({R::byte(REPLY_FAR_LIMIT_A), R::silence(2), R::byte(REPLY_RUN_END), R::lineFailure()});
+    port.queue({R::byte(REPLY_FAR_LIMIT_A), R::silence(2), R::action([&port] { port.wake(); }), R::silence(2),
+                R::byte(REPLY_RUN_END), R::lineFailure()});
     PumpProtocol protocol(port);
-    const std::uint8_t expected[] = {35, 35, 35, 30};
+    const std::uint8_t expected[] = {35, 35, 30};
     for (std::uint8_t b : expected) {
-        const auto event = protocol.pollEvent();
+        const auto event = protocol.waitEvent();
         EXPECT_FALSE(event.lineFailed);
         EXPECT_EQ(event.lastByte, b);
     }
     protocol.clearReceived();
-    const auto failed = protocol.pollEvent();
+    const auto failed = protocol.waitEvent();
     EXPECT_TRUE(failed.lineFailed);
     EXPECT_EQ(failed.lastByte, 0);
 }

@@ -68,6 +68,18 @@ SimulatorProcess::~SimulatorProcess()
     std::remove(logPath_.c_str());
 }
 
+void SimulatorProcess::switchOff()
+{
+    if (pid_ > 0)
+        kill(pid_, SIGSTOP);
+}
+
+void SimulatorProcess::switchOn()
+{
+    if (pid_ > 0)
+        kill(pid_, SIGCONT);
+}
+
 int SimulatorProcess::terminate(std::chrono::milliseconds limit)
 {
     if (pid_ > 0)

@@ -19,6 +19,11 @@ public:
     // The first line the simulator printed; empty when it printed none in time.
     const std::string& devicePath() const { return devicePath_; }
 
+    // Stops and continues the process: a pump switched off and on again while
+    // its line stays up.
+    void switchOff();
+    void switchOn();
+
     // Asks it to end; its exit status, or -1 when it did not end in time.
     int terminate(std::chrono::milliseconds limit = std::chrono::seconds(5));
     int waitForExit(std::chrono::milliseconds limit);
