@@ -213,7 +213,10 @@ void PumpController::stopAll()
 void PumpController::freeze(Channel channel)
 {
     ChannelState& s = state(channel);
-    s.position = positionAt(s, now_);
+    const std::int64_t position = positionAt(s, now_);
+    if (s.motion == Motion::Forward)
+        s.forwardSteps += position - s.position;
+    s.position = position;
     s.motion = Motion::None;
 }
 
@@ -353,6 +356,13 @@ bool PumpController::moving(Channel channel) const
 std::int64_t PumpController::positionSteps(Channel channel) const
 {
     return positionAt(state(channel), now_);
+}
+
+std::int64_t PumpController::forwardSteps(Channel channel) const
+{
+    const ChannelState& s = state(channel);
+    const std::int64_t moving = s.motion == Motion::Forward ? positionAt(s, now_) - s.position : 0;
+    return s.forwardSteps + moving;
 }
 
 double PumpController::positionMm(Channel channel) const

@@ -82,6 +82,9 @@ public:
     bool moving(Channel channel) const;
     std::int64_t positionSteps(Channel channel) const;
     double positionMm(Channel channel) const;
+    // Steps the channel's plunger has moved forward since power-up, runs only.
+    std::int64_t forwardSteps(Channel channel) const;
+    double stepsPerMm() const { return options_.stepsPerMm; }
     std::int64_t strokeSteps() const { return strokeSteps_; }
     // The parameters last received for the channel, started or not.
     std::optional<ChannelParameters> parameters(Channel channel) const;
@@ -100,6 +103,7 @@ private:
         std::uint8_t finishEvent = 0;
         std::optional<ChannelParameters> parameters;
         bool armed = false;  // parameters sent since the last start
+        std::int64_t forwardSteps = 0;  // moved forward in runs that have ended
     };
 
     struct ParameterEntry {

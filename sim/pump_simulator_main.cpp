@@ -50,6 +50,7 @@ public:
             queueOutput();
             if (!pump_.lineUp()) {
                 std::cerr << "pump-simulator: the line hangs up\n";
+                logTravel();
                 return 0;
             }
             pollfd p{line_.fd(), POLLIN, 0};
@@ -64,6 +65,8 @@ public:
             else if (ready > 0)
                 usleep(10'000);  // the line is down for now (POLLHUP/POLLERR): look again soon
         }
+        pump_.advanceTo(std::max(pump_.now(), pumpTimeAt(steady_clock::now())));
+        logTravel();
         return 0;
     }
 
@@ -158,6 +161,18 @@ private:
         const double wall = duration<double>(steady_clock::now() - start_).count();
         const double pump = duration<double>(pump_.now()).count();
         std::fprintf(stderr, "%10.3f s  pump %11.3f s  %s %3u (0x%02X)\n", wall, pump, direction, unsigned(byte), unsigned(byte));
+    }
+
+    // How far each plunger moved forward in runs, so that a host's count of
+    // what was dispensed can be checked against it.
+    void logTravel() const
+    {
+        if (!options_.verbose)
+            return;
+        for (Channel c : {Channel::A, Channel::B})
+            std::fprintf(stderr, "pump-simulator: channel %c moved forward %lld steps (%.6f mm)\n",
+                         c == Channel::A ? 'A' : 'B', static_cast<long long>(pump_.forwardSteps(c)),
+                         double(pump_.forwardSteps(c)) / pump_.stepsPerMm());
     }
 
     const SimulatorOptions& options_;

@@ -251,6 +251,23 @@ TEST(PumpControllerTiming, StopHoldsThePlungersWhereTheyAre)
     EXPECT_EQ(pump.positionSteps(Channel::A), 14000);
 }
 
+// Forward travel adds up over runs, the one under way included; homing takes none of it back.
+TEST(PumpControllerTiming, CountsForwardTravelOfRunsOnly)
+{
+    PumpController pump(startingAt(59.9, 1));
+    send(pump, join({selectA(1000), selectB(1000), {15}}));
+    pump.advance(2500ms);
+    send(pump, {20});
+    EXPECT_EQ(pump.forwardSteps(Channel::A), 899);  // stopped by its far limit
+    EXPECT_EQ(pump.forwardSteps(Channel::B), 10000);
+    send(pump, {27});
+    pump.advance(10s);
+    send(pump, join({selectB(1000), {15}}));
+    pump.advance(250ms);
+    EXPECT_EQ(pump.forwardSteps(Channel::B), 11000);
+    EXPECT_EQ(pump.forwardSteps(Channel::A), 899);
+}
+
 TEST(PumpControllerTiming, DecodesTheParameterBlock)
 {
     PumpController pump;

@@ -1,0 +1,381 @@
+// pump-run as a program against pump-simulator on a pseudo-terminal: each way a
+// run can end, with its exit status, its output and its record, and what the
+// record says was dispensed against the simulator's own count of the travel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "simulator_process.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+constexpr double DIAMETER_MM = 14.5;
+constexpr double FLOW_UL_PER_S = 10000.0 / 60;  // 10 ml/min: 1763 timer counts, 9075 steps a second
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A scratch folder with a program file of channel A only: 10 ml/min through a
+// 14.5 mm syringe for the given seconds.
+struct Scratch {
+    Scratch()
+    {
+        char name[] = "/tmp/pump-run-test-XXXXXX";
+        folder = mkdtemp(name);
+    }
+    ~Scratch() { std::filesystem::remove_all(folder); }
+
+    std::string program(const std::string& seconds, const std::string& diameter = "14.5")
+    {
+        const std::string path = folder + "/program.txt";
+        std::ofstream(path) << "10ml\n" << diameter << "\n10\nml/min\nDuration\n" << seconds
+                            << "\nSecond\n1\n10ul\n\n0.001\nul/hr\nDuration\n\nMinute\n0\n";
+        return path;
+    }
+    std::string file(const char* name) const { return folder + "/" + name; }
+
+    std::string folder;
+};
+
+// pump-run as a child: its standard output on a pseudo-terminal when asked
+// (so that it shows its live line), else in a file; standard error in a file.
+class PumpRun {
+public:
+    PumpRun(const Scratch& scratch, std::vector<std::string> args, bool onTerminal = false)
+        : outPath_(scratch.file("out.txt")), errPath_(scratch.file("err.txt"))
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        int terminal = -1;
+        if (onTerminal && openpty(&master_, &terminal, nullptr, nullptr, nullptr) == 0)
+            posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        args.insert(args.begin(), PUMP_RUN_PATH);
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, PUMP_RUN_PATH, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (terminal >= 0)
+            close(terminal);
+    }
+    ~PumpRun()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            close(master_);
+    }
+
+    // Waits until its output holds the text; false when it does not in time.
+    bool waitForOutput(const std::string& text, milliseconds limit = 5s)
+    {
+        for (const auto end = steady_clock::now() + limit; steady_clock::now() < end;) {
+            drainTerminal(10ms);
+            if (output().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    void signal(int number) { kill(pid_, number); }
+
+    // Its exit status, or -1 when it did not end in time.
+    int waitForExit(milliseconds limit = 10s)
+    {
+        for (const auto end = steady_clock::now() + limit; pid_ > 0 && steady_clock::now() < end;) {
+            drainTerminal(10ms);
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                drainTerminal(50ms);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+        }
+        return -1;
+    }
+
+    std::string output() const { return master_ >= 0 ? terminalText_ : readAll(outPath_); }
+    std::string errors() const { return readAll(errPath_); }
+
+private:
+    void drainTerminal(milliseconds wait)
+    {
+        if (master_ < 0) {
+            std::this_thread::sleep_for(wait);
+            return;
+        }
+        pollfd p{master_, POLLIN, 0};
+        char buffer[512];
+        while (poll(&p, 1, int(wait.count())) > 0) {
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            terminalText_.append(buffer, std::size_t(n));
+            wait = 0ms;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string terminalText_;
+    std::string outPath_;
+    std::string errPath_;
+};
+
+// Microlitres the simulator moved channel A's plunger through, from its log.
+double simulatorMicrolitres(SimulatorProcess& simulator)
+{
+    simulator.terminate();
+    std::smatch match;
+    const std::string log = simulator.log();
+    if (!std::regex_search(log, match, std::regex(R"(channel A moved forward \d+ steps \(([0-9.]+) mm\))"))) {
+        ADD_FAILURE() << "no travel in the simulator's log";
+        return 0;
+    }
+    return std::stod(match[1]) * std::numbers::pi * DIAMETER_MM * DIAMETER_MM / 4;
+}
+
+// A number or word of the record's channel A dispensed entry.
+std::string dispensed(const std::string& record, const char* field)
+{
+    std::smatch match;
+    const std::regex pattern(std::string(R"("dispensed":\{"A":\{.*?")") + field + R"(":([^,}]+))");
+    return std::regex_search(record, match, pattern) ? match[1].str() : "";
+}
+
+// The record's volume is the flow rate times the whole seconds of moving. For
+// a run that ends on a whole second (its completion, a far limit placed there)
+// it agrees with the simulator's count within 0.1 %. For one that ends
+// anywhere (a stop, a failure) it is within half a second's flow, and the flow
+// rate times the milliseconds of moving agrees within 0.1 % plus what the
+// host's view of the start and the end may lag behind the pump's on a busy
+// machine (LAG). Prints the figures.
+void expectVolume(const std::string& record, SimulatorProcess& simulator, bool endsOnAWholeSecond)
+{
+    constexpr double LAG_SECONDS = 0.05;
+    const double recorded = std::stod(dispensed(record, "volumeUl"));
+    const double seconds = std::stod(dispensed(record, "movingSeconds"));
+    const double milliseconds = std::stod(dispensed(record, "movingMilliseconds"));
+    const double exact = FLOW_UL_PER_S * milliseconds / 1000;
+    const double counted = simulatorMicrolitres(simulator);
+    EXPECT_DOUBLE_EQ(recorded, FLOW_UL_PER_S * seconds);
+    EXPECT_EQ(seconds, std::floor(milliseconds / 1000 + 0.5));
+    std::printf("simulator %.3f ul; record %.3f ul in whole seconds (%+.3f %%), %.3f ul in milliseconds (%+.3f %%)\n",
+                counted, recorded, 100 * (recorded - counted) / counted, exact, 100 * (exact - counted) / counted);
+    if (endsOnAWholeSecond) {
+        EXPECT_NEAR(recorded, counted, 0.001 * counted);
+    } else {
+        EXPECT_NEAR(recorded, counted, 0.001 * counted + 0.5 * FLOW_UL_PER_S);
+        EXPECT_NEAR(exact, counted, 0.001 * counted + LAG_SECONDS * FLOW_UL_PER_S);
+    }
+}
+
+int lineCount(const std::string& text)
+{
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+void expectNoTerminalControl(const std::string& output)
+{
+    EXPECT_EQ(output.find_first_of("\r\033"), std::string::npos) << output;
+}
+
+TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
+{
+    SimulatorProcess simulator({"--verbose"});
+    ASSERT_FALSE(simulator.devicePath().empty());
+    Scratch scratch;
+    const std::string record = scratch.file("runs.jsonl");
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("2")}, true);
+    ASSERT_TRUE(run.waitForOutput("A: Moving Forward"));
+
+    // The port is taken: a second run says so and why, and moves nothing.
+    Scratch other;
+    PumpRun second(other, {"--port", simulator.devicePath(), other.program("2")});
+    EXPECT_EQ(second.waitForExit(), 3);
+    EXPECT_EQ(second.errors().rfind("COM port open failed!\n" + simulator.devicePath() + ": ", 0), 0u) << second.errors();
+
+    EXPECT_EQ(run.waitForExit(), 0);
+    const std::string output = run.output();
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\d\d:\d\d:\d\d  A: Program Completed\r?\n)"))) << output;
+    EXPECT_NE(output.find("SyringePumpA Program Completed"), std::string::npos);
+    EXPECT_NE(output.find("\r\033[KA 00 : 00 : 02"), std::string::npos) << "no live line: " << output;
+    EXPECT_NE(output.find("A: dispensed 333.333 ul (2 s moving)"), std::string::npos) << output;
+
+    const std::string line = readAll(record);
+    EXPECT_EQ(lineCount(line), 1);
+    EXPECT_NE(line.find(R"("outcome":"completed","exitStatus":0)"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("plans":{"A":{"stepValue":1763.4277225000003,"timerCount":1763,"prescaler":1,"durationSeconds":2}})"),
+              std::string::npos) << line;
+    EXPECT_EQ(dispensed(line, "movingSeconds"), "2");
+    expectVolume(line, simulator, true);
+}
+
+TEST(PumpRunPtyTest, DryRunOpensNoPort)
+{
+    Scratch scratch;
+    PumpRun run(scratch, {"--dry-run", "--port", "/dev/no-such-port", scratch.program("2")});
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_EQ(run.output(),
+              "Channel A: step value 1763.43, timer count 1763, prescaler 1, duration 2 s (00 : 00 : 02)\n"
+              "Channel B: not selected\n"
+              "Bytes to send (hexadecimal):\n"
+              "  05                            probe\n"
+              "  0A 06 E3 00 00 00 C8 00 01    channel A: select, count, hundredths, prescaler\n"
+              "  0F                            start\n"
+              "  14                            stop, only on Ctrl-C\n");
+    EXPECT_EQ(run.errors(), "");
+}
+
+TEST(PumpRunPtyTest, BadCommandLineIsRefused)
+{
+    Scratch scratch;
+    PumpRun run(scratch, {"--channels", "C", scratch.program("2")});
+    EXPECT_EQ(run.waitForExit(), 2);
+    EXPECT_EQ(run.errors().rfind("pump-run: bad value for --channels: C (A, B or A,B)\n\nUsage: pump-run ", 0), 0u)
+        << run.errors();
+}
+
+TEST(PumpRunPtyTest, RefusedProgramStartsNothing)
+{
+    SimulatorProcess simulator({"--verbose"});
+    Scratch scratch;
+    const std::string record = scratch.file("runs.jsonl");
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("2", "")});
+    EXPECT_EQ(run.waitForExit(), 2);
+    EXPECT_EQ(run.errors(), "Please Enter the Valuable Parameters Of Syringe Pump A\n");
+    EXPECT_EQ(run.output(), "");
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_EQ(simulator.log().find("host -> pump"), std::string::npos);
+}
+
+TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
+{
+    SimulatorProcess simulator({"--verbose"});
+    Scratch scratch;
+    const std::string record = scratch.file("runs.jsonl");
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
+    ASSERT_TRUE(run.waitForOutput("A: Moving Forward"));
+    std::this_thread::sleep_for(4s);
+    run.signal(SIGINT);
+    EXPECT_EQ(run.waitForExit(), 1);
+    const std::string output = run.output();
+    expectNoTerminalControl(output);
+    EXPECT_TRUE(std::regex_search(output, std::regex("A: Program Terminated\n.*B: Program Terminated\n.*  Program Terminated\n|"
+                                                     "B: Program Terminated\n.*A: Program Terminated\n.*  Program Terminated\n")))
+        << output;
+    const std::string line = readAll(record);
+    EXPECT_NE(line.find(R"("outcome":"stopped","exitStatus":1)"), std::string::npos) << line;
+    EXPECT_EQ(dispensed(line, "movingSeconds"), "4");
+    EXPECT_EQ(dispensed(line, "lowerBound"), "false");
+    expectVolume(line, simulator, false);
+}
+
+// The pump leaves out its eleventh acknowledgement: after the probe's, the
+// select's and the eight parameters', the one of the stop.
+TEST(PumpRunPtyTest, SigtermStopThatThePumpDoesNotConfirm)
+{
+    SimulatorProcess simulator({"--verbose", "--drop-ack", "11"});
+    Scratch scratch;
+    const std::string record = scratch.file("runs.jsonl");
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
+    ASSERT_TRUE(run.waitForOutput("A: Moving Forward"));
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 4);
+    const std::string output = run.output();
+    EXPECT_NE(output.find("A: Stop not confirmed\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  The pump did not confirm the stop. Check the pump before going on.\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("A: dispensed at least "), std::string::npos) << output;
+    const std::string line = readAll(record);
+    EXPECT_NE(line.find(R"("outcome":"stop not confirmed","exitStatus":4)"), std::string::npos) << line;
+    EXPECT_EQ(dispensed(line, "lowerBound"), "true");
+}
+
+TEST(PumpRunPtyTest, SilentPumpIsNotConnected)
+{
+    SimulatorProcess simulator({"--silent", "--verbose"});
+    Scratch scratch;
+    const std::string record = scratch.file("runs.jsonl");
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("2")});
+    EXPECT_EQ(run.waitForExit(), 3);
+    const std::string output = run.output();
+    expectNoTerminalControl(output);
+    EXPECT_NE(output.find("B: Device not connected\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("A: dispensed 0 ul (0 s moving)"), std::string::npos) << output;
+    const std::string line = readAll(record);
+    EXPECT_NE(line.find(R"("outcome":"not connected","exitStatus":3)"), std::string::npos) << line;
+    EXPECT_EQ(dispensed(line, "volumeUl"), "0");
+    EXPECT_EQ(simulatorMicrolitres(simulator), 0);
+}
+
+TEST(PumpRunPtyTest, FarLimitEndsTheRun)
+{
+    // Two seconds of travel left before the far limit of a ten-second run.
+    const double startMm = 60 - 2 * (16e6 / 1763) / 8990;
+    SimulatorProcess simulator({"--verbose", "--start-a-mm", std::to_string(startMm)});
+    Scratch scratch;
+    const std::string record = scratch.file("runs.jsonl");
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("10")});
+    EXPECT_EQ(run.waitForExit(), 1);
+    const std::string output = run.output();
+    EXPECT_NE(output.find("A: Far Limit Reached\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  SyringePumpA Far Limit Reached\n"), std::string::npos) << output;
+    const std::string line = readAll(record);
+    EXPECT_NE(line.find(R"("outcome":"far limit","exitStatus":1)"), std::string::npos) << line;
+    EXPECT_EQ(dispensed(line, "movingSeconds"), "2");
+    expectVolume(line, simulator, true);
+}
+
+TEST(PumpRunPtyTest, LineFailureMidRun)
+{
+    SimulatorProcess simulator({"--verbose", "--hang-up-after", "4.5"});
+    Scratch scratch;
+    const std::string record = scratch.file("runs.jsonl");
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
+    EXPECT_EQ(run.waitForExit(), 3);
+    const std::string output = run.output();
+    EXPECT_NE(output.find("A: Device not connected\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("A: dispensed at least "), std::string::npos) << output;
+    const std::string line = readAll(record);
+    EXPECT_NE(line.find(R"("outcome":"not connected","exitStatus":3)"), std::string::npos) << line;
+    EXPECT_EQ(dispensed(line, "lowerBound"), "true");
+    expectVolume(line, simulator, false);
+}
+
+} // namespace
