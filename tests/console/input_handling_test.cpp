@@ -117,13 +117,29 @@ TEST_F(KeyFilterTest, PasteShortcutAndComposedTextDoNothing)
     EXPECT_TRUE(edit(TARGET_VALUE_A)->text().isEmpty());
 }
 
-TEST_F(KeyFilterTest, EscapeNeverClosesTheConsoleNorAnOpenList)
+struct FocusCase {
+    const char* name;
+    int id;
+};
+
+class EscapeOnAControl : public ConsoleFixture, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(EscapeOnAControl, NeverClosesTheConsole)
 {
-    for (int id : {SYRINGE_VOLUME_A, FLOW_RATE_A, CHANNEL_CHECK_A, EXIT_BUTTON}) {
-        control(id)->setFocus();
-        QTest::keyClick(control(id), Qt::Key_Escape);
-        EXPECT_TRUE(console->isVisible()) << id;
-    }
+    const int id = GetParam().id;
+    control(id)->setFocus();
+    QTest::keyClick(control(id), Qt::Key_Escape);
+    EXPECT_TRUE(console->isVisible()) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyFilter, EscapeOnAControl, testing::Values(
+    FocusCase{"SyringeVolumeA", SYRINGE_VOLUME_A},
+    FocusCase{"FlowRateA", FLOW_RATE_A},
+    FocusCase{"ChannelCheckA", CHANNEL_CHECK_A},
+    FocusCase{"ExitButton", EXIT_BUTTON}), CaseName());
+
+TEST_F(KeyFilterTest, EscapeNeverClosesAnOpenList)
+{
     list(FLOW_UNIT_A)->showPopup();
     QWidget* popup = QApplication::activePopupWidget();
     ASSERT_NE(popup, nullptr);
@@ -205,18 +221,26 @@ TEST_F(EnterChainTest, StopsBeforeADisabledControl)
     EXPECT_EQ(focusedId(), RUN_BUTTON);
 }
 
-TEST_F(EnterChainTest, DoesNothingOnControlsOutsideTheChain)
+class EnterOutsideTheChain : public ConsoleFixture, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(EnterOutsideTheChain, DoesNothing)
 {
     RecordingCommands commands(*console);
-    for (int id : {CHANNEL_CHECK_A, CHANNEL_CHECK_B, LOAD_BUTTON, SAVE_AS_BUTTON, SAVE_BUTTON}) {
-        control(id)->setFocus();
-        pressEnter();
-        EXPECT_EQ(focusedId(), id);
-    }
+    const int id = GetParam().id;
+    control(id)->setFocus();
+    pressEnter();
+    EXPECT_EQ(focusedId(), id);
     EXPECT_TRUE(check(CHANNEL_CHECK_A)->isChecked());
     EXPECT_TRUE(check(CHANNEL_CHECK_B)->isChecked());
     EXPECT_TRUE(commands.calls.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EnterChain, EnterOutsideTheChain, testing::Values(
+    FocusCase{"ChannelCheckA", CHANNEL_CHECK_A},
+    FocusCase{"ChannelCheckB", CHANNEL_CHECK_B},
+    FocusCase{"LoadButton", LOAD_BUTTON},
+    FocusCase{"SaveAsButton", SAVE_AS_BUTTON},
+    FocusCase{"SaveButton", SAVE_BUTTON}), CaseName());
 
 TEST_F(EnterChainTest, SecondEnterAfterReachingRunRunsIt)
 {
