@@ -60,14 +60,6 @@ private:
     QTimer poll_;
 };
 
-// Lets the console take in every change a job has queued so far: the first
-// change of a batch wakes the console thread, and one pass of its event loop
-// applies the whole queue.
-inline void settle()
-{
-    QCoreApplication::processEvents();
-}
-
 // Waits until the console has applied every change its jobs queued so far.
 inline bool jobChangesApplied(PumpConsoleDialog& console)
 {

@@ -2,6 +2,8 @@
 // mnemonics of the command buttons.
 #include "console_fixture.h"
 
+#include <tuple>
+
 #include "case_name.h"
 
 using namespace ConsoleLayout;
@@ -13,39 +15,54 @@ struct CommaCase {
 
 void PrintTo(const CommaCase& c, std::ostream* os) { *os << c.name; }
 
+struct ControlCase {
+    const char* name;
+    int id;
+};
+
+const ControlCase NUMBER_EDITS[] = {
+    {"SyringeDiameterA", SYRINGE_DIAMETER_A}, {"FlowRateA", FLOW_RATE_A}, {"TargetValueA", TARGET_VALUE_A},
+    {"SyringeDiameterB", SYRINGE_DIAMETER_B}, {"FlowRateB", FLOW_RATE_B}, {"TargetValueB", TARGET_VALUE_B},
+};
+
 const CommaCase COMMA_CASES[] = {{"main keyboard", Qt::NoModifier}, {"keypad", Qt::KeypadModifier}};
 
-class DecimalComma : public ConsoleFixture, public testing::WithParamInterface<CommaCase> {};
+class DecimalComma : public ConsoleFixture, public testing::WithParamInterface<std::tuple<CommaCase, ControlCase>> {};
 
-TEST_P(DecimalComma, EntersTheDecimalPointInEveryEdit)
+TEST_P(DecimalComma, EntersTheDecimalPoint)
 {
-    const Qt::KeyboardModifiers modifiers = GetParam().modifiers;
-    for (int id : {SYRINGE_DIAMETER_A, FLOW_RATE_A, TARGET_VALUE_A, SYRINGE_DIAMETER_B, FLOW_RATE_B,
-                   TARGET_VALUE_B}) {
-        SCOPED_TRACE(id);
-        edit(id)->clear();
-        edit(id)->setFocus();
-        QTest::keyClick(edit(id), Qt::Key_1, modifiers);
-        QTest::keyClick(edit(id), Qt::Key_Comma, modifiers);
-        QTest::keyClick(edit(id), Qt::Key_5, modifiers);
-        EXPECT_EQ(edit(id)->text(), QStringLiteral("1.5"));
-    }
+    const Qt::KeyboardModifiers modifiers = std::get<CommaCase>(GetParam()).modifiers;
+    const int id = std::get<ControlCase>(GetParam()).id;
+    edit(id)->clear();
+    edit(id)->setFocus();
+    QTest::keyClick(edit(id), Qt::Key_1, modifiers);
+    QTest::keyClick(edit(id), Qt::Key_Comma, modifiers);
+    QTest::keyClick(edit(id), Qt::Key_5, modifiers);
+    EXPECT_EQ(edit(id)->text(), QStringLiteral("1.5"));
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyFilter, DecimalComma, testing::ValuesIn(COMMA_CASES), CaseName());
+INSTANTIATE_TEST_SUITE_P(KeyFilter, DecimalComma,
+    testing::Combine(testing::ValuesIn(COMMA_CASES), testing::ValuesIn(NUMBER_EDITS)),
+    [](const testing::TestParamInfo<std::tuple<CommaCase, ControlCase>>& info) {
+        return caseTestName(std::get<CommaCase>(info.param).name) + "_"
+            + caseTestName(std::get<ControlCase>(info.param).name);
+    });
 
-using MnemonicTest = ConsoleFixture;
+class MnemonicWithTheFocusOn : public ConsoleFixture, public testing::WithParamInterface<ControlCase> {};
 
-TEST_F(MnemonicTest, AltWithTheUnderlinedLetterPressesAtOnce)
+TEST_P(MnemonicWithTheFocusOn, AltWithTheUnderlinedLetterPressesAtOnce)
 {
+    const int id = GetParam().id;
     console->flags().runActive = true;
-    for (int id : {FLOW_RATE_A, SYRINGE_VOLUME_A, RUN_BUTTON}) {
-        SCOPED_TRACE(id);
-        console->flags().stopRequested = false;
-        control(id)->setFocus();
-        QTest::keyClick(control(id), Qt::Key_S, Qt::AltModifier);
-        EXPECT_TRUE(console->flags().stopRequested); // before any event loop runs
-        EXPECT_FALSE(button(STOP_BUTTON)->isDown());
-        EXPECT_EQ(focusedId(), id);
-    }
+    console->flags().stopRequested = false;
+    control(id)->setFocus();
+    QTest::keyClick(control(id), Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(console->flags().stopRequested); // before any event loop runs
+    EXPECT_FALSE(button(STOP_BUTTON)->isDown());
+    EXPECT_EQ(focusedId(), id);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyFilter, MnemonicWithTheFocusOn, testing::Values(
+    ControlCase{"FlowRateA", FLOW_RATE_A},
+    ControlCase{"SyringeVolumeA", SYRINGE_VOLUME_A},
+    ControlCase{"RunButton", RUN_BUTTON}), CaseName());

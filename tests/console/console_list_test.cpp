@@ -103,23 +103,36 @@ TEST_P(ChoosingTheShownItem, IsNoChange)
 
 INSTANTIATE_TEST_SUITE_P(ConsoleList, ChoosingTheShownItem, testing::ValuesIn(REOPEN_CASES), CaseName());
 
-TEST_F(ConsoleListTest, OpenedListShowsAboutItsLayoutHeightAndScrolls)
+struct VolumeListCase {
+    const char* name;
+    int id;
+};
+
+class OpenedVolumeList : public ConsoleListTest, public testing::WithParamInterface<VolumeListCase> {};
+
+TEST_P(OpenedVolumeList, ShowsAboutItsLayoutHeightAndScrolls)
 {
-    for (int id : {SYRINGE_VOLUME_A, SYRINGE_VOLUME_B}) {
-        SCOPED_TRACE(id);
-        list(id)->setFocus();
-        list(id)->showPopup();
-        QAbstractItemView* view = list(id)->view();
-        QWidget* popup = view->window();
-        ASSERT_TRUE(popup->isVisible());
-        const int rowsShown = view->viewport()->height() / view->sizeHintForRow(0);
-        // 67 dialog units of box and list: the box and about six items.
-        EXPECT_GE(rowsShown, 5);
-        EXPECT_LE(rowsShown, 8);
-        EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
-        EXPECT_LE(popup->frameGeometry().bottom(), console->frameGeometry().bottom());
-        list(id)->hidePopup();
-    }
+    const int id = GetParam().id;
+    list(id)->setFocus();
+    list(id)->showPopup();
+    QAbstractItemView* view = list(id)->view();
+    QWidget* popup = view->window();
+    ASSERT_TRUE(popup->isVisible());
+    const int rowsShown = view->viewport()->height() / view->sizeHintForRow(0);
+    // 67 dialog units of box and list: the box and about six items.
+    EXPECT_GE(rowsShown, 5);
+    EXPECT_LE(rowsShown, 8);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(popup->frameGeometry().bottom(), console->frameGeometry().bottom());
+    list(id)->hidePopup();
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsoleList, OpenedVolumeList, testing::Values(
+    VolumeListCase{"A", SYRINGE_VOLUME_A},
+    VolumeListCase{"B", SYRINGE_VOLUME_B}), CaseName());
+
+TEST_F(ConsoleListTest, OpenedFlowUnitListHoldsAllFourWithoutScrolling)
+{
     list(FLOW_UNIT_A)->showPopup(); // the four flow units fit
     EXPECT_EQ(list(FLOW_UNIT_A)->view()->verticalScrollBar()->maximum(), 0);
     list(FLOW_UNIT_A)->hidePopup();

@@ -18,12 +18,18 @@ struct ListWriteCase {
 void PrintTo(const ListWriteCase& c, std::ostream* os) { *os << c.name; }
 
 const ListWriteCase LIST_WRITE_CASES[] = {
-    {"whole text", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "2.5ml", "2.5ml"},
-    {"prefix", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "10", "10ul"},
-    {"first from the top", &PumpChannelSettings::syringeVolume, SYRINGE_VOLUME_A, "1", "10ul"},
-    {"any letter case", &PumpChannelSettings::flowUnit, FLOW_UNIT_A, "ML/HR", "ml/hr"},
-    {"no match keeps", &PumpChannelSettings::targetUnit, TARGET_UNIT_A, "ml", "Minute"},
-    {"empty selects the first item", &PumpChannelSettings::targetUnit, TARGET_UNIT_A, "", "Second"},
+    {.name = "whole text", .field = &PumpChannelSettings::syringeVolume, .listId = SYRINGE_VOLUME_A,
+     .written = "2.5ml", .shown = "2.5ml"},
+    {.name = "prefix", .field = &PumpChannelSettings::syringeVolume, .listId = SYRINGE_VOLUME_A,
+     .written = "10", .shown = "10ul"},
+    {.name = "first from the top", .field = &PumpChannelSettings::syringeVolume, .listId = SYRINGE_VOLUME_A,
+     .written = "1", .shown = "10ul"},
+    {.name = "any letter case", .field = &PumpChannelSettings::flowUnit, .listId = FLOW_UNIT_A,
+     .written = "ML/HR", .shown = "ml/hr"},
+    {.name = "no match keeps", .field = &PumpChannelSettings::targetUnit, .listId = TARGET_UNIT_A,
+     .written = "ml", .shown = "Minute"},
+    {.name = "empty selects the first item", .field = &PumpChannelSettings::targetUnit, .listId = TARGET_UNIT_A,
+     .written = "", .shown = "Second"},
 };
 
 class ListWrite : public ConsoleFixture, public testing::WithParamInterface<ListWriteCase> {};
@@ -69,11 +75,11 @@ struct CheckWriteCase {
 void PrintTo(const CheckWriteCase& c, std::ostream* os) { *os << c.name; }
 
 const CheckWriteCase CHECK_WRITE_CASES[] = {
-    {"five", 5, 0, false},
-    {"minus one", -1, 0, false},
-    {"zero", 0, 0, false},
-    {"one", 1, 1, true},
-    {"two", 2, 2, true},
+    {.name = "five", .written = 5, .recordAfterWrite = 0, .checked = false},
+    {.name = "minus one", .written = -1, .recordAfterWrite = 0, .checked = false},
+    {.name = "zero", .written = 0, .recordAfterWrite = 0, .checked = false},
+    {.name = "one", .written = 1, .recordAfterWrite = 1, .checked = true},
+    {.name = "two", .written = 2, .recordAfterWrite = 2, .checked = true},
 };
 
 class CheckWrite : public ConsoleFixture, public testing::WithParamInterface<CheckWriteCase> {};

@@ -37,29 +37,33 @@ void pressEnter(QWidget* on = nullptr) { QTest::keyClick(on ? on : QApplication:
 
 using KeyFilterTest = ConsoleFixture;
 
-TEST(PermittedKeyTest, DecidesByTheKeyAndWhereItSits)
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool permitted;
+};
+
+class PermittedKey : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(PermittedKey, IsDecidedByTheKeyAndWhereItSits)
 {
-    struct Case {
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        bool permitted;
-    };
-    const Case cases[] = {
-        {Qt::Key_Comma, Qt::KeypadModifier, true},   // the keypad's decimal key under a comma layout
-        {Qt::Key_Comma, Qt::NoModifier, false},
-        {Qt::Key_Enter, Qt::KeypadModifier, true},
-        {Qt::Key_Backtab, Qt::ShiftModifier, true},
-        {Qt::Key_Escape, Qt::NoModifier, false},
-        {Qt::Key_F1, Qt::NoModifier, false},
-        {Qt::Key_Insert, Qt::NoModifier, false},
-        {Qt::Key_PageDown, Qt::NoModifier, false},
-        {Qt::Key_Home, Qt::KeypadModifier, false},   // keypad 7 without Num Lock
-    };
-    for (const Case& c : cases) {
-        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
-        EXPECT_EQ(isPermittedKey(event), c.permitted) << c.key;
-    }
+    const KeyCase& c = GetParam();
+    const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+    EXPECT_EQ(isPermittedKey(event), c.permitted) << c.key;
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, PermittedKey, testing::Values(
+    KeyCase{"KeypadComma", Qt::Key_Comma, Qt::KeypadModifier, true}, // the keypad's decimal key under a comma layout
+    KeyCase{"MainComma", Qt::Key_Comma, Qt::NoModifier, false},
+    KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true},
+    KeyCase{"Backtab", Qt::Key_Backtab, Qt::ShiftModifier, true},
+    KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+    KeyCase{"F1", Qt::Key_F1, Qt::NoModifier, false},
+    KeyCase{"Insert", Qt::Key_Insert, Qt::NoModifier, false},
+    KeyCase{"PageDown", Qt::Key_PageDown, Qt::NoModifier, false},
+    KeyCase{"KeypadSevenWithoutNumLock", Qt::Key_Home, Qt::KeypadModifier, false}),
+    CaseName());
 
 struct TypingCase {
     const char* name;
@@ -113,13 +117,29 @@ TEST_F(KeyFilterTest, PasteShortcutAndComposedTextDoNothing)
     EXPECT_TRUE(edit(TARGET_VALUE_A)->text().isEmpty());
 }
 
-TEST_F(KeyFilterTest, EscapeNeverClosesTheConsoleNorAnOpenList)
+struct FocusCase {
+    const char* name;
+    int id;
+};
+
+class EscapeOnAControl : public ConsoleFixture, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(EscapeOnAControl, NeverClosesTheConsole)
 {
-    for (int id : {SYRINGE_VOLUME_A, FLOW_RATE_A, CHANNEL_CHECK_A, EXIT_BUTTON}) {
-        control(id)->setFocus();
-        QTest::keyClick(control(id), Qt::Key_Escape);
-        EXPECT_TRUE(console->isVisible()) << id;
-    }
+    const int id = GetParam().id;
+    control(id)->setFocus();
+    QTest::keyClick(control(id), Qt::Key_Escape);
+    EXPECT_TRUE(console->isVisible()) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyFilter, EscapeOnAControl, testing::Values(
+    FocusCase{"SyringeVolumeA", SYRINGE_VOLUME_A},
+    FocusCase{"FlowRateA", FLOW_RATE_A},
+    FocusCase{"ChannelCheckA", CHANNEL_CHECK_A},
+    FocusCase{"ExitButton", EXIT_BUTTON}), CaseName());
+
+TEST_F(KeyFilterTest, EscapeNeverClosesAnOpenList)
+{
     list(FLOW_UNIT_A)->showPopup();
     QWidget* popup = QApplication::activePopupWidget();
     ASSERT_NE(popup, nullptr);
@@ -201,18 +221,26 @@ TEST_F(EnterChainTest, StopsBeforeADisabledControl)
     EXPECT_EQ(focusedId(), RUN_BUTTON);
 }
 
-TEST_F(EnterChainTest, DoesNothingOnControlsOutsideTheChain)
+class EnterOutsideTheChain : public ConsoleFixture, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(EnterOutsideTheChain, DoesNothing)
 {
     RecordingCommands commands(*console);
-    for (int id : {CHANNEL_CHECK_A, CHANNEL_CHECK_B, LOAD_BUTTON, SAVE_AS_BUTTON, SAVE_BUTTON}) {
-        control(id)->setFocus();
-        pressEnter();
-        EXPECT_EQ(focusedId(), id);
-    }
+    const int id = GetParam().id;
+    control(id)->setFocus();
+    pressEnter();
+    EXPECT_EQ(focusedId(), id);
     EXPECT_TRUE(check(CHANNEL_CHECK_A)->isChecked());
     EXPECT_TRUE(check(CHANNEL_CHECK_B)->isChecked());
     EXPECT_TRUE(commands.calls.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EnterChain, EnterOutsideTheChain, testing::Values(
+    FocusCase{"ChannelCheckA", CHANNEL_CHECK_A},
+    FocusCase{"ChannelCheckB", CHANNEL_CHECK_B},
+    FocusCase{"LoadButton", LOAD_BUTTON},
+    FocusCase{"SaveAsButton", SAVE_AS_BUTTON},
+    FocusCase{"SaveButton", SAVE_BUTTON}), CaseName());
 
 TEST_F(EnterChainTest, SecondEnterAfterReachingRunRunsIt)
 {
@@ -280,24 +308,33 @@ TEST_F(ChannelSelectionTest, ReadsBothPanelsSoAnUnmatchedListValueIsReplaced)
 
 using CloseGuardTest = ConsoleFixture;
 
-TEST_F(CloseGuardTest, ExitAndCloseAreRefusedWhileAJobRuns)
+struct ActiveJobCase {
+    const char* name;
+    std::atomic<bool> JobFlags::*active;
+};
+
+class CloseDuringAJob : public ConsoleFixture, public testing::WithParamInterface<ActiveJobCase> {};
+
+TEST_P(CloseDuringAJob, ExitAndCloseAreRefused)
 {
-    for (auto JobFlags::*active : {&JobFlags::runActive, &JobFlags::homeActive}) {
-        MessageBoxCatcher boxes;
-        (console->flags().*active) = true;
-        QTest::mouseClick(button(EXIT_BUTTON), Qt::LeftButton);
-        console->close();
-        QTest::keyClick(control(SYRINGE_VOLUME_A), Qt::Key_F4, Qt::AltModifier);
-        EXPECT_TRUE(console->isVisible());
-        ASSERT_EQ(boxes.texts.size(), 2u);
-        for (std::size_t i = 0; i < 2; ++i) {
-            EXPECT_EQ(boxes.texts[i], "Please Stop the Running Program");
-            EXPECT_EQ(boxes.captions[i], QCoreApplication::applicationName().toStdString());
-            EXPECT_EQ(boxes.icons[i], QMessageBox::Warning);
-        }
-        (console->flags().*active) = false;
+    MessageBoxCatcher boxes;
+    (console->flags().*GetParam().active) = true;
+    QTest::mouseClick(button(EXIT_BUTTON), Qt::LeftButton);
+    console->close();
+    QTest::keyClick(control(SYRINGE_VOLUME_A), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(console->isVisible());
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(boxes.texts[i], "Please Stop the Running Program");
+        EXPECT_EQ(boxes.captions[i], QCoreApplication::applicationName().toStdString());
+        EXPECT_EQ(boxes.icons[i], QMessageBox::Warning);
     }
+    (console->flags().*GetParam().active) = false;
 }
+
+INSTANTIATE_TEST_SUITE_P(CloseGuard, CloseDuringAJob, testing::Values(
+    ActiveJobCase{"Run", &JobFlags::runActive},
+    ActiveJobCase{"Home", &JobFlags::homeActive}), CaseName());
 
 TEST_F(CloseGuardTest, ExitReadsTheControlsAndAccepts)
 {

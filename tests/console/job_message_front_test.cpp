@@ -23,11 +23,12 @@ public:
     }
     ~WaitingJob()
     {
-        while (!returned) {
+        // Presses OK on the job's box until the job has returned.
+        EXPECT_TRUE(QTest::qWaitFor([this] {
             if (QMessageBox* box = this->box())
                 box->button(QMessageBox::Ok)->click();
-            QTest::qWait(10);
-        }
+            return returned.load();
+        }, 5000));
         thread_.join();
     }
     QMessageBox* box() const

@@ -1,27 +1,39 @@
 // Each operator event reaches its reaction, and writing the controls raises none.
 #include "console_fixture.h"
 
+#include "case_name.h"
+
 using namespace ConsoleLayout;
 
 
 using RoutingTest = ConsoleFixture;
 
-TEST_F(RoutingTest, PickingASyringeProposesItsFlowRateAndBlanksTheDiameter)
+struct PanelCase {
+    const char* name;
+    int volume;
+    int diameter;
+    int rate;
+};
+
+class SyringePick : public ConsoleFixture, public testing::WithParamInterface<PanelCase> {};
+
+TEST_P(SyringePick, ProposesItsFlowRateAndBlanksTheDiameter)
 {
-    for (auto [volume, diameter, rate] : {std::tuple{SYRINGE_VOLUME_A, SYRINGE_DIAMETER_A, FLOW_RATE_A},
-                                          std::tuple{SYRINGE_VOLUME_B, SYRINGE_DIAMETER_B, FLOW_RATE_B}}) {
-        SCOPED_TRACE(volume);
-        typeInto(edit(diameter), QStringLiteral("4.6"));
-        typeInto(edit(rate), QStringLiteral("9"));
-        pick(list(volume), QStringLiteral("50ml"));
-        EXPECT_EQ(edit(rate)->text(), QStringLiteral("3.277"));
-        EXPECT_TRUE(edit(diameter)->text().isEmpty());
-        typeInto(edit(diameter), QStringLiteral("4.6"));
-        QTest::keyClick(list(volume), Qt::Key_Down); // the closed list, by keyboard
-        EXPECT_EQ(edit(rate)->text(), QStringLiteral("2.757"));
-        EXPECT_TRUE(edit(diameter)->text().isEmpty());
-    }
+    const auto [name, volume, diameter, rate] = GetParam();
+    typeInto(edit(diameter), QStringLiteral("4.6"));
+    typeInto(edit(rate), QStringLiteral("9"));
+    pick(list(volume), QStringLiteral("50ml"));
+    EXPECT_EQ(edit(rate)->text(), QStringLiteral("3.277"));
+    EXPECT_TRUE(edit(diameter)->text().isEmpty());
+    typeInto(edit(diameter), QStringLiteral("4.6"));
+    QTest::keyClick(list(volume), Qt::Key_Down); // the closed list, by keyboard
+    EXPECT_EQ(edit(rate)->text(), QStringLiteral("2.757"));
+    EXPECT_TRUE(edit(diameter)->text().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Panels, SyringePick, testing::Values(
+    PanelCase{"A", SYRINGE_VOLUME_A, SYRINGE_DIAMETER_A, FLOW_RATE_A},
+    PanelCase{"B", SYRINGE_VOLUME_B, SYRINGE_DIAMETER_B, FLOW_RATE_B}), CaseName());
 
 TEST_F(RoutingTest, TargetAndFlowChangesRecomputeTheirChannelsClock)
 {

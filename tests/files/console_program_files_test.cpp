@@ -77,7 +77,7 @@ protected:
     void click(int id)
     {
         QTest::mouseClick(button(id), Qt::LeftButton);
-        settle();
+        EXPECT_TRUE(jobChangesApplied(*console));
     }
 
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }

@@ -192,15 +192,24 @@ TEST_P(PortStartTest, ShowsStoresAndOpensThePortName)
 
 using A = StartCase::Action;
 INSTANTIATE_TEST_SUITE_P(Starts, PortStartTest, ::testing::Values(
-    StartCase{"NoFileShowsCom1AndOkCreatesTheFile", std::nullopt, A::Ok, {}, 0, "COM1", "COM1\n", "COM1"},
-    StartCase{"LowerCaseTokenAfterBlanksSelectsItsEntry", "  com3\n", A::Ok, {}, 2, "COM3", "COM3\n", "COM3"},
-    StartCase{"OnlyTheFirstTokenCounts", "COM3 COM5", A::Ok, {}, 2, "COM3", "COM3\n", "COM3"},
-    StartCase{"NameWithoutEntryShownAsItStands", "COM12\n", A::Ok, {}, -1, "COM12", "COM12\n", "COM12"},
-    StartCase{"LongDevicePathKeptWhole", "/dev/pts/17\n", A::Ok, {}, -1, "/dev/pts/17", "/dev/pts/17\n", "/dev/pts/17"},
-    StartCase{"TypedNameStoredAndOpened", std::nullopt, A::TypeAndEnter, "COM12", 0, "COM1", "COM12\n", "COM12"},
-    StartCase{"EscapeLeavesTheFileAndOpensItsName", "COM4\n", A::Escape, {}, 3, "COM4", "COM4\n", "COM4"},
-    StartCase{"EscapeWithoutFileOpensCom1", std::nullopt, A::Escape, {}, 0, "COM1", std::nullopt, "COM1"},
-    StartCase{"CloseBoxLeavesTheFile", "COM2\n", A::CloseBox, {}, 1, "COM2", "COM2\n", "COM2"}),
+    StartCase{.name = "NoFileShowsCom1AndOkCreatesTheFile", .fileBefore = std::nullopt, .action = A::Ok,
+              .typed = {}, .shownIndex = 0, .shownText = "COM1", .fileAfter = "COM1\n", .opened = "COM1"},
+    StartCase{.name = "LowerCaseTokenAfterBlanksSelectsItsEntry", .fileBefore = "  com3\n", .action = A::Ok,
+              .typed = {}, .shownIndex = 2, .shownText = "COM3", .fileAfter = "COM3\n", .opened = "COM3"},
+    StartCase{.name = "OnlyTheFirstTokenCounts", .fileBefore = "COM3 COM5", .action = A::Ok, .typed = {},
+              .shownIndex = 2, .shownText = "COM3", .fileAfter = "COM3\n", .opened = "COM3"},
+    StartCase{.name = "NameWithoutEntryShownAsItStands", .fileBefore = "COM12\n", .action = A::Ok, .typed = {},
+              .shownIndex = -1, .shownText = "COM12", .fileAfter = "COM12\n", .opened = "COM12"},
+    StartCase{.name = "LongDevicePathKeptWhole", .fileBefore = "/dev/pts/17\n", .action = A::Ok, .typed = {},
+              .shownIndex = -1, .shownText = "/dev/pts/17", .fileAfter = "/dev/pts/17\n", .opened = "/dev/pts/17"},
+    StartCase{.name = "TypedNameStoredAndOpened", .fileBefore = std::nullopt, .action = A::TypeAndEnter,
+              .typed = "COM12", .shownIndex = 0, .shownText = "COM1", .fileAfter = "COM12\n", .opened = "COM12"},
+    StartCase{.name = "EscapeLeavesTheFileAndOpensItsName", .fileBefore = "COM4\n", .action = A::Escape,
+              .typed = {}, .shownIndex = 3, .shownText = "COM4", .fileAfter = "COM4\n", .opened = "COM4"},
+    StartCase{.name = "EscapeWithoutFileOpensCom1", .fileBefore = std::nullopt, .action = A::Escape, .typed = {},
+              .shownIndex = 0, .shownText = "COM1", .fileAfter = std::nullopt, .opened = "COM1"},
+    StartCase{.name = "CloseBoxLeavesTheFile", .fileBefore = "COM2\n", .action = A::CloseBox, .typed = {},
+              .shownIndex = 1, .shownText = "COM2", .fileAfter = "COM2\n", .opened = "COM2"}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PortDialogTest, TypedNameComesBackInTheEditFieldAtTheNextStart)

@@ -1,5 +1,7 @@
 #include "pump_controller.h"
 
+#include "case_name.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -142,30 +144,34 @@ void send(PumpController& pump, const Bytes& bytes)
         pump.receive(b);
 }
 
-TEST(PumpControllerTiming, StepsAtTheTimerRate)
+struct TimerCase {
+    const char* name;
+    std::uint16_t count;
+    std::uint16_t prescaler;
+    Duration after;
+    std::int64_t steps;
+};
+
+class TimerRate : public testing::TestWithParam<TimerCase> {};
+
+TEST_P(TimerRate, StepsChannelAOnly)
 {
-    struct Case {
-        std::uint16_t count;
-        std::uint16_t prescaler;
-        Duration after;
-        std::int64_t steps;
-    };
-    const Case cases[] = {
-        {500, 8, 1s, 4000},              // 16 MHz / 4000
-        {500, 8, 999'999'999ns, 3999},   // one nanosecond short of the 4000th step
-        {1, 1, 1ms, 16000},              // the fastest timer
-        {0, 1024, 10s, 2},               // a count of 0 stands for 65536: 0.238 steps/s
-        {62500, 256, 3s, 3},             // one step per second
-        {1000, 3, 10s, 0},               // a prescaler the timer does not have: no motion
-    };
-    for (const auto& c : cases) {
-        PumpController pump;
-        send(pump, join({{10}, parameterBlock(c.count, 100000, c.prescaler), {15}}));
-        pump.advance(c.after);
-        EXPECT_EQ(pump.positionSteps(Channel::A), c.steps) << c.count << " x " << c.prescaler;
-        EXPECT_EQ(pump.positionSteps(Channel::B), 0);
-    }
+    const TimerCase& c = GetParam();
+    PumpController pump;
+    send(pump, join({{10}, parameterBlock(c.count, 100000, c.prescaler), {15}}));
+    pump.advance(c.after);
+    EXPECT_EQ(pump.positionSteps(Channel::A), c.steps) << c.count << " x " << c.prescaler;
+    EXPECT_EQ(pump.positionSteps(Channel::B), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(PumpControllerTiming, TimerRate, testing::Values(
+    TimerCase{"FourThousandPerSecond", 500, 8, 1s, 4000},                // 16 MHz / 4000
+    TimerCase{"OneNanosecondShortOfAStep", 500, 8, 999'999'999ns, 3999}, // short of the 4000th step
+    TimerCase{"FastestTimer", 1, 1, 1ms, 16000},
+    TimerCase{"CountZeroStandsFor65536", 0, 1024, 10s, 2},               // 0.238 steps/s
+    TimerCase{"OneStepPerSecond", 62500, 256, 3s, 3},
+    TimerCase{"PrescalerTheTimerLacks", 1000, 3, 10s, 0}),               // no motion
+    CaseName());
 
 TEST(PumpControllerTiming, EventsComeAtTheirTimes)
 {

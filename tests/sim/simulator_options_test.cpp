@@ -1,5 +1,7 @@
 #include "simulator_options.h"
 
+#include "case_name.h"
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -58,15 +60,35 @@ TEST(SimulatorOptions, EachOptionSetsItsValue)
     EXPECT_TRUE(o.version);
 }
 
-TEST(SimulatorOptions, RefusesWhatItCannotUse)
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class RefusedOptions : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedOptions, AreRefusedWithAReason)
 {
-    const std::vector<std::vector<std::string>> bad{
-        {"--speed", "0"}, {"--speed", "5000"}, {"--speed", "fast"}, {"--speed"}, {"--speed", "nan"}, {"--drop-param-ack", "9"},
-        {"--drop-ack", "1.5"}, {"--drop-ack", "1e20"}, {"--noise", "-1"}, {"--stroke-mm", "0"}, {"--device"}, {"--frobnicate"},
-        {"--byte-log"}, {"--byte-log", ""}, {"--pace", "--byte-log"},
-    };
-    for (const auto& args : bad)
-        EXPECT_TRUE(std::holds_alternative<std::string>(parseSimulatorOptions(args))) << args[0];
+    const std::vector<std::string>& args = GetParam().args;
+    EXPECT_TRUE(std::holds_alternative<std::string>(parseSimulatorOptions(args))) << args[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(SimulatorOptions, RefusedOptions, testing::Values(
+    RefusedCase{"SpeedZero", {"--speed", "0"}},
+    RefusedCase{"SpeedTooHigh", {"--speed", "5000"}},
+    RefusedCase{"SpeedNotANumber", {"--speed", "fast"}},
+    RefusedCase{"SpeedWithoutValue", {"--speed"}},
+    RefusedCase{"SpeedNaN", {"--speed", "nan"}},
+    RefusedCase{"DropParamAckBeyondTheBlock", {"--drop-param-ack", "9"}},
+    RefusedCase{"DropAckFraction", {"--drop-ack", "1.5"}},
+    RefusedCase{"DropAckTooLarge", {"--drop-ack", "1e20"}},
+    RefusedCase{"NegativeNoise", {"--noise", "-1"}},
+    RefusedCase{"ZeroStroke", {"--stroke-mm", "0"}},
+    RefusedCase{"DeviceWithoutValue", {"--device"}},
+    RefusedCase{"UnknownOption", {"--frobnicate"}},
+    RefusedCase{"ByteLogWithoutValue", {"--byte-log"}},
+    RefusedCase{"ByteLogEmpty", {"--byte-log", ""}},
+    RefusedCase{"PaceThenByteLogWithoutValue", {"--pace", "--byte-log"}}),
+    CaseName());
 
 } // namespace
