@@ -10,10 +10,18 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh bench
 
+# ccache keeps compiled objects between runs, wherever the checkout lies: paths
+# inside it are hashed relative to it. A first run on a machine fills the cache.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 build_and_test() {
   local dir=$1 labels=$2; shift 2
   echo "=== $dir"
-  cmake -S . -B "$dir" -G Ninja -DPUMP_WERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DPUMP_WERROR=ON "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir"
   local select=()
   [ -n "$labels" ] && select=(-L "$labels")
