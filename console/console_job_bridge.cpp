@@ -65,14 +65,21 @@ void ConsoleJobBridge::setStatus(Channel channel, const std::string& text)
 {
     postToConsole([this, channel, text] {
         const int id = channelControls(channel).status;
-        controls_.label(id)->setText(shownLabelText(*entryFor(id), toQt(text)));
+        QLabel* status = controls_.label(id);
+        status->setText(shownLabelText(*entryFor(id), toQt(text)));
+        // Painted now, not on the next pass of the event loop: a message box
+        // that the same batch opens next would otherwise hold the new status
+        // back for as long as the box takes to appear.
+        status->repaint();
     });
 }
 
 void ConsoleJobBridge::setRemainingTime(Channel channel, const std::string& text)
 {
     postToConsole([this, channel, text] {
-        controls_.label(channelControls(channel).timeRemaining)->setText(toQt(text));
+        QLabel* clock = controls_.label(channelControls(channel).timeRemaining);
+        clock->setText(toQt(text));
+        clock->repaint();
     });
 }
 
