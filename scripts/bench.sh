@@ -18,9 +18,13 @@ if [ "${1:-}" != --inside ]; then
   # marker (in /tmp) and the X display's sockets then belong to the benchmark
   # alone, so a console running elsewhere on this machine neither stops the
   # benchmark's console from starting nor is disturbed by it.
+  # A checkout under /tmp would vanish under the private /tmp: there the
+  # benchmark keeps the network namespace alone.
+  private_tmp='mount -t tmpfs tmpfs /tmp && '
+  case "$PWD/" in /tmp/*) private_tmp='' ;; esac
   if unshare --mount --net --map-root-user true 2>/dev/null; then
     exec unshare --mount --net --map-root-user --propagation private \
-      sh -c 'mount -t tmpfs tmpfs /tmp && exec "$0" --inside "$@"' "$0" "$@"
+      sh -c "${private_tmp}"'exec "$0" --inside "$@"' "$0" "$@"
   fi
   echo "bench: no private namespace here; a pump-console running elsewhere would stop the benchmark's" >&2
 else
