@@ -17,32 +17,12 @@
 #include <string>
 
 #include "modal_answer.h"
+#include "pseudo_terminal.h"
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
 #include "serial_link.h"
 
 namespace {
-
-// The host end of a new pseudo-terminal: a device this test owns.
-class PseudoTerminal {
-public:
-    PseudoTerminal()
-    {
-        fd_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0)
-            path_ = ptsname(fd_);
-    }
-    ~PseudoTerminal()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    int fd_ = -1;
-    std::string path_;
-};
 
 // Standard error while it lives.
 class CapturedStandardError {

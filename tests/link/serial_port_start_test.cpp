@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modal_answer.h"
+#include "pseudo_terminal.h"
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
 #include "serial_link.h"
@@ -20,27 +21,6 @@
 // The port start-up over the real serial link: the name confirmed in the port
 // dialog is the device opened, and a device that cannot be opened is reported.
 namespace {
-
-// A pseudo-terminal stands in for a serial device that is there.
-class PseudoTerminal {
-public:
-    PseudoTerminal()
-    {
-        fd_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0)
-            path_ = ptsname(fd_);
-    }
-    ~PseudoTerminal()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    int fd_ = -1;
-    std::string path_;
-};
 
 std::vector<QString> startWith(const std::string& portName)
 {
