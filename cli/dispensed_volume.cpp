@@ -2,6 +2,7 @@
 
 #include "c_number.h"
 #include "pump_channel_settings.h"
+#include "run_plan.h"
 #include "run_timeline.h"
 #include "units.h"
 
@@ -13,6 +14,19 @@ std::optional<double> flowMicrolitresPerSecond(const PumpChannelSettings& settin
     if (!secondsPerMicrolitre)
         return std::nullopt;
     return readReal(settings.flowRate) / *secondsPerMicrolitre;
+}
+
+double stepRateRatio(const PumpChannelSettings& settings, const RunPlan& plan)
+{
+    return stepValue(settings) / (plan.timerCount * plan.prescaler);
+}
+
+std::optional<double> plannedMicrolitres(const PumpChannelSettings& settings, const RunPlan& plan)
+{
+    const auto rate = flowMicrolitresPerSecond(settings);
+    if (!rate)
+        return std::nullopt;
+    return *rate * stepRateRatio(settings, plan) * plan.durationSeconds;
 }
 
 std::uint32_t wholeSeconds(std::chrono::steady_clock::duration span)

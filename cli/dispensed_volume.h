@@ -7,11 +7,20 @@
 #include "channel.h"
 
 struct PumpChannelSettings;
+struct RunPlan;
 class RunTimeline;
 
 // The channel's flow rate in microlitres per second, from its flow rate text and
 // unit; nothing for a unit outside the console's four.
 std::optional<double> flowMicrolitresPerSecond(const PumpChannelSettings& settings);
+
+// How fast the pump really steps for the plan, relative to the rate asked for:
+// the step value over the rounded, prescaled count it is sent as.
+double stepRateRatio(const PumpChannelSettings& settings, const RunPlan& plan);
+
+// What the plan delivers over its full duration, in microlitres: the flow rate
+// times the step-rate ratio times the duration. Nothing for an unknown flow unit.
+std::optional<double> plannedMicrolitres(const PumpChannelSettings& settings, const RunPlan& plan);
 
 // A span rounded to whole seconds, half a second up.
 std::uint32_t wholeSeconds(std::chrono::steady_clock::duration span);

@@ -1,35 +1,17 @@
 #include "headless_program_console.h"
 
+#include "list_choice.h"
 #include "syringe_catalogue.h"
 #include "units.h"
 
 namespace {
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool beginsWith(std::string_view item, std::string_view prefix)
-{
-    if (prefix.size() > item.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(item[i]) != lower(prefix[i]))
-            return false;
-    return true;
-}
-
-// An empty text begins every item, so it shows the first.
+// What a list shows for the text: the item the list rule picks, else what it showed.
 template <typename Items>
 void showInList(const Items& items, const std::string& text, std::string& shown)
 {
-    for (const auto& item : items) {
-        if (beginsWith(item, text)) {
-            shown = std::string(item);
-            return;
-        }
-    }
+    if (const auto index = listChoice(items, text))
+        shown = std::string(items[*index]);
 }
 
 const std::vector<std::string_view>& syringeLabels()
@@ -78,9 +60,8 @@ void HeadlessProgramConsole::writeControls()
         showInList(TARGET_MODES, record.targetMode, shown.targetMode);
         shown.targetValue = record.targetValue;
         showInList(controls.targetUnits, record.targetUnit, shown.targetUnit);
-        if (record.selected < 0 || record.selected > 2)
-            record.selected = 0;
-        shown.selected = record.selected != 0 ? 1 : 0;
+        record.selected = normalisedSelected(record.selected);
+        shown.selected = checkBoxTicked(record.selected) ? 1 : 0;
     }
 }
 

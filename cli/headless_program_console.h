@@ -10,11 +10,8 @@
 
 // The console as LOAD sees it, without a window, so that pump-run fills the
 // records by running LOAD itself. It keeps what each control would show: an
-// edit shows its record's text; a list shows the first item that begins with
-// the record's text (in any case; an empty text begins them all) and keeps
-// what it showed for a text that no item begins with; the check box is ticked
-// for 1 and 2. The
-// open dialog "chooses" the given file, the question before LOAD is answered
+// edit shows its record's text; a list and a check box show what the console's
+// rules give (list_choice.h). The open dialog "chooses" the given file, the question before LOAD is answered
 // No, and an error is kept for the caller to print.
 class HeadlessProgramConsole : public ProgramFileConsole {
 public:

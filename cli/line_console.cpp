@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "countdown_clock.h"
+#include "list_choice.h"
 
 namespace {
 constexpr const char* CLEAR_LINE = "\r\033[K";
@@ -26,7 +27,7 @@ std::string liveLineText(const std::array<PumpChannelSettings, 2>& records, cons
     std::string text;
     for (Channel channel : {Channel::A, Channel::B}) {
         const std::size_t i = channelIndex(channel);
-        if (records[i].selected != 1)
+        if (!isSelected(records[i]))
             continue;
         std::uint32_t remaining = plans[i].durationSeconds;
         if (const auto start = timeline.startOf(channel)) {

@@ -6,6 +6,7 @@
 
 #include "dispensed_volume.h"
 #include "json_writer.h"
+#include "list_choice.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ std::string runRecordLine(const RunRecord& record)
         writeValues(json.key(channelName(channel)), record.records[channelIndex(channel)]);
     json.endObject().key("plans").beginObject();
     for (Channel channel : CHANNELS)
-        if (record.records[channelIndex(channel)].selected == 1)
+        if (isSelected(record.records[channelIndex(channel)]))
             writePlan(json.key(channelName(channel)), record.records[channelIndex(channel)], record.plans[channelIndex(channel)]);
     json.endObject();
     json.key("start").value(isoTime(record.start.wall)).key("end").value(isoTime(record.end.wall));
@@ -103,7 +104,7 @@ std::string runRecordLine(const RunRecord& record)
     json.key("outcome").value(outcomeName(record.outcome)).key("exitStatus").value(exitStatus(record.outcome));
     json.key("dispensed").beginObject();
     for (Channel channel : CHANNELS)
-        if (record.records[channelIndex(channel)].selected == 1)
+        if (isSelected(record.records[channelIndex(channel)]))
             writeDispensed(json.key(channelName(channel)), dispensedIn(timeline, channel, record.records[channelIndex(channel)]));
     json.endObject().endObject();
     return json.text();
@@ -114,7 +115,7 @@ std::string dispensedSummary(const RunRecord& record)
     std::string text;
     for (Channel channel : CHANNELS) {
         const PumpChannelSettings& settings = record.records[channelIndex(channel)];
-        if (settings.selected != 1)
+        if (!isSelected(settings))
             continue;
         const Dispensed dispensed = dispensedIn(*record.timeline, channel, settings);
         char line[160];

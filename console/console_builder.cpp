@@ -5,6 +5,7 @@
 #include "caption_frame.h"
 #include "console_list.h"
 #include "dialog_units.h"
+#include "typed_paste.h"
 
 using namespace ConsoleLayout;
 
@@ -51,8 +52,11 @@ QWidget* createControl(const LayoutEntry& entry, const DialogUnits& units, QWidg
     switch (entry.kind) {
     case Kind::List:
         return createList(entry, units, parent);
-    case Kind::Edit:
-        return new QLineEdit(parent);
+    case Kind::Edit: {
+        auto* edit = new QLineEdit(parent);
+        new TypedPaste(*edit);
+        return edit;
+    }
     case Kind::Check:
         return new QCheckBox(text, parent);
     case Kind::Button: {

@@ -57,6 +57,16 @@ bool passesUnfiltered(const QKeyEvent& event)
         || event.key() == Qt::Key_Alt || event.key() == Qt::Key_AltGr;
 }
 
+// Alt with a letter or a digit is a mnemonic: a button's mnemonic is pressed
+// before the key press would be delivered, and the key press that still comes
+// matched none, so it must type nothing.
+bool isUnmatchedMnemonic(const QKeyEvent& event)
+{
+    const int key = event.key();
+    return event.type() == QEvent::KeyPress && passesUnfiltered(event)
+        && ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9));
+}
+
 // A comma typed for a number is meant as its decimal point, on the main
 // keyboard or the keypad.
 bool isDecimalComma(const QKeyEvent& event)
@@ -101,7 +111,13 @@ bool ConsoleKeyFilter::eventFilter(QObject* watched, QEvent* event)
     if (!keyDown && !shortcutCheck)
         return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (passesUnfiltered(key) || !belongsToConsole(watched))
+    if (!belongsToConsole(watched))
+        return false;
+    if (isUnmatchedMnemonic(key)) {
+        event->accept();
+        return true;
+    }
+    if (passesUnfiltered(key))
         return false;
     if (isDecimalComma(key)) {
         if (keyDown)

@@ -17,7 +17,7 @@ bool isPermittedKey(const QKeyEvent& event);
 // method. A comma enters the decimal point, since every edit of the console holds
 // a number. Keys pressed with Alt (without Ctrl) pass, and a mnemonic presses its
 // button at once, without the animated click that would come a tenth of a second
-// later. Other windows (message boxes, file and port dialogs, context menus) take
+// later; Alt with a letter or digit that no button has types nothing. Other windows (message boxes, file and port dialogs, context menus) take
 // all keys.
 class ConsoleKeyFilter : public QObject {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "countdown_clock.h"
 #include "dialog_units.h"
 #include "job_runner.h"
+#include "list_choice.h"
 #include "run_plan.h"
 #include "second_timer.h"
 
@@ -103,18 +104,15 @@ void PumpConsoleDialog::readControls()
 
 namespace {
 
-// Selects the first item from the top that begins with the text, regardless of
-// case, so an empty text selects the first item; without such an item the
-// selection stays as it was.
+// Selects the item the list rule picks for the text; without one the selection
+// stays as it was.
 void selectByPrefix(QComboBox& list, const std::string& text)
 {
-    const QString prefix = toQt(text);
-    for (int i = 0; i < list.count(); ++i) {
-        if (list.itemText(i).startsWith(prefix, Qt::CaseInsensitive)) {
-            list.setCurrentIndex(i);
-            return;
-        }
-    }
+    std::vector<std::string> items;
+    for (int i = 0; i < list.count(); ++i)
+        items.push_back(list.itemText(i).toStdString());
+    if (const auto index = listChoice(items, text))
+        list.setCurrentIndex(static_cast<int>(*index));
 }
 
 // Only a changed text is written, so an edit being typed in keeps its cursor.
@@ -142,9 +140,8 @@ void PumpConsoleDialog::writeControls()
         setEditText(*controls_.edit(c.targetValue), record.targetValue);
         selectByPrefix(*controls_.list(c.targetUnit), record.targetUnit);
         controls_.label(c.timeRemaining)->setText(toQt(record.timeRemaining));
-        if (record.selected < 0 || record.selected > 2)
-            record.selected = 0;
-        controls_.check(c.selected)->setChecked(record.selected != 0);
+        record.selected = normalisedSelected(record.selected);
+        controls_.check(c.selected)->setChecked(checkBoxTicked(record.selected));
         jobBridge_->mirrorSelected(channel, record.selected);
     }
 }

@@ -8,6 +8,8 @@
 #include "dosing_state.h"
 #include "flow_rate_limit.h"
 #include "job_flags.h"
+#include "list_choice.h"
+#include "number_text.h"
 #include "record_exchange.h"
 #include "units.h"
 
@@ -15,11 +17,6 @@ namespace {
 
 constexpr double MAX_TIMER_COUNT = 65535;
 constexpr std::uint32_t MAX_DURATION_SECONDS = 65535;
-
-bool isSelected(const PumpChannelSettings& settings)
-{
-    return settings.selected == 1;
-}
 
 std::string parameterMessage(Channel channel)
 {
@@ -48,15 +45,44 @@ std::string flowRateMessage(Channel channel, RateLimit limit, const std::string&
             + " is too high for this syringe diameter: the pump's fastest is " + rate + ".";
 }
 
-// Why a selected channel's parameters cannot be planned, or none when they can.
-// A zero reading or a step value that is negative or not finite makes them
-// unusable; a step rate beyond the pump's 16-bit timer gets the rate it can
-// carry at this diameter.
-std::optional<std::string> parameterRefusal(Channel channel, const PumpChannelSettings& settings)
+std::string pumpName(Channel channel)
+{
+    return channel == Channel::A ? "Syringe Pump A" : "Syringe Pump B";
+}
+
+// A text that reads as 0 (blank and non-numeric text included) cannot be run.
+std::optional<std::string> zeroRefusal(Channel channel, const PumpChannelSettings& settings)
 {
     if (readReal(settings.flowRate) == 0 || readReal(settings.syringeDiameter) == 0
         || readReal(settings.targetValue) == 0)
         return parameterMessage(channel);
+    return std::nullopt;
+}
+
+// A number runs only as typed: "1 5" would run as 1, and 1.5 Minutes as 1 Minute.
+std::optional<std::string> typedNumberRefusal(Channel channel, const PumpChannelSettings& settings)
+{
+    const std::pair<const char*, const std::string*> numbers[] = {
+        {"diameter", &settings.syringeDiameter},
+        {"flow rate", &settings.flowRate},
+        {"target value", &settings.targetValue},
+    };
+    for (const auto& [field, text] : numbers) {
+        if (!isDecimalNumber(*text))
+            return "The " + std::string(field) + " of " + pumpName(channel) + " is not a number: \""
+                + *text + "\".";
+    }
+    if (settings.targetMode == DURATION_MODE && !isWholeNumber(settings.targetValue))
+        return "The target value of " + pumpName(channel) + " is not a whole number: \""
+            + settings.targetValue + "\".";
+    return std::nullopt;
+}
+
+// A step value that is negative or not finite makes the parameters unusable; a
+// step rate beyond the pump's 16-bit timer gets the rate it can carry at this
+// diameter.
+std::optional<std::string> stepRefusal(Channel channel, const PumpChannelSettings& settings)
+{
     const double value = stepValue(settings);
     if (std::signbit(value) || !std::isfinite(value))
         return parameterMessage(channel);
@@ -85,7 +111,10 @@ std::optional<std::string> planChannel(DosingState& state, Channel channel, Reco
         return durationMessage(channel, settings);
     plan.durationSeconds = *seconds;
     setClock(state.clock(channel), settings, *seconds);
-    if (*seconds > MAX_DURATION_SECONDS)
+    // A volume the pump would deliver in under half a second rounds to a run of
+    // 0 seconds, which would deliver nothing and still report completion.
+    const bool noTime = *seconds == 0 && settings.targetMode == VOLUME_MODE;
+    if (*seconds > MAX_DURATION_SECONDS || noTime)
         return durationMessage(channel, settings);
     console.writeControls();
     return std::nullopt;
@@ -138,11 +167,14 @@ RunVerdict planRun(DosingState& state, JobFlags& flags, RecordExchange& console)
         return {"One Program Already Running"};
     if (!isSelected(state.record(Channel::A)) && !isSelected(state.record(Channel::B)))
         return {"Please Select a Syringe Pump"};
-    for (const Channel channel : {Channel::A, Channel::B}) {
-        if (!isSelected(state.record(channel)))
-            continue;
-        if (auto refusal = parameterRefusal(channel, state.record(channel)))
-            return {std::move(refusal)};
+    // Every parameter check of both channels comes before any computation.
+    for (const auto check : {zeroRefusal, typedNumberRefusal, stepRefusal}) {
+        for (const Channel channel : {Channel::A, Channel::B}) {
+            if (!isSelected(state.record(channel)))
+                continue;
+            if (auto refusal = check(channel, state.record(channel)))
+                return {std::move(refusal)};
+        }
     }
     for (const Channel channel : {Channel::A, Channel::B}) {
         if (!isSelected(state.record(channel)))

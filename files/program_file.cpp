@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "c_number.h"
+#include "list_choice.h"
+#include "program_value_check.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ std::vector<std::string_view> splitWords(std::string_view bytes)
 {
     std::vector<std::string_view> words;
     std::size_t pos = 0;
-    while (words.size() < VALUE_COUNT) {
+    for (;;) {
         while (pos < bytes.size() && isWhiteSpace(bytes[pos]))
             ++pos;
         if (pos == bytes.size())
@@ -84,7 +86,7 @@ PumpChannelSettings storedChannel(const PumpChannelSettings& record)
     stored.targetMode = withoutLineBreaks(record.targetMode);
     stored.targetValue = withoutLineBreaks(record.targetValue);
     stored.targetUnit = withoutLineBreaks(record.targetUnit);
-    stored.selected = record.selected == 1 ? 1 : 0;
+    stored.selected = isSelected(record) ? 1 : 0;
     return stored;
 }
 
@@ -96,7 +98,7 @@ void writeChannel(std::string& out, const PumpChannelSettings& channel)
         out += *text;
         out += '\n';
     }
-    out += channel.selected == 1 ? "1\n" : "0\n";
+    out += isSelected(channel) ? "1\n" : "0\n";
 }
 
 } // namespace
@@ -114,21 +116,21 @@ std::string writeProgramFile(const ProgramFile& program)
     return out;
 }
 
-std::optional<ProgramFile> readProgramFile(std::string_view bytes)
+ProgramFileRead readProgramFile(std::string_view bytes)
 {
     std::vector<std::string_view> values = splitLines(bytes);
-    if (values.size() != VALUE_COUNT)
-        values = splitWords(bytes);
     const bool blank = bytes.find_first_not_of(WHITE_SPACE) == std::string_view::npos;
-    if (blank || values.empty())
-        return std::nullopt;
+    if (values.size() != VALUE_COUNT || blank)
+        values = splitWords(bytes);
+    if (values.size() != VALUE_COUNT)
+        return {std::nullopt, "The file holds " + std::to_string(values.size()) + " values, not 16."};
+    if (auto fault = firstValueFault(values))
+        return {std::nullopt, std::move(*fault)};
 
     ProgramFile program;
-    for (std::size_t i = 0; i < VALUE_COUNT; ++i) {
-        const std::string_view value = values[i < values.size() ? i : values.size() - 1];
-        storeValue(program.channels[i / VALUES_PER_CHANNEL], i % VALUES_PER_CHANNEL, value);
-    }
-    return program;
+    for (std::size_t i = 0; i < VALUE_COUNT; ++i)
+        storeValue(program.channels[i / VALUES_PER_CHANNEL], i % VALUES_PER_CHANNEL, values[i]);
+    return {program, {}};
 }
 
 void applyStoredChannel(PumpChannelSettings& record, const PumpChannelSettings& stored)

@@ -25,12 +25,21 @@ std::string writeProgramFile(const ProgramFile& program);
 // `timeRemaining`, `selected` as 1 or 0, a line break inside a value as a blank.
 ProgramFile programOf(const std::array<PumpChannelSettings, 2>& records);
 
-// The program a file's bytes hold, or nothing when they hold no value at all.
+// What a file's bytes hold: the program, or why it cannot be loaded.
+struct ProgramFileRead {
+    std::optional<ProgramFile> program;
+    // The fault, one line: "The file holds 9 values, not 16." or the first value
+    // its field cannot hold (see program_value_check.h). Empty when read.
+    std::string fault;
+};
+
 // A file of exactly sixteen lines (LF or CR LF, the last line end optional) is
 // taken one value per line, so empty values and values with blanks come back in
-// place. Any other file is taken as sixteen white-space separated values; when
-// it ends early, every later field repeats the last value read.
-std::optional<ProgramFile> readProgramFile(std::string_view bytes);
+// place. Any other file is taken as white-space separated values. The program
+// is read only when there are exactly sixteen values and each is valid for its
+// field; values are kept as written (a list value is not replaced by the item
+// it selects), and the selection as 0 or 1.
+ProgramFileRead readProgramFile(std::string_view bytes);
 
 // Copies a stored channel into a record, leaving the record's `timeRemaining`.
 void applyStoredChannel(PumpChannelSettings& record, const PumpChannelSettings& stored);

@@ -1,10 +1,9 @@
 #include "program_file_commands.h"
 
-#include <algorithm>
-
 #include "countdown_clock.h"
 #include "dosing_state.h"
 #include "job_flags.h"
+#include "list_choice.h"
 #include "program_file_console.h"
 #include "program_file_store.h"
 #include "units.h"
@@ -94,18 +93,19 @@ bool ProgramFileCommands::writeProgram(const std::string& path)
     return true;
 }
 
-// A file that cannot be read or holds no value leaves the records untouched and
-// ends the load as a cancelled open dialog does.
+// A file that cannot be read, or that does not hold exactly a valid program,
+// leaves everything as it was and ends the load as a cancelled open dialog does.
 bool ProgramFileCommands::loadFrom(const std::string& path)
 {
-    const auto bytes = store_.readFile(path);
-    const auto program = bytes ? readProgramFile(*bytes) : std::nullopt;
-    if (!program) {
-        console_.showError("Could not read the program file\n" + path);
+    const ProgramFileStore::ReadResult file = store_.readFile(path);
+    const ProgramFileRead read = file.bytes ? readProgramFile(*file.bytes) : ProgramFileRead{};
+    if (!read.program) {
+        console_.showError("Could not read the program file\n" + path + "\n"
+            + (file.bytes ? read.fault : file.error));
         return false;
     }
-    loadChannel(Channel::A, *program);
-    loadChannel(Channel::B, *program);
+    loadChannel(Channel::A, *read.program);
+    loadChannel(Channel::B, *read.program);
     // The remaining times follow the loaded program, as after an operator's edit.
     for (Channel channel : {Channel::A, Channel::B})
         previewRemainingTime(state_, channel, console_);
@@ -117,14 +117,10 @@ void ProgramFileCommands::loadChannel(Channel channel, const ProgramFile& progra
     PumpChannelSettings& record = state_.record(channel);
     applyStoredChannel(record, program.channels[channelIndex(channel)]);
     // The unit list must hold the loaded mode's units before the unit is chosen
-    // in it, or a volume unit gives way to whatever duration unit was shown. A
-    // unit the mode does not offer (a hand-edited file) becomes the one that
-    // picking the mode selects.
-    if (const auto units = targetUnitsOf(record.targetMode)) {
-        console_.refillTargetUnits(channel, units->items);
-        if (std::ranges::find(units->items, record.targetUnit) == units->items.end())
-            record.targetUnit = units->forced;
-    }
+    // in it, or a volume unit gives way to whatever duration unit was shown. The
+    // reader has checked that the mode and the unit each select an item.
+    const std::string_view mode = TARGET_MODES[*listChoice(TARGET_MODES, record.targetMode)];
+    console_.refillTargetUnits(channel, targetUnitsOf(mode)->items);
     console_.writeControls();
     console_.applyChannelSelection(channel);
 }
@@ -132,7 +128,7 @@ void ProgramFileCommands::loadChannel(Channel channel, const ProgramFile& progra
 void ProgramFileCommands::showPathOnSelectedChannels()
 {
     for (Channel channel : {Channel::A, Channel::B}) {
-        if (state_.record(channel).selected == 1)
+        if (isSelected(state_.record(channel)))
             console_.setStatus(channel, currentProgramPath_);
     }
 }

@@ -1,6 +1,7 @@
 #include "qt_program_file_store.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 
@@ -12,15 +13,22 @@ constexpr qint64 MAX_PROGRAM_FILE_SIZE = 1 << 20;
 
 } // namespace
 
-std::optional<std::string> QtProgramFileStore::readFile(const std::string& path)
+// A folder is refused by name: Qt opens one without an error on some systems
+// and words the error its own way on others.
+ProgramFileStore::ReadResult QtProgramFileStore::readFile(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
+    const QString name = QString::fromStdString(path);
+    if (QFileInfo(name).isDir())
+        return {std::nullopt, "Is a directory"};
+    QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {std::nullopt, file.errorString().toStdString()};
     const QByteArray bytes = file.read(MAX_PROGRAM_FILE_SIZE + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > MAX_PROGRAM_FILE_SIZE)
-        return std::nullopt;
-    return bytes.toStdString();
+    if (file.error() != QFileDevice::NoError)
+        return {std::nullopt, file.errorString().toStdString()};
+    if (bytes.size() > MAX_PROGRAM_FILE_SIZE)
+        return {std::nullopt, "The file is larger than 1 MiB, far larger than any program."};
+    return {bytes.toStdString(), {}};
 }
 
 // Unbuffered, so that a short write (a full disk, a file size limit) shows in the

@@ -6,6 +6,6 @@
 // earlier file is replaced only once the new one is complete.
 class QtProgramFileStore : public ProgramFileStore {
 public:
-    std::optional<std::string> readFile(const std::string& path) override;
+    ReadResult readFile(const std::string& path) override;
     WriteError writeFile(const std::string& path, const std::string& bytes) override;
 };

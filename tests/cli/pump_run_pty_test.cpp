@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bad_program_files.h"
 #include "simulator_process.h"
 
 extern char** environ;
@@ -60,6 +61,13 @@ struct Scratch {
         return path;
     }
     std::string file(const char* name) const { return folder + "/" + name; }
+    // A program file with these bytes.
+    std::string programOf(const std::string& bytes)
+    {
+        const std::string path = folder + "/program.txt";
+        std::ofstream(path) << bytes;
+        return path;
+    }
 
     std::string folder;
 };
@@ -252,7 +260,13 @@ TEST(PumpRunPtyTest, DryRunOpensNoPort)
     PumpRun run(scratch, {"--dry-run", "--port", "/dev/no-such-port", scratch.program("2")});
     EXPECT_EQ(run.waitForExit(), 0);
     EXPECT_EQ(run.output(),
-              "Channel A: step value 1763.43, timer count 1763, prescaler 1, duration 2 s (00 : 00 : 02)\n"
+              "Channel A:\n"
+              "  syringe 10ml, diameter 14.5 mm\n"
+              "  flow rate 10 ml/min\n"
+              "  target 2 Second (Duration)\n"
+              "  duration 2 s (00 : 00 : 02)\n"
+              "  volume over the full duration 333.414 ul (0.333414 ml)\n"
+              "  step value 1763.43, timer count 1763, prescaler 1: the pump steps at 1.00024 x the flow rate\n"
               "Channel B: not selected\n"
               "Bytes to send (hexadecimal):\n"
               "  05                            probe\n"
@@ -271,18 +285,53 @@ TEST(PumpRunPtyTest, BadCommandLineIsRefused)
         << run.errors();
 }
 
-TEST(PumpRunPtyTest, RefusedProgramStartsNothing)
+struct RefusedCase {
+    const char* name;
+    std::string program;
+    std::string errors;
+};
+
+class RefusedProgram : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedProgram, StartsNothing)
 {
     SimulatorProcess simulator({"--verbose"});
     Scratch scratch;
     const std::string record = scratch.file("runs.jsonl");
-    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("2", "")});
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.programOf(GetParam().program)});
     EXPECT_EQ(run.waitForExit(), 2);
-    EXPECT_EQ(run.errors(), "Please Enter the Valuable Parameters Of Syringe Pump A\n");
+    EXPECT_EQ(run.errors(), GetParam().errors);
     EXPECT_EQ(run.output(), "");
     EXPECT_FALSE(std::filesystem::exists(record));
     EXPECT_EQ(simulator.log().find("host -> pump"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, RefusedProgram, ::testing::Values(
+    RefusedCase{.name = "NoDiameter",
+        .program = "10ml\n\n10\nml/min\nDuration\n2\nSecond\n1\n10ul\n\n0.001\nul/hr\nDuration\n\nMinute\n0\n",
+        .errors = "Please Enter the Valuable Parameters Of Syringe Pump A\n"},
+    // 2 ul at 60 ml/hr take 0.12 s: a run of 0 seconds would deliver nothing.
+    RefusedCase{.name = "VolumeInUnderHalfASecond",
+        .program = "10ml\n14.5\n60\nml/hr\nT_Volume\n2\nul\n1\n10ul\n\n0.001\nul/hr\nDuration\n\nMinute\n0\n",
+        .errors = "Please Adjust Target Volume Or Flowrate Of Syringe PumpA To Get A Duration Between 1 Second to 18 Hours\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every file LOAD refuses, pump-run refuses with the same three lines, before
+// any port is opened.
+class BadProgramFileRun : public ::testing::TestWithParam<BadProgramFile> {};
+
+TEST_P(BadProgramFileRun, IsRefusedWithLoadsThreeLines)
+{
+    Scratch scratch;
+    const std::string program = scratch.programOf(GetParam().bytes);
+    PumpRun run(scratch, {"--port", "/dev/no-such-port", program});
+    EXPECT_EQ(run.waitForExit(), 2);
+    EXPECT_EQ(run.errors(), "Could not read the program file\n" + program + "\n" + GetParam().fault + "\n");
+    EXPECT_EQ(run.output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadProgramFileRun, ::testing::ValuesIn(BAD_PROGRAM_FILES),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
 {

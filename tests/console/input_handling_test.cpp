@@ -6,6 +6,8 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QVBoxLayout>
 
 #include "case_name.h"
@@ -89,6 +91,9 @@ const TypingCase TYPING_CASES[] = {
      {{Qt::Key_4, NONE}, {Qt::Key_2, NONE}, {Qt::Key_Left, NONE}, {Qt::Key_Delete, NONE}}, "4"},
     {"ctrl with a letter", {{Qt::Key_9, NONE}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_3, NONE}}, "93"},
     {"ctrl and alt with a letter", {{Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier}}, ""},
+    {"alt with a letter or digit no button has",
+     {{Qt::Key_4, NONE}, {Qt::Key_Q, Qt::AltModifier}, {Qt::Key_B, Qt::AltModifier | Qt::ShiftModifier},
+      {Qt::Key_7, Qt::AltModifier}}, "4"},
 };
 
 class TypingIntoAnEdit : public ConsoleFixture, public testing::WithParamInterface<TypingCase> {};
@@ -115,6 +120,73 @@ TEST_F(KeyFilterTest, PasteShortcutAndComposedTextDoNothing)
     composed.setCommitString(QStringLiteral("\u00e2"));
     QApplication::sendEvent(edit(TARGET_VALUE_A), &composed);
     EXPECT_TRUE(edit(TARGET_VALUE_A)->text().isEmpty());
+}
+
+TEST_F(KeyFilterTest, AltWithALetterChangesNoList)
+{
+    list(FLOW_UNIT_A)->setFocus();
+    QTest::keyClick(list(FLOW_UNIT_A), Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(list(FLOW_UNIT_A)->currentText(), QStringLiteral("ul/hr"));
+}
+
+// Text that reaches an edit other than by typing is typed, so the key filter
+// sees each character: letters and line breaks are dropped, a comma is the
+// decimal point.
+const QString PASTED = QStringLiteral("1,5 ten\n2");
+const QString AS_TYPED = QStringLiteral("1.5 2");
+
+TEST_F(KeyFilterTest, PasteFromTheContextMenuIsTyped)
+{
+    QApplication::clipboard()->setText(PASTED);
+    QLineEdit* target = edit(TARGET_VALUE_A);
+    target->setFocus();
+    QContextMenuEvent menuRequest(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(target, &menuRequest);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QLineEdit::tr("&Paste")))
+            paste = action;
+    }
+    ASSERT_NE(paste, nullptr);
+    ASSERT_TRUE(paste->isEnabled());
+
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(paste).center());
+
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+    EXPECT_EQ(target->text(), AS_TYPED);
+}
+
+TEST_F(KeyFilterTest, MiddleClickPasteOfTheSelectionIsTyped)
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "this platform has no selection to paste with the middle button";
+    clipboard->setText(PASTED, QClipboard::Selection);
+    QLineEdit* target = edit(FLOW_RATE_B);
+    target->clear();
+
+    QTest::mouseClick(target, Qt::MiddleButton, Qt::NoModifier, QPoint(4, target->height() / 2));
+
+    EXPECT_EQ(target->text(), AS_TYPED);
+}
+
+TEST_F(KeyFilterTest, DroppedTextIsTypedWhereItIsDropped)
+{
+    QLineEdit* target = edit(SYRINGE_DIAMETER_A);
+    target->setText(QStringLiteral("9"));
+    QMimeData dragged;
+    dragged.setText(PASTED);
+    const QPoint end(target->width() - 2, target->height() / 2);
+    QDragEnterEvent enter(end, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(end), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+
+    QApplication::sendEvent(target, &drop);
+
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(target->text(), QStringLiteral("9") + AS_TYPED);
 }
 
 struct FocusCase {
@@ -352,3 +424,34 @@ TEST_F(CloseGuardTest, CloseRejectsWithoutReadingTheControls)
     EXPECT_EQ(console->result(), QDialog::Rejected);
     EXPECT_EQ(console->state().record(Channel::A).syringeDiameter, "");
 }
+
+struct TypedNumberCase {
+    const char* name;
+    const char* flowRate;
+    const char* targetValue;
+    const char* refusal;
+};
+
+class RunWithTypedNumbers : public ConsoleFixture, public testing::WithParamInterface<TypedNumberCase> {};
+
+// What RUN sends is what the screen shows: a number typed in two pieces, or a
+// Duration count with a fraction, is refused and starts no job.
+TEST_P(RunWithTypedNumbers, RefusesATextThatIsNotOneNumber)
+{
+    MessageBoxCatcher boxes;
+    click(CHANNEL_CHECK_B);
+    typeInto(edit(SYRINGE_DIAMETER_A), QStringLiteral("4.6"));
+    typeInto(edit(FLOW_RATE_A), QString::fromLatin1(GetParam().flowRate));
+    typeInto(edit(TARGET_VALUE_A), QString::fromLatin1(GetParam().targetValue));
+
+    click(RUN_BUTTON);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.empty(); }, 2000));
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{GetParam().refusal});
+    EXPECT_TRUE(link.jobs.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, RunWithTypedNumbers, testing::Values(
+    TypedNumberCase{"FlowRateInTwoPieces", "1 5", "2", "The flow rate of Syringe Pump A is not a number: \"1 5\"."},
+    TypedNumberCase{"MinutesWithAFraction", "15", "1.5", "The target value of Syringe Pump A is not a whole number: \"1.5\"."}),
+    CaseName());

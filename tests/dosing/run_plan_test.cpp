@@ -141,6 +141,8 @@ const char* const B_TOO_SLOW_4_6_MM =
 const char* const B_TOO_SLOW_4_6_MM_PER_HOUR =
     "The flow rate of Syringe Pump B is too low for this syringe diameter: the pump's slowest is 0.001587 ml/hr.";
 
+const char* const NOT_WHOLE_A_HALF = "The target value of Syringe Pump A is not a whole number: \"0.5\".";
+
 using S = PumpChannelSettings;
 using Setup = std::function<void(S& a, S& b, JobFlags& flags)>;
 
@@ -190,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, RunRefusal, ::testing::Values(
     RunCase{.name = "B65536Second",                 .setup = [](S&, S& b, JobFlags&) { b.targetValue = "65536"; b.targetUnit = "Second"; },         .refusal = DURATION_B,                     .calls = AFTER_A},
     RunCase{.name = "A18Hour",                      .setup = [](S& a, S&, JobFlags&) { a.targetValue = "18"; a.targetUnit = "Hour"; },              .refusal = std::nullopt,                   .calls = AFTER_BOTH},
     RunCase{.name = "A19Hour",                      .setup = [](S& a, S&, JobFlags&) { a.targetValue = "19"; a.targetUnit = "Hour"; },              .refusal = DURATION_A,                     .calls = READ_ONLY},
-    RunCase{.name = "AHalfMinuteIsZeroSeconds",     .setup = [](S& a, S&, JobFlags&) { a.targetValue = "0.5"; },                                    .refusal = std::nullopt,                   .calls = AFTER_BOTH},
+    RunCase{.name = "AHalfMinuteIsNotAWholeCount",  .setup = [](S& a, S&, JobFlags&) { a.targetValue = "0.5"; },                                    .refusal = NOT_WHOLE_A_HALF,               .calls = READ_ONLY},
     RunCase{.name = "ANegativeCount",               .setup = [](S& a, S&, JobFlags&) { a.targetValue = "-5"; },                                     .refusal = DURATION_A,                     .calls = READ_ONLY},
     RunCase{.name = "BNegativeCount",               .setup = [](S&, S& b, JobFlags&) { b.targetValue = "-5"; },                                     .refusal = DURATION_B,                     .calls = AFTER_A},
     RunCase{.name = "AVolumeTooLong",               .setup = [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "19"; },    .refusal = VOLUME_A, .calls = READ_ONLY},
@@ -207,10 +209,26 @@ INSTANTIATE_TEST_SUITE_P(Entries, RunRefusal, ::testing::Values(
     RunCase{.name = "ANegativeFlowRateUnderflows",  .setup = [](S& a, S&, JobFlags&) { a.flowRate = "-1e308"; },                                    .refusal = PARAMETERS_A,                   .calls = READ_ONLY},
     RunCase{.name = "ACountAbove65535At1024",       .setup = [](S& a, S&, JobFlags&) { a.syringeDiameter = "100"; a.flowUnit = "ul/hr"; },          .refusal = A_TOO_SLOW_100_MM,              .calls = READ_ONLY},
     RunCase{.name = "BInfiniteDiameter",            .setup = [](S&, S& b, JobFlags&) { b.syringeDiameter = "1e200"; },                              .refusal = PARAMETERS_B,                   .calls = READ_ONLY},
-    RunCase{.name = "BNanDiameter",                 .setup = [](S&, S& b, JobFlags&) { b.syringeDiameter = "nan"; },                                .refusal = PARAMETERS_B,                   .calls = READ_ONLY},
+    RunCase{.name = "BNanDiameter",                 .setup = [](S&, S& b, JobFlags&) { b.syringeDiameter = "nan"; },                                .refusal = "The diameter of Syringe Pump B is not a number: \"nan\".", .calls = READ_ONLY},
     RunCase{.name = "BFlowRateFarTooLow",           .setup = [](S&, S& b, JobFlags&) { b.flowRate = "1e-300"; },                                    .refusal = B_TOO_SLOW_4_6_MM_PER_HOUR,     .calls = READ_ONLY},
     RunCase{.name = "BFlowRateOverflowsTheStepValue", .setup = [](S&, S& b, JobFlags&) { b.flowRate = "1e-310"; },                                  .refusal = PARAMETERS_B,                   .calls = READ_ONLY},
     RunCase{.name = "ACatalogueRateTooSlow",        .setup = [](S& a, S&, JobFlags&) { a.syringeDiameter = "14.5"; a.flowRate = "0.828"; a.flowUnit = "ul/hr"; }, .refusal = A_TOO_SLOW_14_5_MM, .calls = READ_ONLY},
+    // Numbers run only as typed, checked after both channels' zero checks and
+    // before anything is computed.
+    RunCase{.name = "ADiameterWithABlankInside",    .setup = [](S& a, S&, JobFlags&) { a.syringeDiameter = "4 6"; },                                .refusal = "The diameter of Syringe Pump A is not a number: \"4 6\".", .calls = READ_ONLY},
+    RunCase{.name = "AFlowRateWithALetter",         .setup = [](S& a, S&, JobFlags&) { a.flowRate = "6p"; },                                        .refusal = "The flow rate of Syringe Pump A is not a number: \"6p\".", .calls = READ_ONLY},
+    RunCase{.name = "BVolumeWithABlankInside",      .setup = [](S&, S& b, JobFlags&) { b.targetMode = "T_Volume"; b.targetUnit = "ul"; b.targetValue = "1 5"; }, .refusal = "The target value of Syringe Pump B is not a number: \"1 5\".", .calls = READ_ONLY},
+    RunCase{.name = "ADurationWithAFraction",       .setup = [](S& a, S&, JobFlags&) { a.targetValue = "1.5"; },                                    .refusal = "The target value of Syringe Pump A is not a whole number: \"1.5\".", .calls = READ_ONLY},
+    RunCase{.name = "AVolumeWithAFractionPasses",   .setup = [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ml"; a.targetValue = "1.5"; },  .refusal = std::nullopt, .calls = AFTER_BOTH},
+    RunCase{.name = "BlanksAroundNumbersPass",      .setup = [](S& a, S& b, JobFlags&) { a.syringeDiameter = " 4.6\t"; b.targetValue = " 5 "; b.flowRate = "1. "; }, .refusal = std::nullopt, .calls = AFTER_BOTH},
+    RunCase{.name = "ADiameterBeforeItsFlowRate",   .setup = [](S& a, S&, JobFlags&) { a.flowRate = "1y"; a.syringeDiameter = "4.6x"; },           .refusal = "The diameter of Syringe Pump A is not a number: \"4.6x\".", .calls = READ_ONLY},
+    RunCase{.name = "ANotANumberBZero",             .setup = [](S& a, S& b, JobFlags&) { a.flowRate = "6p"; b.syringeDiameter = "."; },             .refusal = PARAMETERS_B,                   .calls = READ_ONLY},
+    RunCase{.name = "ATooSlowBNotANumber",          .setup = [](S& a, S& b, JobFlags&) { a.flowRate = "1.58"; a.flowUnit = "ul/hr"; b.flowRate = "1 5"; }, .refusal = "The flow rate of Syringe Pump B is not a number: \"1 5\".", .calls = READ_ONLY},
+    RunCase{.name = "BNotSelectedNotANumber",       .setup = [](S&, S& b, JobFlags&) { b.selected = 0; b.flowRate = "1 5"; },                      .refusal = std::nullopt,                   .calls = AFTER_A},
+    // A volume delivered in under half a second would be a run of 0 seconds.
+    RunCase{.name = "AVolumeRoundsToZeroSeconds",   .setup = [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ul"; a.targetValue = "2"; a.flowRate = "60"; }, .refusal = VOLUME_A, .calls = READ_ONLY},
+    RunCase{.name = "BVolumeRoundsToZeroSeconds",   .setup = [](S&, S& b, JobFlags&) { b.targetMode = "T_Volume"; b.targetUnit = "ul"; b.targetValue = "2"; b.flowRate = "60"; }, .refusal = VOLUME_B, .calls = AFTER_A},
+    RunCase{.name = "AVolumeOfHalfASecond",         .setup = [](S& a, S&, JobFlags&) { a.targetMode = "T_Volume"; a.targetUnit = "ul"; a.targetValue = "5"; a.flowRate = "36"; }, .refusal = std::nullopt, .calls = AFTER_BOTH},
     RunCase{.name = "ATooLongBTooSlow",             .setup = [](S& a, S& b, JobFlags&) { a.targetValue = "19"; a.targetUnit = "Hour"; b.flowRate = "1.58"; b.flowUnit = "ul/hr"; }, .refusal = B_TOO_SLOW_4_6_MM, .calls = READ_ONLY}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -9,14 +9,18 @@
 #include <vector>
 
 #include "dosing_state.h"
+#include "list_choice.h"
 #include "program_file_console.h"
 #include "program_file_store.h"
+#include "syringe_catalogue.h"
+#include "units.h"
 
 // A console that logs every exchange in order and answers the boxes and dialogs
-// from queues. Its controls hold a copy of the records; the check boxes keep only
-// 0 or 1, as the console's two-state boxes do. Once a channel's target-unit list
-// has been filled (or a test sets it), a unit it does not hold is not taken: the
-// list keeps what it showed, as the console's lists do.
+// from queues. Its controls hold a copy of the records, shown by the console's
+// rules: the check boxes keep only 0 or 1, as the console's two-state boxes do,
+// and a list shows the item its rule picks, or keeps what it showed. The
+// target-unit lists take any unit until a channel's list has been filled (or a
+// test sets it).
 class FakeProgramFileConsole : public ProgramFileConsole {
 public:
     explicit FakeProgramFileConsole(DosingState& state) : state_(state) { controls = state.records; }
@@ -40,13 +44,22 @@ public:
     void writeControls() override
     {
         log.push_back("write controls");
-        const auto shown = controls;
-        controls = state_.records;
         for (std::size_t c = 0; c < 2; ++c) {
-            controls[c].selected = controls[c].selected == 1 ? 1 : 0;
-            if (const auto& units = targetUnitLists[c];
-                units && std::find(units->begin(), units->end(), controls[c].targetUnit) == units->end())
-                controls[c].targetUnit = shown[c].targetUnit;
+            PumpChannelSettings& record = state_.records[c];
+            PumpChannelSettings& shown = controls[c];
+            showInList(syringeLabels(), record.syringeVolume, shown.syringeVolume);
+            shown.syringeDiameter = record.syringeDiameter;
+            shown.flowRate = record.flowRate;
+            showInList(FLOW_UNITS, record.flowUnit, shown.flowUnit);
+            showInList(TARGET_MODES, record.targetMode, shown.targetMode);
+            shown.targetValue = record.targetValue;
+            if (const auto& units = targetUnitLists[c])
+                showInList(*units, record.targetUnit, shown.targetUnit);
+            else
+                shown.targetUnit = record.targetUnit;
+            shown.timeRemaining = record.timeRemaining;
+            record.selected = normalisedSelected(record.selected);
+            shown.selected = checkBoxTicked(record.selected) ? 1 : 0;
         }
     }
     void refillTargetUnits(Channel channel, const std::vector<std::string>& items) override
@@ -87,6 +100,19 @@ public:
     }
 
 private:
+    template <typename Items>
+    static void showInList(const Items& items, const std::string& text, std::string& shown)
+    {
+        if (const auto index = listChoice(items, text))
+            shown = std::string(items[*index]);
+    }
+    static std::vector<std::string_view> syringeLabels()
+    {
+        std::vector<std::string_view> labels;
+        for (const SyringeEntry& entry : SyringeCatalogue::ENTRIES)
+            labels.push_back(entry.label);
+        return labels;
+    }
     static const char* name(Channel channel) { return channel == Channel::A ? "A" : "B"; }
     template <typename T>
     static T next(std::deque<T>& queue, T fallback)
@@ -109,13 +135,13 @@ public:
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> failing;
 
-    std::optional<std::string> readFile(const std::string& path) override
+    ReadResult readFile(const std::string& path) override
     {
         log_.push_back("read file " + path);
         const auto it = files.find(path);
         if (it == files.end())
-            return std::nullopt;
-        return it->second;
+            return {std::nullopt, "No such file or directory"};
+        return {it->second, {}};
     }
     WriteError writeFile(const std::string& path, const std::string& bytes) override
     {

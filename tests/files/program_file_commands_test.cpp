@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "bad_program_files.h"
 #include "fake_program_file_console.h"
 #include "job_flags.h"
 #include "program_file.h"
@@ -73,7 +74,7 @@ TEST_F(ProgramFileCommandsTest, LoadAtStartAsksAndACancelledSaveDialogStillReach
         "refill B ul ml", "write controls", "apply B", "read controls", "write controls",
         "read controls", "write controls", "status A /p/prog.txt", "write controls"}));
     EXPECT_EQ(commands.currentProgramPath(), "/p/prog.txt");
-    EXPECT_EQ(commands.storedProgram(), *readProgramFile(programText("1", "0")));
+    EXPECT_EQ(commands.storedProgram(), *readProgramFile(programText("1", "0")).program);
     EXPECT_EQ(state.record(Channel::A).syringeVolume, "10ul");
     EXPECT_EQ(state.record(Channel::B).targetUnit, "ml");
     EXPECT_EQ(state.record(Channel::B).selected, 0);
@@ -137,7 +138,7 @@ TEST_F(ProgramFileCommandsTest, AfterALoadYesOverwritesTheLoadedFileWithoutADial
         "read controls", "write file /p/prog.txt", "open dialog", "write controls"}));
     EXPECT_EQ(file("/p/prog.txt"), programText("1", "1").replace(
         programText("1", "1").find("\n3\n"), 3, "\n7\n"));
-    EXPECT_EQ(commands.storedProgram(), *readProgramFile(file("/p/prog.txt")));
+    EXPECT_EQ(commands.storedProgram(), *readProgramFile(file("/p/prog.txt")).program);
 }
 
 TEST_F(ProgramFileCommandsTest, SaveWithoutAFileShowsTheSaveDialogAndTheStatusLines)
@@ -154,7 +155,7 @@ TEST_F(ProgramFileCommandsTest, SaveWithoutAFileShowsTheSaveDialogAndTheStatusLi
     ProgramFile expected{console.controls};
     for (PumpChannelSettings& channel : expected.channels)
         channel.timeRemaining.clear();
-    EXPECT_EQ(*readProgramFile(file("/p/new.txt")), expected);
+    EXPECT_EQ(*readProgramFile(file("/p/new.txt")).program, expected);
     EXPECT_EQ(commands.storedProgram(), expected);
 }
 
@@ -166,7 +167,7 @@ TEST_F(ProgramFileCommandsTest, SaveWithAFileWritesWithoutADialogAndLeavesTheSta
     commands.save();
 
     EXPECT_EQ(console.log, (Log{"read controls", "write file /p/a.txt"}));
-    EXPECT_EQ(readProgramFile(file("/p/a.txt"))->channels[0].flowRate, "8");
+    EXPECT_EQ(readProgramFile(file("/p/a.txt")).program->channels[0].flowRate, "8");
 }
 
 TEST_F(ProgramFileCommandsTest, CancelledSaveDialogChangesNothing)
@@ -225,20 +226,6 @@ INSTANTIATE_TEST_SUITE_P(Selections, StatusLines, ::testing::Values(
     SelectionCase{.name = "Neither", .selectedA = 0, .selectedB = 0, .statusLines = {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProgramFileCommandsTest, LoadedSelectedOutsideZeroAndOneLeavesTheChannelUnselected)
-{
-    store.files["/p/odd.txt"] = programText("5", "-1");
-    console.answers = {Answer::No};
-    console.openPaths = {"/p/odd.txt"};
-
-    commands.load();
-
-    EXPECT_EQ(state.record(Channel::A).selected, 0);
-    EXPECT_EQ(state.record(Channel::B).selected, 0);
-    for (const std::string& entry : console.log)
-        EXPECT_NE(entry.rfind("status", 0), 0u) << entry;
-}
-
 struct JobCase {
     const char* name;
     bool run;
@@ -284,35 +271,76 @@ INSTANTIATE_TEST_SUITE_P(Jobs, DuringAJob, ::testing::Values(
     JobCase{.name = "Home", .run = false, .home = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct BadFileCase {
-    const char* name;
-    std::optional<std::string> bytes;
-};
-
 class LoadOfABadFile : public ProgramFileCommandsTest,
-                       public ::testing::WithParamInterface<BadFileCase> {};
+                       public ::testing::WithParamInterface<BadProgramFile> {};
 
-TEST_P(LoadOfABadFile, LeavesRecordsPathAndStatusLinesAndSaysSo)
+TEST_P(LoadOfABadFile, ChangesNothingAndGivesThePathAndTheFault)
 {
     saveAsFirst("/p/old.txt");
-    if (GetParam().bytes)
-        store.files["/p/bad.txt"] = *GetParam().bytes;
+    console.controls[0].flowRate = "7";
+    console.controls[1].selected = 0;
+    store.files["/p/bad.txt"] = GetParam().bytes;
+    console.readControls();
     const DosingState before = state;
+    const auto controlsBefore = console.controls;
+    const ProgramFile storedBefore = commands.storedProgram();
+    console.log.clear();
+    console.answers = {Answer::No};
     console.openPaths = {"/p/bad.txt"};
 
     commands.load();
 
-    EXPECT_EQ(console.log, (Log{"read controls", "open dialog", "read file /p/bad.txt",
-        "error Could not read the program file\n/p/bad.txt", "write controls"}));
+    EXPECT_EQ(console.log, (Log{"read controls", "ask [Voru Vadizir Azov] Save changes to /p/old.txt",
+        "open dialog", "read file /p/bad.txt",
+        "error Could not read the program file\n/p/bad.txt\n" + GetParam().fault, "write controls"}));
+    EXPECT_EQ(state.records, before.records);
+    EXPECT_EQ(console.controls, controlsBefore);
+    EXPECT_EQ(commands.currentProgramPath(), "/p/old.txt");
+    EXPECT_EQ(commands.storedProgram(), storedBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadOfABadFile, ::testing::ValuesIn(BAD_PROGRAM_FILES),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramFileCommandsTest, LoadOfAFileThatCannotBeReadSaysWhy)
+{
+    saveAsFirst("/p/old.txt");
+    const DosingState before = state;
+    console.openPaths = {"/p/gone.txt"};
+
+    commands.load();
+
+    EXPECT_EQ(console.log, (Log{"read controls", "open dialog", "read file /p/gone.txt",
+        "error Could not read the program file\n/p/gone.txt\nNo such file or directory", "write controls"}));
     EXPECT_EQ(state.records, before.records);
     EXPECT_EQ(commands.currentProgramPath(), "/p/old.txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LoadOfABadFile, ::testing::Values(
-    BadFileCase{.name = "Unreadable", .bytes = std::nullopt},
-    BadFileCase{.name = "Empty",      .bytes = ""},
-    BadFileCase{.name = "Blank",      .bytes = "\r\n \t\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// What SAVE wrote from the controls, LOAD puts back into them, field for field.
+TEST_F(ProgramFileCommandsTest, SavedControlsLoadBackExactly)
+{
+    console.targetUnitLists = {std::vector<std::string>{"Second", "Minute", "Hour"},
+        std::vector<std::string>{"ul", "ml"}};
+    console.controls[0] = {"2.5ml", " 7.28", "0.207 ", "ul/min", "Duration", "\t90", "Second", "", 1};
+    console.controls[1] = {"10ul", "", "1e-3", "ml/hr", "T_Volume", "", "ul", "", 0};
+    const auto saved = console.controls;
+    console.savePaths = {"/p/round.txt"};
+    commands.saveAs();
+    for (PumpChannelSettings& control : console.controls)
+        control = {"1ml", "4.6", "1", "ml/hr", "Duration", "5", "Hour", "", 1};
+    console.targetUnitLists = {std::vector<std::string>{"Second", "Minute", "Hour"},
+        std::vector<std::string>{"Second", "Minute", "Hour"}};
+    console.answers = {Answer::No};
+    console.openPaths = {"/p/round.txt"};
+
+    commands.load();
+
+    for (std::size_t c = 0; c < 2; ++c) {
+        PumpChannelSettings loaded = console.controls[c];
+        loaded.timeRemaining.clear();
+        EXPECT_EQ(loaded, saved[c]) << "channel " << c;
+    }
+}
 
 TEST_F(ProgramFileCommandsTest, FailedSaveAsChangesNoStateAndSaysWhy)
 {
@@ -343,7 +371,7 @@ TEST_F(ProgramFileCommandsTest, FailedSaveToTheLoadedFileKeepsLoadAsking)
     EXPECT_EQ(console.log, (Log{"read controls", "write file /p/prog.txt",
         "error Could not save the program file\n/p/prog.txt\nDisk full",
         "read controls", "ask [Voru Vadizir Azov] Save changes to /p/prog.txt"}));
-    EXPECT_EQ(commands.storedProgram(), *readProgramFile(programText("1", "1")));
+    EXPECT_EQ(commands.storedProgram(), *readProgramFile(programText("1", "1")).program);
     EXPECT_EQ(commands.currentProgramPath(), "/p/prog.txt");
 }
 
@@ -462,32 +490,23 @@ TEST_F(LoadIntoDurationPanels, AVolumeProgramComesBackWithItsUnitAndRemainingTim
     EXPECT_EQ(writeProgramFile(commands.storedProgram()), store.files["/p/prog.txt"]);
 }
 
-TEST_F(LoadIntoDurationPanels, AUnitItsModeDoesNotOfferBecomesTheModesOwn)
+// A list value selects its item by the list's own rule, the target unit among
+// the units of the file's own mode: never a thousand times the dose.
+TEST_F(LoadIntoDurationPanels, ListValuesLoadAsTheItemsTheySelect)
 {
-    store.files["/p/prog.txt"] = "10ul\n14.5\n1\nml/hr\nT_Volume\n2\nMinute\n1\n"
-                                 "10ul\n14.5\n1\nml/hr\nDuration\n3\nml\n1\n";
+    store.files["/p/prog.txt"] = "1\n14.5\n1\nML/H\nt_vol\n2\nUL\n1\n"
+                                 "5ML\n14.5\n1\nml/hr\nd\n3\nS\n1\n";
 
     commands.load();
 
-    EXPECT_EQ(console.controls[0].targetUnit, "ml");
-    EXPECT_EQ(console.controls[0].timeRemaining, "02 : 00 : 00");
-    EXPECT_EQ(console.controls[1].targetUnit, "Minute");
-    EXPECT_EQ(console.controls[1].timeRemaining, "00 : 03 : 00");
-}
-
-TEST_F(LoadIntoDurationPanels, AModeOutsideTheListLeavesTheUnitListAndTheClock)
-{
-    store.files["/p/prog.txt"] = "10ul\n14.5\n1\nml/hr\nVolume\n2\nml\n1\n"
-                                 "10ul\n14.5\n1\nml/hr\nDuration\n3\nSecond\n1\n";
-    console.controls[0].timeRemaining = "00 : 07 : 00";
-    state.record(Channel::A).timeRemaining = "00 : 07 : 00";
-
-    commands.load();
-
-    for (const std::string& entry : console.log)
-        EXPECT_NE(entry.rfind("refill A", 0), 0u) << entry;
-    EXPECT_EQ(console.controls[0].targetUnit, "Minute");
-    EXPECT_EQ(console.controls[0].timeRemaining, "00 : 07 : 00");
+    EXPECT_EQ(state.record(Channel::A).syringeVolume, "10ul");
+    EXPECT_EQ(state.record(Channel::A).flowUnit, "ml/hr");
+    EXPECT_EQ(state.record(Channel::A).targetMode, "T_Volume");
+    EXPECT_EQ(state.record(Channel::A).targetUnit, "ul");
+    EXPECT_EQ(console.controls[0].timeRemaining, "00 : 00 : 07");
+    EXPECT_EQ(state.record(Channel::B).syringeVolume, "5ml");
+    EXPECT_EQ(state.record(Channel::B).targetMode, "Duration");
+    EXPECT_EQ(state.record(Channel::B).targetUnit, "Second");
     EXPECT_EQ(console.controls[1].timeRemaining, "00 : 00 : 03");
 }
 

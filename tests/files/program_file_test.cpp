@@ -2,18 +2,19 @@
 
 #include <array>
 #include <string>
-#include <tuple>
 
+#include "bad_program_files.h"
 #include "program_file.h"
 #include "settings_printer.h"
 
 namespace {
 
 using namespace std::string_literals;
+using Values = std::array<std::string, 16>;
 
 // A program from its sixteen values in file order; the two `selected` values are
 // given as the integers they hold.
-ProgramFile program(const std::array<std::string, 16>& values)
+ProgramFile program(const Values& values)
 {
     ProgramFile p;
     for (std::size_t c = 0; c < 2; ++c) {
@@ -46,6 +47,19 @@ std::string withCrLf(const std::string& text)
     return out;
 }
 
+// The values on one line, separated by a blank, a tab or a line end in turn.
+std::string whiteSpaceForm(const ProgramFile& written)
+{
+    std::string text = writeProgramFile(written);
+    const char separators[] = {' ', '\t', '\n'};
+    std::size_t n = 0;
+    for (char& c : text) {
+        if (c == '\n')
+            c = separators[n++ % 3];
+    }
+    return text;
+}
+
 TEST(ProgramFileWriting, WritesSixteenLinesChannelAFirst)
 {
     EXPECT_EQ(writeProgramFile(SAMPLE), SAMPLE_TEXT);
@@ -59,132 +73,118 @@ TEST(ProgramFileWriting, LineBreakInsideAValueKeepsEveryFieldOnItsLine)
     written.channels[0].syringeDiameter = "0.46\r\n1";
     written.channels[1].targetValue = "2\n";
 
-    const auto read = readProgramFile(writeProgramFile(written));
+    const std::string text = writeProgramFile(written);
 
-    ASSERT_TRUE(read);
-    ProgramFile expected = SAMPLE;
-    expected.channels[0].syringeDiameter = "0.46  1";
-    expected.channels[1].targetValue = "2 ";
-    EXPECT_EQ(read->channels[0], expected.channels[0]);
-    EXPECT_EQ(read->channels[1], expected.channels[1]);
+    EXPECT_EQ(text, "10ul\n0.46  1\n12.5\nul/hr\nDuration\n30\nSecond\n1\n"
+                    "5ml\n12.06\n3\nml/min\nT_Volume\n2 \nml\n0\n");
+    EXPECT_EQ(readProgramFile(text).fault, "Value 2, the diameter of Syringe Pump A: \"0.46  1\" is not a number.");
 }
 
 struct ReadCase {
     const char* name;
     std::string bytes;
-    std::optional<ProgramFile> expected;
+    ProgramFile expected;
 };
-
-const std::string LONG_VALUE(100, 'v');
 
 class ProgramFileReading : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ProgramFileReading, GivesTheRecords)
+TEST_P(ProgramFileReading, GivesTheValuesAsWritten)
 {
-    const auto read = readProgramFile(GetParam().bytes);
-    ASSERT_EQ(read.has_value(), GetParam().expected.has_value());
-    if (read) {
-        for (std::size_t c = 0; c < 2; ++c)
-            EXPECT_EQ(read->channels[c], GetParam().expected->channels[c]) << "channel " << c;
-    }
+    const ProgramFileRead read = readProgramFile(GetParam().bytes);
+    EXPECT_EQ(read.fault, "");
+    ASSERT_TRUE(read.program);
+    for (std::size_t c = 0; c < 2; ++c)
+        EXPECT_EQ(read.program->channels[c], GetParam().expected.channels[c]) << "channel " << c;
 }
+
+const std::string LONG_NUMBER = "1." + std::string(100, '5');
 
 INSTANTIATE_TEST_SUITE_P(Files, ProgramFileReading, ::testing::Values(
     ReadCase{"WrittenByTheProgram", SAMPLE_TEXT, SAMPLE},
     ReadCase{"CrLfLineEnds", withCrLf(SAMPLE_TEXT), SAMPLE},
-    ReadCase{"SixteenLinesWithoutLastLineEnd",
-        SAMPLE_TEXT.substr(0, SAMPLE_TEXT.size() - 1), SAMPLE},
+    ReadCase{"SixteenLinesWithoutLastLineEnd", SAMPLE_TEXT.substr(0, SAMPLE_TEXT.size() - 1), SAMPLE},
     ReadCase{"CrLfWithoutLastLineEnd",
         withCrLf(SAMPLE_TEXT).substr(0, withCrLf(SAMPLE_TEXT).size() - 2), SAMPLE},
     ReadCase{"FewerLinesBlanksAndTabs",
-        "10ul 0.46\t12.5  ul/hr\nDuration 30 Second 1\n5ml\t\t12.06 3 ml/min T_Volume 2 ml 0",
-        SAMPLE},
+        "10ul 0.46\t12.5  ul/hr\nDuration 30 Second 1\n5ml\t\t12.06 3 ml/min T_Volume 2 ml 0", SAMPLE},
     ReadCase{"EmptyLinesBetweenValues",
         "\n\n10ul\n0.46\n\n12.5\nul/hr\nDuration\n30\nSecond\n1\n\r\n"
         "5ml\n12.06\n3\nml/min\nT_Volume\n2\nml\n0\n\n\n", SAMPLE},
     ReadCase{"VerticalTabsAndFormFeedsSeparate",
-        "10ul\v0.46\f12.5 ul/hr Duration 30 Second 1 5ml 12.06 3 ml/min T_Volume 2 ml 0",
-        SAMPLE},
+        "10ul\v0.46\f12.5 ul/hr Duration 30 Second 1 5ml 12.06 3 ml/min T_Volume 2 ml 0", SAMPLE},
+    // The list values are kept as written; the console's lists show the items
+    // they select.
+    ReadCase{"ListValuesInAnyCaseAndShortened",
+        "1\n0.46\n12.5\nUL/M\ndur\n30\nS\n1\n5ML\n12.06\n3\nml/\nt\n2\nUL\n0\n",
+        program({"1", "0.46", "12.5", "UL/M", "dur", "30", "S", "1",
+            "5ML", "12.06", "3", "ml/", "t", "2", "UL", "0"})},
     ReadCase{"EmptyValuesAndBlanksInSixteenLines",
-        "10 ul\n\n 12.5\nul/hr\nDuration\n\nSecond\n1\n"
-        "5ml\n12.06\t\n3\nml/min\nT_Volume\n2 \nml\n0\n",
-        program({"10 ul", "", " 12.5", "ul/hr", "Duration", "", "Second", "1",
+        "\n\n 12.5\nul/hr\nDuration\n\nSecond\n 1\n5ml\n12.06\t\n3\nml/min\nT_Volume\n2 \nml\n0\t\n",
+        program({"", "", " 12.5", "ul/hr", "Duration", "", "Second", "1",
             "5ml", "12.06\t", "3", "ml/min", "T_Volume", "2 ", "ml", "0"})},
-    ReadCase{"EmptyValuesAndBlanksInSixteenCrLfLines",
-        withCrLf("10 ul\n\n12.5\nul/hr\nDuration\n\nSecond\n1\n5ml\n\n3\nml/min\nT_Volume\n\nml\n0\n"),
-        program({"10 ul", "", "12.5", "ul/hr", "Duration", "", "Second", "1",
-            "5ml", "", "3", "ml/min", "T_Volume", "", "ml", "0"})},
-    ReadCase{"ShortFileRepeatsTheLastValue", "10ul 0.46 12.5",
-        program({"10ul", "0.46", "12.5", "12.5", "12.5", "12.5", "12.5", "12",
-            "12.5", "12.5", "12.5", "12.5", "12.5", "12.5", "12.5", "12"})},
-    ReadCase{"ShortFileEndingAfterASelected", "a b c d e f g -1 h",
-        program({"a", "b", "c", "d", "e", "f", "g", "-1", "h", "h", "h", "h", "h", "h", "h", "0"})},
-    ReadCase{"ExtraValuesAreIgnored", SAMPLE_TEXT + SAMPLE_TEXT, SAMPLE},
-    ReadCase{"SelectedNotANumber",
-        "a\nb\nc\nd\ne\nf\ng\nx\nh\ni\nj\nk\nl\nm\nn\n-1\n",
-        program({"a", "b", "c", "d", "e", "f", "g", "0", "h", "i", "j", "k", "l", "m", "n", "-1"})},
-    ReadCase{"SelectedAboveTwoAndWithTrailingText",
-        "a\nb\nc\nd\ne\nf\ng\n5\nh\ni\nj\nk\nl\nm\nn\n+1x\n",
-        program({"a", "b", "c", "d", "e", "f", "g", "5", "h", "i", "j", "k", "l", "m", "n", "1"})},
-    ReadCase{"SelectedBeyondIntIsClamped",
-        "a b c d e f g 99999999999999999999 h i j k l m n -99999999999999999999",
-        program({"a", "b", "c", "d", "e", "f", "g", "2147483647",
-            "h", "i", "j", "k", "l", "m", "n", "-2147483648"})},
-    ReadCase{"ValueOfAHundredCharacters",
-        LONG_VALUE + " 0.46 12.5 ul/hr Duration 30 Second 1 5ml 12.06 3 ml/min T_Volume 2 ml 0",
-        program({LONG_VALUE, "0.46", "12.5", "ul/hr", "Duration", "30", "Second", "1",
-            "5ml", "12.06", "3", "ml/min", "T_Volume", "2", "ml", "0"})},
-    ReadCase{"BinaryBytesInSixteenLines",
-        "\x00\xff\n\x01\n\x7f\x80\n\n\n\n\n1\n\n\n\n\n\n\n\xfe\x00\n0\n"s,
-        program({"\x00\xff"s, "\x01", "\x7f\x80", "", "", "", "", "1",
-            "", "", "", "", "", "", "\xfe\x00"s, "0"})},
-    ReadCase{"BinaryBytesWithoutLines", "\x00\x01\x02 \xff\xfe"s,
-        program({"\x00\x01\x02"s, "\xff\xfe", "\xff\xfe", "\xff\xfe", "\xff\xfe", "\xff\xfe",
-            "\xff\xfe", "0", "\xff\xfe", "\xff\xfe", "\xff\xfe", "\xff\xfe", "\xff\xfe",
-            "\xff\xfe", "\xff\xfe", "0"})},
-    ReadCase{"EmptyFileHoldsNoValue", "", std::nullopt},
-    ReadCase{"BlankFileHoldsNoValue", " \t\r\n\n\v\f ", std::nullopt},
-    ReadCase{"SixteenEmptyLinesHoldNoValue", std::string(16, '\n'), std::nullopt}),
+    ReadCase{"SignsAndExponents",
+        "10ul\n+0.46\n1.25e1\nul/hr\nDuration\n-30\nSecond\n1\n5ml\n.5\n3.\nml/min\nT_Volume\n-2E-3\nml\n0\n",
+        program({"10ul", "+0.46", "1.25e1", "ul/hr", "Duration", "-30", "Second", "1",
+            "5ml", ".5", "3.", "ml/min", "T_Volume", "-2E-3", "ml", "0"})},
+    ReadCase{"ValueOfAHundredDigits",
+        "10ul " + LONG_NUMBER + " 12.5 ul/hr Duration 30 Second 1 5ml 12.06 3 ml/min T_Volume 2 ml 0",
+        program({"10ul", LONG_NUMBER, "12.5", "ul/hr", "Duration", "30", "Second", "1",
+            "5ml", "12.06", "3", "ml/min", "T_Volume", "2", "ml", "0"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct AwkwardValue {
-    const char* name;
-    std::string text;
-};
+class BadProgramFileReading : public ::testing::TestWithParam<BadProgramFile> {};
 
-const AwkwardValue AWKWARD_VALUES[] = {
-    {.name = "Empty",            .text = ""},
-    {.name = "WithBlank",        .text = "with blank"},
-    {.name = "PaddedWithBlanks", .text = " \tpadded\t "},
-    {.name = "HundredCharacters", .text = LONG_VALUE},
-};
-
-// Every file position of a text field: 0 to 6 for channel A, 8 to 14 for B.
-const std::size_t TEXT_FIELDS[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14};
-
-class TextFieldRoundTrip
-    : public ::testing::TestWithParam<std::tuple<std::size_t, AwkwardValue>> {};
-
-TEST_P(TextFieldRoundTrip, ComesBackInPlace)
+TEST_P(BadProgramFileReading, GivesNoProgramAndTheFirstFault)
 {
-    const auto& [field, value] = GetParam();
-    std::array<std::string, 16> values{"10ul", "0.46", "12.5", "ul/hr", "Duration", "30",
-        "Second", "1", "5ml", "12.06", "3", "ml/min", "T_Volume", "2", "ml", "0"};
-    values[field] = value.text;
-    const ProgramFile written = program(values);
-
-    const auto read = readProgramFile(writeProgramFile(written));
-
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->channels[0], written.channels[0]);
-    EXPECT_EQ(read->channels[1], written.channels[1]);
+    const ProgramFileRead read = readProgramFile(GetParam().bytes);
+    EXPECT_FALSE(read.program);
+    EXPECT_EQ(read.fault, GetParam().fault);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, TextFieldRoundTrip,
-    ::testing::Combine(::testing::ValuesIn(TEXT_FIELDS), ::testing::ValuesIn(AWKWARD_VALUES)),
-    [](const auto& info) {
-        return "Field" + std::to_string(std::get<0>(info.param)) + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, BadProgramFileReading, ::testing::ValuesIn(BAD_PROGRAM_FILES),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Programs whose fields RUN accepts, as the console's controls can hold them.
+struct RoundTripCase {
+    const char* name;
+    Values values;
+};
+
+class ProgramRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ProgramRoundTrip, EveryWrittenFormReadsBackExactly)
+{
+    const ProgramFile written = program(GetParam().values);
+    std::vector<std::string> forms = {writeProgramFile(written), withCrLf(writeProgramFile(written))};
+    // The white-space form holds only values without blanks, and none empty.
+    bool oneWordEach = true;
+    for (const std::string& value : GetParam().values)
+        oneWordEach = oneWordEach && !value.empty() && value.find_first_of(" \t") == std::string::npos;
+    if (oneWordEach)
+        forms.push_back(whiteSpaceForm(written));
+
+    for (const std::string& form : forms) {
+        const ProgramFileRead read = readProgramFile(form);
+        ASSERT_TRUE(read.program) << read.fault << "\n" << form;
+        EXPECT_EQ(read.program->channels[0], written.channels[0]) << form;
+        EXPECT_EQ(read.program->channels[1], written.channels[1]) << form;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramRoundTrip, ::testing::Values(
+    RoundTripCase{"Sample", {"10ul", "0.46", "12.5", "ul/hr", "Duration", "30", "Second", "1",
+        "5ml", "12.06", "3", "ml/min", "T_Volume", "2", "ml", "0"}},
+    RoundTripCase{"BothVolumes", {"140ml", "29.2", "5.746", "ml/hr", "T_Volume", "0.05", "ul", "1",
+        "2.5ml", "7.28", "0.207", "ul/min", "T_Volume", "1e-3", "ml", "1"}},
+    RoundTripCase{"BothDurations", {"1ml", "4.6", "0.083", "ul/hr", "Duration", "18", "Hour", "0",
+        "100ul", "1.46", "0.009", "ml/min", "Duration", "65535", "Second", "1"}},
+    RoundTripCase{"EmptySyringeDiameterAndTarget", {"", "", "0.001", "ul/hr", "Duration", "", "Minute", "1",
+        "", "", "0.001", "ul/hr", "T_Volume", "", "ul", "1"}},
+    RoundTripCase{"NumbersWithBlanksAround", {"10ul", " 0.46", "12.5 ", "ul/hr", "Duration", "\t30\t", "Second", "1",
+        "5ml", "  12.06  ", " .5", "ml/min", "T_Volume", "2. ", "ml", "0"}},
+    RoundTripCase{"StartUpValues", {"10ul", "", "0.001", "ul/hr", "Duration", "", "Minute", "1",
+        "10ul", "", "0.001", "ul/hr", "Duration", "", "Minute", "1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SelectedCase {
     const char* name;
@@ -200,11 +200,11 @@ TEST_P(SelectedRoundTrip, ComesBackAsOneOnlyWhenItWasOne)
     written.channels[0].selected = GetParam().held;
     written.channels[1].selected = GetParam().held;
 
-    const auto read = readProgramFile(writeProgramFile(written));
+    const ProgramFileRead read = readProgramFile(writeProgramFile(written));
 
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->channels[0].selected, GetParam().readBack);
-    EXPECT_EQ(read->channels[1].selected, GetParam().readBack);
+    ASSERT_TRUE(read.program);
+    EXPECT_EQ(read.program->channels[0].selected, GetParam().readBack);
+    EXPECT_EQ(read.program->channels[1].selected, GetParam().readBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, SelectedRoundTrip, ::testing::Values(
@@ -234,13 +234,13 @@ TEST(ProgramFileRoundTrip, ProgramOfRecordsIsWhatTheirFileHolds)
 {
     std::array<PumpChannelSettings, 2> records = SAMPLE.channels;
     records[0].timeRemaining = "00 : 01 : 00 ";
-    records[0].syringeDiameter = "0.46\r\n1";
+    records[1].targetValue = "2\r\n";
     records[1].selected = 2;
 
     const ProgramFile stored = programOf(records);
 
-    EXPECT_EQ(stored, *readProgramFile(writeProgramFile(ProgramFile{records})));
-    EXPECT_EQ(stored.channels[0].syringeDiameter, "0.46  1");
+    EXPECT_EQ(stored, *readProgramFile(writeProgramFile(ProgramFile{records})).program);
+    EXPECT_EQ(stored.channels[1].targetValue, "2  ");
     EXPECT_EQ(stored.channels[0].timeRemaining, "");
     EXPECT_EQ(stored.channels[1].selected, 0);
 }

@@ -62,7 +62,7 @@ protected:
     QtProgramFilesTest()
     {
         state.records[0] = {"10ul", "0.46", "12.5", "ul/hr", "Duration", "30", "Second", "", 1};
-        state.records[1] = {"5 ml", "", "3", "ml/min", "T_Volume", "2", "ml", "", 0};
+        state.records[1] = {"5ml", "", "3", "ml/min", "T_Volume", "2", "ml", "", 0};
         console.controls = state.records;
     }
     ~QtProgramFilesTest() override { restorePermissions(dir.path()); }
@@ -109,7 +109,7 @@ TEST_F(QtProgramFilesTest, SaveAsWritesLfLinesThatLoadBackEveryField)
     commands.load();
 
     EXPECT_EQ(readBytes(file), "10ul\n0.46\n12.5\nul/hr\nDuration\n30\nSecond\n1\n"
-                               "5 ml\n\n3\nml/min\nT_Volume\n2\nml\n0\n");
+                               "5ml\n\n3\nml/min\nT_Volume\n2\nml\n0\n");
     EXPECT_EQ(programOf(state.records), programOf(saved.records));
     EXPECT_EQ(state.records[0].timeRemaining, "00 : 00 : 30");
     EXPECT_EQ(state.records[1].timeRemaining, "00 : 00 : 40");
@@ -213,6 +213,7 @@ struct LoadFailure {
     const char* name;
     std::function<std::string(const std::string& folder)> prepare;
     bool byPermissions;
+    std::string reason;
 };
 
 class FailingLoad : public QtProgramFilesTest, public ::testing::WithParamInterface<LoadFailure> {};
@@ -229,34 +230,36 @@ TEST_P(FailingLoad, KeepsTheRecordsAndSaysSo)
     commands.load();
 
     EXPECT_EQ(console.log, (Log{"read controls", "ask [Voru Vadizir Azov] Do you want to save the current program?",
-        "open dialog", "error Could not read the program file\n" + source, "write controls"}));
+        "open dialog", "error Could not read the program file\n" + source + "\n" + GetParam().reason,
+        "write controls"}));
     expectStateUnchanged(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FailingLoad, ::testing::Values(
-    LoadFailure{"Vanished", [](const std::string& folder) { return folder + "/gone.txt"; }, false},
+    LoadFailure{"Vanished", [](const std::string& folder) { return folder + "/gone.txt"; }, false,
+        "No such file or directory"},
     LoadFailure{"AFolder",
         [](const std::string& folder) {
             QDir(QString::fromStdString(folder)).mkdir(QStringLiteral("prog.txt"));
             return folder + "/prog.txt";
-        }, false},
+        }, false, "Is a directory"},
     LoadFailure{"Empty",
         [](const std::string& folder) {
             writeBytes(folder + "/prog.txt", "");
             return folder + "/prog.txt";
-        }, false},
+        }, false, "The file holds 0 values, not 16."},
     LoadFailure{"LargerThanAnyProgram",
         [](const std::string& folder) {
             writeBytes(folder + "/prog.txt",
                 "a b c d e f g 1 h i j k l m n 1" + std::string(1 << 20, ' '));
             return folder + "/prog.txt";
-        }, false},
+        }, false, "The file is larger than 1 MiB, far larger than any program."},
     LoadFailure{"Unreadable",
         [](const std::string& folder) {
             writeBytes(folder + "/prog.txt", "a b c d e f g 1 h i j k l m n 1\n");
             QFile::setPermissions(QString::fromStdString(folder + "/prog.txt"), QFile::WriteOwner);
             return folder + "/prog.txt";
-        }, true}),
+        }, true, "Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -157,7 +157,8 @@ TEST_F(ConsoleProgramFilesTest, LoadAtStartAsksFirstAndAnUnreadableFileIsReporte
 
     EXPECT_EQ(files->asked, (std::vector<std::string>{
         "ask Do you want to save the current program?", "open dialog"}));
-    ASSERT_EQ(boxes.texts, std::vector<std::string>{"Could not read the program file\n" + file});
+    ASSERT_EQ(boxes.texts, std::vector<std::string>{
+        "Could not read the program file\n" + file + "\nThe file holds 0 values, not 16."});
     EXPECT_EQ(boxes.icons.at(0), QMessageBox::Warning);
     EXPECT_EQ(label(1043)->text(), QStringLiteral("Ready"));
     EXPECT_EQ(files->commands().currentProgramPath(), "temp");
@@ -200,6 +201,32 @@ TEST_F(ConsoleProgramFilesTest, AVolumeProgramComesBackAsSavedWithItsRemainingTi
     EXPECT_EQ(label(1012)->text(), QStringLiteral("60 : 14 : 27"));
     EXPECT_EQ(itemsOf(list(1036)), (std::vector<std::string>{"Second", "Minute", "Hour"}));
     EXPECT_TRUE(boxes.texts.empty());
+}
+
+// The console's lists pick a loaded value's item by their own rule: "UL" is
+// microlitres, never the millilitres a list might have shown before.
+TEST_F(ConsoleProgramFilesTest, LoadedListValuesInAnyCaseShowTheirItems)
+{
+    const std::string file = path("upper.txt");
+    QFile out(QString::fromStdString(file));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("10ML\n14.5\n60\nML/HR\nT\n2\nUL\n1\n1\n4.6\n1\nul/hr\nd\n3\nS\n1\n");
+    out.close();
+    pick(list(1046), QStringLiteral("T_Volume"));
+    pick(list(1013), QStringLiteral("ml"));
+    files->answers = {ProgramFileConsole::Answer::No};
+    files->openPaths = {file};
+
+    click(1051);
+
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(list(1000)->currentText(), QStringLiteral("10ml"));
+    EXPECT_EQ(list(1005)->currentText(), QStringLiteral("ml/hr"));
+    EXPECT_EQ(list(1013)->currentText(), QStringLiteral("ul"));
+    EXPECT_EQ(console->state().record(Channel::A).targetUnit, "ul");
+    EXPECT_EQ(list(1031)->currentText(), QStringLiteral("10ul"));
+    EXPECT_EQ(list(1036)->currentText(), QStringLiteral("Second"));
+    EXPECT_EQ(label(1037)->text(), QStringLiteral("00 : 00 : 03"));
 }
 
 TEST_F(ConsoleProgramFilesTest, SaveAndLoadAreRefusedDuringAJob)
