@@ -91,6 +91,7 @@ fi
 for page in pump-console pump-run pump-simulator; do
   gzip -t "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "no man page $page.1.gz"
 done
+gzip -t "$root/usr/share/man/man5/pump-program.5.gz" 2>/dev/null || fail "no man page pump-program.5.gz"
 [ -f "$root/usr/share/doc/pump-console/README.md" ] || fail "no README in usr/share/doc/pump-console"
 
 [ $failures -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
