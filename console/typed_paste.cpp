@@ -72,12 +72,26 @@ bool TypedPaste::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+namespace {
+
+// Whether the action was connected to the edit's paste, which is now undone.
+// Qt connects it by the signal's name in some versions and by its function in
+// others; each form undoes only its own.
+bool takePaste(QAction& action, QLineEdit& edit)
+{
+    const bool byFunction = QObject::disconnect(&action, &QAction::triggered, &edit, &QLineEdit::paste);
+    const bool byName = QObject::disconnect(&action, SIGNAL(triggered()), &edit, SLOT(paste()));
+    return byFunction || byName;
+}
+
+} // namespace
+
 // The edit's own menu, whose Paste types the clipboard's text.
 void TypedPaste::showContextMenu(const QPoint& globalPos)
 {
     QMenu* menu = edit_.createStandardContextMenu();
     for (QAction* action : menu->actions()) {
-        if (QObject::disconnect(action, &QAction::triggered, &edit_, &QLineEdit::paste)) {
+        if (takePaste(*action, edit_)) {
             connect(action, &QAction::triggered, &edit_, [this] {
                 type(edit_, QGuiApplication::clipboard()->text(QClipboard::Clipboard));
             });
