@@ -14,17 +14,6 @@ void showInList(const Items& items, const std::string& text, std::string& shown)
         shown = std::string(items[*index]);
 }
 
-const std::vector<std::string_view>& syringeLabels()
-{
-    static const std::vector<std::string_view> labels = [] {
-        std::vector<std::string_view> all;
-        for (const SyringeEntry& entry : SyringeCatalogue::ENTRIES)
-            all.push_back(entry.label);
-        return all;
-    }();
-    return labels;
-}
-
 } // namespace
 
 HeadlessProgramConsole::HeadlessProgramConsole(DosingState& state, std::string programPath)
@@ -53,7 +42,7 @@ void HeadlessProgramConsole::writeControls()
         PumpChannelSettings& record = state_.record(channel);
         Controls& controls = controls_[channelIndex(channel)];
         PumpChannelSettings& shown = controls.shown;
-        showInList(syringeLabels(), record.syringeVolume, shown.syringeVolume);
+        showInList(SyringeCatalogue::labels(), record.syringeVolume, shown.syringeVolume);
         shown.syringeDiameter = record.syringeDiameter;
         shown.flowRate = record.flowRate;
         showInList(FLOW_UNITS, record.flowUnit, shown.flowUnit);

@@ -11,8 +11,9 @@
 // The console as LOAD sees it, without a window, so that pump-run fills the
 // records by running LOAD itself. It keeps what each control would show: an
 // edit shows its record's text; a list and a check box show what the console's
-// rules give (list_choice.h). The open dialog "chooses" the given file, the question before LOAD is answered
-// No, and an error is kept for the caller to print.
+// rules give (list_choice.h). The open dialog "chooses" the given file, the
+// question before LOAD is answered No, and an error is kept for the caller to
+// print.
 class HeadlessProgramConsole : public ProgramFileConsole {
 public:
     // Starts as the console does: both records with their start-up values, shown.

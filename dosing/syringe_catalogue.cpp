@@ -3,6 +3,17 @@
 #include "dosing_state.h"
 #include "record_exchange.h"
 
+const std::vector<std::string_view>& SyringeCatalogue::labels()
+{
+    static const std::vector<std::string_view> all = [] {
+        std::vector<std::string_view> labels;
+        for (const SyringeEntry& entry : ENTRIES)
+            labels.push_back(entry.label);
+        return labels;
+    }();
+    return all;
+}
+
 std::optional<std::string_view> SyringeCatalogue::defaultFlowRate(std::string_view label)
 {
     for (const auto& entry : ENTRIES) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "channel.h"
 
@@ -26,6 +27,9 @@ public:
         {"30ml", "1.817"}, {"50ml", "3.277"}, {"60ml", "2.757"}, {"100ml", "4.746"},
         {"140ml", "5.746"},
     }};
+
+    // The labels alone, in list order.
+    static const std::vector<std::string_view>& labels();
 
     // The flow rate for an exactly equal label, or none.
     static std::optional<std::string_view> defaultFlowRate(std::string_view label);

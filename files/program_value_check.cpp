@@ -28,14 +28,6 @@ std::string joined(const Items& items)
     return text;
 }
 
-std::vector<std::string_view> syringeLabels()
-{
-    std::vector<std::string_view> labels;
-    for (const SyringeEntry& entry : SyringeCatalogue::ENTRIES)
-        labels.push_back(entry.label);
-    return labels;
-}
-
 std::string_view trimmedBlanks(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t");
@@ -85,7 +77,7 @@ private:
     {
         const std::string_view text = value(field);
         switch (field) {
-        case 0: return listFault(syringeLabels(), text, true);
+        case 0: return listFault(SyringeCatalogue::labels(), text, true);
         case 3: return listFault(FLOW_UNITS, text, false);
         case 4: return listFault(TARGET_MODES, text, false);
         case 5: return targetValueFault(text);

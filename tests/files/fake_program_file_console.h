@@ -47,7 +47,7 @@ public:
         for (std::size_t c = 0; c < 2; ++c) {
             PumpChannelSettings& record = state_.records[c];
             PumpChannelSettings& shown = controls[c];
-            showInList(syringeLabels(), record.syringeVolume, shown.syringeVolume);
+            showInList(SyringeCatalogue::labels(), record.syringeVolume, shown.syringeVolume);
             shown.syringeDiameter = record.syringeDiameter;
             shown.flowRate = record.flowRate;
             showInList(FLOW_UNITS, record.flowUnit, shown.flowUnit);
@@ -105,13 +105,6 @@ private:
     {
         if (const auto index = listChoice(items, text))
             shown = std::string(items[*index]);
-    }
-    static std::vector<std::string_view> syringeLabels()
-    {
-        std::vector<std::string_view> labels;
-        for (const SyringeEntry& entry : SyringeCatalogue::ENTRIES)
-            labels.push_back(entry.label);
-        return labels;
     }
     static const char* name(Channel channel) { return channel == Channel::A ? "A" : "B"; }
     template <typename T>
