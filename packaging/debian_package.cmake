@@ -14,15 +14,39 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "a serial line or a USB serial adapter: syringe, diameter, flow rate, run\n"
   "duration or target volume, a countdown of each run, homing, stop, and\n"
   "program files that keep both channels' settings.\n"
-  "The package also holds pump-simulator, a simulated pump controller on a\n"
+  "The package also holds pump-run, which runs a program file from the\n"
+  "command line, and pump-simulator, a simulated pump controller on a\n"
   "pseudo-terminal, to check a set-up without a pump.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# dpkg-shlibdeps finds the libraries the programs link (Qt's Widgets, Gui with
-# its X11 platform plugin, SerialPort, Network, the C++ runtime).
+# dpkg-shlibdeps finds the libraries the programs link (Qt's Widgets, Gui,
+# SerialPort, Network, the C++ runtime). The console also needs a Qt platform
+# plugin, which Qt loads at run time, so no linker sees it; libqt6gui6 only
+# recommends them, and without one an install without recommended packages
+# cannot open a window.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
+# strip_programs.cmake strips the staged programs as Debian does, with the
+# strip this build found.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_PUMP_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip_programs.cmake)
 # Under /usr, as Debian packages install, whatever CMAKE_INSTALL_PREFIX is.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+# What Debian asks of every package's documentation folder: the copyright and
+# licence, and the changelog, compressed, named as a native package's is. The
+# changelog's date is the build's, or SOURCE_DATE_EPOCH's when set.
+set(doc_folder ${CMAKE_INSTALL_DATADIR}/doc/pump-console)
+install(FILES copyright DESTINATION ${doc_folder})
+string(TIMESTAMP PUMP_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+configure_file(changelog.in ${changelog} @ONLY)
+add_custom_command(OUTPUT ${changelog}.gz
+  COMMAND ${GZIP} -9 -n -f -k ${changelog}
+  DEPENDS ${changelog}
+  VERBATIM)
+add_custom_target(pump_changelog ALL DEPENDS ${changelog}.gz)
+install(FILES ${changelog}.gz DESTINATION ${doc_folder})
 
 include(CPack)

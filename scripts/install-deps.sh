@@ -12,7 +12,7 @@ packages=(
   librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
-  dpkg-dev file desktop-file-utils appstream libgdk-pixbuf2.0-bin librsvg2-common
+  dpkg-dev file desktop-file-utils appstream libgdk-pixbuf2.0-bin librsvg2-common lintian
 )
 [ "${1:-}" = screenshot ] && packages+=(xdotool imagemagick)
 # The benchmark presses keys (XTEST) and watches repaints (DAMAGE) itself.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the console against the simulated pump, in one command:
 #   scripts/run-demo.sh [simulator options, e.g. --speed 10]
-# Installs what is missing, builds build/bin/pump-console and pump-simulator,
-# starts the simulator and the console. The console keeps its settings in .demo/
-# of this checkout, with the simulator's device as the remembered port, so the
-# port dialog opens with it chosen and the user's own settings stay untouched.
+# Installs what is missing, builds every program into build/bin/ (pump-run too,
+# to try beside the console), starts the simulator and the console. The console
+# keeps its settings in .demo/ of this checkout, with the simulator's device as
+# the remembered port, so the port dialog opens with it chosen and the user's
+# own settings stay untouched.
 # The simulator is stopped when the console ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ fi
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target pump-console pump-simulator
+cmake --build build --target pump_programs
 
 demo=$root/.demo
 mkdir -p "$demo"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build folder, unpacks it into an empty root
 # and checks what a lab PC would get: the programs answer --version, the menu
-# entry and the metainfo validate, and every file the menu entry names is there.
-#   package_test.sh BUILD_FOLDER VERSION
+# entry and the metainfo validate, and every file the menu entry names is there;
+# and what a Debian maintainer asks: lintian finds nothing to warn of.
+#   package_test.sh BUILD_FOLDER VERSION PROGRAM...
 set -euo pipefail
 build=$1 version=$2
+shift 2
+programs=("$@")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,7 +24,8 @@ deb=${debs[0]}
 echo "package: $(basename "$deb")"
 [ "$(basename "$deb")" = "pump-console_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected file name $(basename "$deb")"
 
-# The control fields, and Depends computed from the programs' libraries.
+# The control fields, and Depends: the programs' libraries, and the Qt platform
+# plugins the console loads at run time.
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = pump-console ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
@@ -31,7 +35,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 packages=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for package in libqt6widgets6 libqt6gui6 libqt6serialport6 libqt6network6 libqt6core6 libstdc++6 libc6; do
+for package in qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6serialport6 libqt6network6 libqt6core6 libstdc++6 libc6; do
   grep -qxF "$package" <<<"$packages" || fail "Depends lacks $package"
 done
 
@@ -40,10 +44,11 @@ dpkg-deb -x "$deb" "$root"
 
 # Only what belongs to the program lands, all of it under /usr.
 [ "$(ls "$root")" = usr ] || fail "files outside /usr: $(ls "$root")"
-[ "$(ls "$root/usr/bin" | tr '\n' ' ')" = "pump-console pump-run pump-simulator " ] || fail "usr/bin holds: $(ls "$root/usr/bin")"
+installed=$(ls "$root/usr/bin")
+[ "$installed" = "$(printf '%s\n' "${programs[@]}" | sort)" ] || fail "usr/bin holds: $installed"
 
 # --version answers without a display, as on a machine reached over ssh.
-for program in pump-console pump-run pump-simulator; do
+for program in "${programs[@]}"; do
   output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/$program" --version 2>&1) || fail "$program --version failed: $output"
   [ "$output" = "$program $version" ] || fail "$program --version printed: $output"
 done
@@ -79,6 +84,8 @@ fi
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 if [ -f "${metainfo[0]}" ]; then
   grep -q '<launchable type="desktop-id">pump-console.desktop</launchable>' "${metainfo[0]}" || fail "metainfo does not launch pump-console.desktop"
+  provided=$(sed -n 's|^ *<binary>\(.*\)</binary>$|\1|p' "${metainfo[0]}" | sort)
+  [ "$provided" = "$installed" ] || fail "metainfo provides $(tr '\n' ' ' <<<"$provided"), usr/bin holds $(tr '\n' ' ' <<<"$installed")"
   if command -v appstreamcli >/dev/null; then
     appstreamcli validate --no-net "${metainfo[0]}" || fail "appstreamcli validate"
   else
@@ -88,11 +95,29 @@ else
   fail "no metainfo in usr/share/metainfo"
 fi
 
-for page in pump-console pump-run pump-simulator; do
+for page in "${programs[@]}"; do
   gzip -t "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "no man page $page.1.gz"
 done
 gzip -t "$root/usr/share/man/man5/pump-program.5.gz" 2>/dev/null || fail "no man page pump-program.5.gz"
-[ -f "$root/usr/share/doc/pump-console/README.md" ] || fail "no README in usr/share/doc/pump-console"
+doc=$root/usr/share/doc/pump-console
+[ -f "$doc/README.md" ] || fail "no README in usr/share/doc/pump-console"
+head -n 1 "$doc/copyright" 2>/dev/null | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "no machine-readable copyright in usr/share/doc/pump-console"
+# A native package's changelog is changelog.gz; its latest entry is this version.
+{ gzip -dc "$doc/changelog.gz" 2>/dev/null || true; } | head -n 1 | grep -q "^pump-console ($version) " ||
+  fail "changelog.gz does not begin with version $version"
+
+# Errors and warnings fail, and so do the missing hardening and the compiler's
+# .comment section, which lintian reports only as notes.
+if command -v lintian >/dev/null; then
+  status=0
+  lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
+  cat "$work/lintian.log"
+  [ $status -eq 0 ] || fail "lintian: errors or warnings (exit status $status)"
+  ! grep -E '^I: .*: (hardening-|binary-has-unneeded-section)' "$work/lintian.log" >/dev/null || fail "lintian: binaries not hardened"
+else
+  echo "lintian not found: the package not checked against Debian policy"
+fi
 
 [ $failures -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
 echo "package checks passed"
