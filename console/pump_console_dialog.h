@@ -36,6 +36,9 @@ public:
     // The serial port start-up run at the end of the initialisation, before the
     // console is shown (settings file, port dialog, opening the port).
     void setPortStartUp(std::function<void(QWidget& console)> startUp);
+    // Asked before EXIT or a close request closes the console, once no job is
+    // active (the program files ask whether to save): false keeps it open.
+    void setCloseCheck(std::function<bool()> mayClose);
 
     // The two data exchanges (console thread only).
     void readControls() override;
@@ -87,5 +90,6 @@ private:
     std::unique_ptr<ConsoleJobBridge> jobBridge_;
     std::unique_ptr<JobRunner> runner_;
     std::function<void(QWidget&)> portStartUp_;
+    std::function<bool()> mayClose_;
     bool startedUp_ = false;
 };
