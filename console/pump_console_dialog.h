@@ -53,7 +53,8 @@ public:
     void startRun();
     void startHome();
     void requestStop();
-    // EXIT: refused while a job is active, else reads the controls and closes.
+    // EXIT: refused while a job is active, else reads the controls and closes
+    // once the close check allows it.
     void guardedExit();
 
     // Sets a channel's status line, as a job does; at once on the console thread.
@@ -79,7 +80,8 @@ signals:
 protected:
     void setVisible(bool visible) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // A close request: refused while a job is active.
+    // A close request: refused while a job is active, else closes once the
+    // close check allows it.
     void reject() override;
 
 private:
