@@ -2,9 +2,11 @@
 
 #include <QApplication>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QThread>
 #include <QWidget>
 
 #include <cerrno>
@@ -13,22 +15,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// A test build of the program gets a place of its own, so that its tests never
-// meet a console that really runs on this machine.
-#ifndef PUMP_INSTANCE_ID
-#define PUMP_INSTANCE_ID "E4E6BE7A-A324-4318-9D31-038EA6DF38B5"
-#endif
-#ifndef PUMP_INSTANCE_FOLDER
-#define PUMP_INSTANCE_FOLDER "/tmp"
-#endif
-
 namespace {
 
-constexpr char SHOW_REQUEST[] = "show\n";
+// "show SCREEN\n", answered "shown\n" or, when the console cannot be brought
+// forward to the asker, "elsewhere\n".
+constexpr char SHOW_REQUEST[] = "show ";
 constexpr char SHOW_ANSWER[] = "shown\n";
+constexpr char ELSEWHERE_ANSWER[] = "elsewhere\n";
 
 // Opens the marker, making it when it is missing, without following a link
 // planted in its place. It is only ever opened for reading: a lock needs no
@@ -69,12 +66,22 @@ void say(const QString& text)
 
 QString InstanceGuard::machineId()
 {
-    return QStringLiteral(PUMP_INSTANCE_ID);
+    return QStringLiteral("E4E6BE7A-A324-4318-9D31-038EA6DF38B5");
 }
 
 QString InstanceGuard::machineFolder()
 {
-    return QStringLiteral(PUMP_INSTANCE_FOLDER);
+    return QStringLiteral("/tmp");
+}
+
+QString InstanceGuard::screenOfThisCopy()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb"))
+        return platform + QLatin1Char(' ') + qEnvironmentVariable("DISPLAY");
+    if (platform.startsWith(QLatin1String("wayland")))
+        return platform + QLatin1Char(' ') + qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    return platform;
 }
 
 InstanceGuard::InstanceGuard(const QString& id, const QString& folder, QObject* parent)
@@ -128,23 +135,29 @@ InstanceGuard::Lock InstanceGuard::unguarded(const QString& reason) const
     return Lock::Unavailable;
 }
 
-bool InstanceGuard::handOver(std::chrono::milliseconds wait)
+bool InstanceGuard::handOver(const QString& screen, std::chrono::milliseconds wait)
 {
     say(QStringLiteral("not started, the console already runs on this machine"));
-    const int waitMs = static_cast<int>(wait.count());
+    const QDeadlineTimer deadline(wait);
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(serverName_);
-    if (!socket.waitForConnected(waitMs))
-        return false;
-    socket.write(SHOW_REQUEST);
-    if (!socket.waitForBytesWritten(waitMs))
-        return false;
-    while (!socket.canReadLine() && socket.waitForReadyRead(waitMs)) {
+    // A copy that has just taken the place listens a moment later.
+    for (;;) {
+        socket.connectToServer(serverName_);
+        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
     }
-    const bool answered = socket.canReadLine() && socket.readLine() == SHOW_ANSWER;
+    socket.write(SHOW_REQUEST + screen.toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+        return false;
+    while (!socket.canReadLine() && socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+    }
+    const bool shown = socket.canReadLine() && socket.readLine() == SHOW_ANSWER;
     socket.abort();
-    return answered;
+    return shown;
 }
 
 QString InstanceGuard::markerPath() const
@@ -159,14 +172,31 @@ void InstanceGuard::serveRequest()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine())
                 return;
-            const bool show = socket->readLine() == SHOW_REQUEST;
-            if (show)
-                socket->write(SHOW_ANSWER);
+            const QByteArray request = socket->readLine();
+            if (!request.startsWith(SHOW_REQUEST)) {
+                socket->disconnectFromServer();
+                return;
+            }
+            const bool show = sameAccountAndScreen(*socket, request);
+            socket->write(show ? SHOW_ANSWER : ELSEWHERE_ANSWER);
             socket->disconnectFromServer();
             if (show)
                 emit showRequested();
         });
     }
+}
+
+// The console is brought forward only for the account it runs for and on the
+// screen it shows on; anyone else could not see it come forward.
+bool InstanceGuard::sameAccountAndScreen(QLocalSocket& asker, const QByteArray& request) const
+{
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(static_cast<int>(asker.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0
+        || peer.uid != ::getuid())
+        return false;
+    const QByteArray screen = request.mid(static_cast<qsizetype>(std::strlen(SHOW_REQUEST))).chopped(1);
+    return QString::fromUtf8(screen) == screenOfThisCopy();
 }
 
 void showRunningConsole(QWidget& console)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+class QLocalSocket;
 class QWidget;
 
 // Keeps one copy of the program running on the machine, whichever account
@@ -31,9 +32,15 @@ public:
     bool claim();
 
     // For the copy that did not get the place: says on standard error that the
-    // console already runs, then asks the running copy to show its console,
-    // waiting at most `wait` for each step. True when the running copy answered.
-    bool handOver(std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+    // console already runs, then asks the running copy to show its console on
+    // `screen` (see screenOfThisCopy). True when the running copy brought its
+    // console forward; false when it belongs to another account, shows on
+    // another screen, or gave no answer within `wait`.
+    bool handOver(const QString& screen, std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+
+    // Names the screen this copy shows its windows on: the platform and its
+    // display, as the desktop session sets them.
+    static QString screenOfThisCopy();
 
     QString markerPath() const;
 
@@ -48,6 +55,7 @@ private:
     Lock unguarded(const QString& reason) const;
     void listen();
     void serveRequest();
+    bool sameAccountAndScreen(QLocalSocket& asker, const QByteArray& request) const;
 
     QString serverName_;
     QString markerPath_;

@@ -67,6 +67,16 @@ bool isUnmatchedMnemonic(const QKeyEvent& event)
         && ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9));
 }
 
+// Escape closes an open list (a popup window of its own that is not a context
+// menu) and does nothing else; elsewhere in the console it does nothing.
+bool closesAnOpenList(QObject* watched, const QKeyEvent& event)
+{
+    if (event.key() != Qt::Key_Escape || !watched->isWidgetType())
+        return false;
+    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    return window->windowType() == Qt::Popup && !qobject_cast<const QMenu*>(window);
+}
+
 // A comma typed for a number is meant as its decimal point, on the main
 // keyboard or the keypad.
 bool isDecimalComma(const QKeyEvent& event)
@@ -111,7 +121,7 @@ bool ConsoleKeyFilter::eventFilter(QObject* watched, QEvent* event)
     if (!keyDown && !shortcutCheck)
         return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (!belongsToConsole(watched))
+    if (!belongsToConsole(watched) || closesAnOpenList(watched, key))
         return false;
     if (isUnmatchedMnemonic(key)) {
         event->accept();

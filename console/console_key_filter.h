@@ -14,7 +14,7 @@ bool isPermittedKey(const QKeyEvent& event);
 // Sees every key press meant for the console or one of its controls (its open
 // lists included) before anything else, and swallows those whose key is not
 // permitted, so they do nothing at all, and drops text composed by an input
-// method. A comma enters the decimal point, since every edit of the console holds
+// method. Escape passes only to an open list, which it closes. A comma enters the decimal point, since every edit of the console holds
 // a number. Keys pressed with Alt (without Ctrl) pass, and a mnemonic presses its
 // button at once, without the animated click that would come a tenth of a second
 // later; Alt with a letter or digit that no button has types nothing. Other windows (message boxes, file and port dialogs, context menus) take

@@ -2,10 +2,14 @@
 
 #include <QComboBox>
 
+class QMouseEvent;
+
 // The console's drop-down list, which behaves as a Windows drop-down list: the
 // wheel changes it only while it has the keyboard focus, Space does not open it,
 // an opened list shows as many items as its dropped height allows and scrolls
-// for the rest, and choosing the item that is already chosen is no change.
+// for the rest, and choosing the item that is already chosen is no change. A
+// click on a button of the console while the list is open closes the list and
+// presses the button.
 class ConsoleList : public QComboBox {
     Q_OBJECT
 public:
@@ -20,10 +24,13 @@ signals:
     void selectionChanged(int index);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    bool handOnToButton(const QMouseEvent& press);
+
     int droppedHeight_;
     // The item shown when the operator began the current choice.
     int indexBeforeChoice_ = -1;

@@ -10,12 +10,14 @@ ConsoleProgramFiles::ConsoleProgramFiles(PumpConsoleDialog& console)
         QObject::connect(&console_, &PumpConsoleDialog::saveClicked, [this] { save(); }),
         QObject::connect(&console_, &PumpConsoleDialog::saveAsClicked, [this] { saveAs(); }),
     };
+    console_.setCloseCheck([this] { return commands_.mayClose(); });
 }
 
 ConsoleProgramFiles::~ConsoleProgramFiles()
 {
     for (const QMetaObject::Connection& connection : buttonConnections_)
         QObject::disconnect(connection);
+    console_.setCloseCheck({});
 }
 
 void ConsoleProgramFiles::load() { commands_.load(); }

@@ -78,6 +78,11 @@ void PumpConsoleDialog::setPortStartUp(std::function<void(QWidget& console)> sta
     portStartUp_ = std::move(startUp);
 }
 
+void PumpConsoleDialog::setCloseCheck(std::function<bool()> mayClose)
+{
+    mayClose_ = std::move(mayClose);
+}
+
 QWidget* PumpConsoleDialog::control(int id) const { return controls_.find(id); }
 
 DosingState& PumpConsoleDialog::state() { return state_; }
@@ -225,6 +230,8 @@ void PumpConsoleDialog::guardedExit()
         return;
     }
     readControls();
+    if (mayClose_ && !mayClose_())
+        return;
     accept();
 }
 
@@ -234,5 +241,7 @@ void PumpConsoleDialog::reject()
         showAppMessage("Please Stop the Running Program");
         return;
     }
+    if (mayClose_ && !mayClose_())
+        return;
     QDialog::reject();
 }

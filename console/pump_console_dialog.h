@@ -36,6 +36,9 @@ public:
     // The serial port start-up run at the end of the initialisation, before the
     // console is shown (settings file, port dialog, opening the port).
     void setPortStartUp(std::function<void(QWidget& console)> startUp);
+    // Asked before EXIT or a close request closes the console, once no job is
+    // active (the program files ask whether to save): false keeps it open.
+    void setCloseCheck(std::function<bool()> mayClose);
 
     // The two data exchanges (console thread only).
     void readControls() override;
@@ -50,7 +53,8 @@ public:
     void startRun();
     void startHome();
     void requestStop();
-    // EXIT: refused while a job is active, else reads the controls and closes.
+    // EXIT: refused while a job is active, else reads the controls and closes
+    // once the close check allows it.
     void guardedExit();
 
     // Sets a channel's status line, as a job does; at once on the console thread.
@@ -76,7 +80,8 @@ signals:
 protected:
     void setVisible(bool visible) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // A close request: refused while a job is active.
+    // A close request: refused while a job is active, else closes once the
+    // close check allows it.
     void reject() override;
 
 private:
@@ -87,5 +92,6 @@ private:
     std::unique_ptr<ConsoleJobBridge> jobBridge_;
     std::unique_ptr<JobRunner> runner_;
     std::function<void(QWidget&)> portStartUp_;
+    std::function<bool()> mayClose_;
     bool startedUp_ = false;
 };

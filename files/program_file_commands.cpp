@@ -22,30 +22,53 @@ ProgramFile ProgramFileCommands::startUpProgram()
     return programOf(records);
 }
 
-void ProgramFileCommands::save()
+bool ProgramFileCommands::save()
 {
     if (flags_.jobActive()) {
         console_.showNotice("Please stop the running program before saving");
-        return;
+        return false;
     }
-    if (currentProgramPath_ == NO_FILE_PATH) {
-        saveAs();
-        return;
-    }
+    if (currentProgramPath_ == NO_FILE_PATH)
+        return saveAs();
     console_.readControls();
-    writeProgram(currentProgramPath_);
+    return writeProgram(currentProgramPath_);
 }
 
-void ProgramFileCommands::saveAs()
+bool ProgramFileCommands::saveAs()
 {
     const auto path = console_.chooseSaveFile();
     if (!path)
-        return;
+        return false;
     console_.readControls();
     if (!writeProgram(*path))
-        return;
+        return false;
     currentProgramPath_ = *path;
     showPathOnSelectedChannels();
+    return true;
+}
+
+// Only fields that differ from the program last saved or loaded are worth a
+// question; the controls are read first, since no reaction reads the diameters
+// as they are typed. Nothing to ask gives no answer.
+std::optional<ProgramFileConsole::Answer> ProgramFileCommands::askToSaveChanges()
+{
+    console_.readControls();
+    if (programOf(state_.records) == storedProgram_)
+        return std::nullopt;
+    const std::string question = currentProgramPath_ == NO_FILE_PATH
+        ? std::string("Do you want to save the current program?")
+        : "Save changes to " + currentProgramPath_;
+    return console_.askYesNoCancel(SAVE_QUESTION_CAPTION, question);
+}
+
+bool ProgramFileCommands::mayClose()
+{
+    switch (askToSaveChanges().value_or(ProgramFileConsole::Answer::No)) {
+    case ProgramFileConsole::Answer::Cancel: return false;
+    case ProgramFileConsole::Answer::Yes: return save();
+    case ProgramFileConsole::Answer::No: return true;
+    }
+    return false;
 }
 
 void ProgramFileCommands::load()
@@ -54,19 +77,10 @@ void ProgramFileCommands::load()
         console_.showNotice("Please stop the running program before opening a program");
         return;
     }
-    // Only fields that differ from the program last saved or loaded are worth a
-    // question; the controls are read first, since no reaction reads the
-    // diameters as they are typed.
-    console_.readControls();
-    if (programOf(state_.records) != storedProgram_) {
-        const std::string question = currentProgramPath_ == NO_FILE_PATH
-            ? std::string("Do you want to save the current program?")
-            : "Save changes to " + currentProgramPath_;
-        switch (console_.askYesNoCancel(SAVE_QUESTION_CAPTION, question)) {
-        case ProgramFileConsole::Answer::Cancel: return;
-        case ProgramFileConsole::Answer::Yes: save(); break;
-        case ProgramFileConsole::Answer::No: break;
-        }
+    switch (askToSaveChanges().value_or(ProgramFileConsole::Answer::No)) {
+    case ProgramFileConsole::Answer::Cancel: return;
+    case ProgramFileConsole::Answer::Yes: save(); break;
+    case ProgramFileConsole::Answer::No: break;
     }
     const auto path = console_.chooseOpenFile();
     const bool loaded = path && loadFrom(*path);

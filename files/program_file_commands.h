@@ -1,13 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "channel.h"
 #include "program_file.h"
+#include "program_file_console.h"
 
 struct DosingState;
 struct JobFlags;
-class ProgramFileConsole;
 class ProgramFileStore;
 
 // LOAD, SAVE and SAVE AS on the two channel records, with the path of the file
@@ -23,8 +24,13 @@ public:
         ProgramFileStore& store);
 
     void load();
-    void save();
-    void saveAs();
+    // SAVE and SAVE AS: true when the program was written.
+    bool save();
+    bool saveAs();
+    // EXIT and the close box: asks LOAD's question when the fields differ from
+    // the program last saved or loaded. True when the console may close: nothing
+    // to save, No, or Yes and the save succeeded.
+    bool mayClose();
 
     const std::string& currentProgramPath() const { return currentProgramPath_; }
     // The program as last saved or loaded; before either, the start-up values.
@@ -34,6 +40,7 @@ public:
     static ProgramFile startUpProgram();
 
 private:
+    std::optional<ProgramFileConsole::Answer> askToSaveChanges();
     bool writeProgram(const std::string& path);
     bool loadFrom(const std::string& path);
     void loadChannel(Channel channel, const ProgramFile& program);

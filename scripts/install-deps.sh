@@ -12,11 +12,12 @@ packages=(
   librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  openbox libxcb1-dev libxcb-xtest0-dev
   dpkg-dev file desktop-file-utils appstream libgdk-pixbuf2.0-bin librsvg2-common lintian
 )
 [ "${1:-}" = screenshot ] && packages+=(xdotool imagemagick)
 # The benchmark presses keys (XTEST) and watches repaints (DAMAGE) itself.
-[ "${1:-}" = bench ] && packages+=(libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev)
+[ "${1:-}" = bench ] && packages+=(libxcb-damage0-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -116,6 +116,21 @@ TEST_F(InstanceGuardTest, SecondStartWithAnotherTempFolderFindsTheRunningCopy)
     EXPECT_TRUE(QDir(otherTemp.path()).isEmpty());
 }
 
+// A console on another screen cannot come forward where the second start is:
+// the running copy says so and stays as it is.
+TEST_F(InstanceGuardTest, SecondStartOnAnotherScreenIsToldSo)
+{
+    InstanceGuard running(id, folder.path());
+    ASSERT_TRUE(running.claim());
+    QSignalSpy shown(&running, &InstanceGuard::showRequested);
+
+    OtherCopy second(id, folder.path(), "SecondStartOnAnotherScreen");
+
+    EXPECT_TRUE(second.endedWell(10000)) << second.output().toStdString();
+    EXPECT_EQ(second.errors(), ALREADY_RUNS);
+    EXPECT_EQ(shown.count(), 0);
+}
+
 TEST_F(InstanceGuardTest, SecondStartEndsWhenTheRunningCopyDoesNotAnswer)
 {
     // A copy still starting up: its marker is locked, its socket not yet there.
@@ -244,14 +259,21 @@ TEST(OtherCopy, DISABLED_SecondStart)
 {
     InstanceGuard guard(childId(), childFolder());
     ASSERT_FALSE(guard.claim());
-    EXPECT_TRUE(guard.handOver());
+    EXPECT_TRUE(guard.handOver(InstanceGuard::screenOfThisCopy()));
 }
 
 TEST(OtherCopy, DISABLED_SecondStartUnanswered)
 {
     InstanceGuard guard(childId(), childFolder());
     ASSERT_FALSE(guard.claim());
-    EXPECT_FALSE(guard.handOver());
+    EXPECT_FALSE(guard.handOver(InstanceGuard::screenOfThisCopy()));
+}
+
+TEST(OtherCopy, DISABLED_SecondStartOnAnotherScreen)
+{
+    InstanceGuard guard(childId(), childFolder());
+    ASSERT_FALSE(guard.claim());
+    EXPECT_FALSE(guard.handOver(QStringLiteral("xcb :99")));
 }
 
 TEST(OtherCopy, DISABLED_StartsUnguarded)

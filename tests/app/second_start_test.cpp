@@ -6,26 +6,28 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
-// Starts the whole program as an operator would, on the offscreen platform: a
-// build of pump-console whose marker and socket belong to this build tree, so
-// that a console really running on this machine never meets these tests.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "x_input.h"
+
+// Starts the whole program as an operator would, each test at a single-instance
+// place of its own, so that a console really running on this machine never
+// meets these tests. Copies run offscreen unless a test puts one on the X server
+// the tests run on.
 namespace {
 
-const QString INSTANCE_ID = QStringLiteral(PUMP_TEST_INSTANCE_ID);
-const QString MARKER_PATH = QDir(QStringLiteral(PUMP_TEST_INSTANCE_FOLDER)).filePath(INSTANCE_ID + QStringLiteral(".lock"));
+const QByteArray ALREADY_RUNS = "pump-console: not started, the console already runs on this machine\n";
 
 class ConsoleStarts : public ::testing::Test {
-protected:
+public:
     QTemporaryDir root;
-
-    void SetUp() override
-    {
-        QDir().mkpath(QStringLiteral(PUMP_TEST_INSTANCE_FOLDER));
-        QDir(MARKER_PATH).removeRecursively();
-    }
-
-    void TearDown() override { QDir(MARKER_PATH).removeRecursively(); }
+    const QString instanceId = QStringLiteral("pump-console-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString instanceFolder = folder(QStringLiteral("place"));
+    const QString markerPath = QDir(instanceFolder).filePath(instanceId + QStringLiteral(".lock"));
 
     QString folder(const QString& name)
     {
@@ -37,29 +39,39 @@ protected:
 
     // Each copy gets its own settings folder, to see which copy touched one, and
     // its own temporary and runtime folders, as copies of two accounts have.
-    void start(QProcess& copy, const QString& name)
+    void start(QProcess& copy, const QString& name, const QString& platform = QStringLiteral("offscreen"))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         environment.insert(QStringLiteral("TMPDIR"), folder(name + QStringLiteral("-tmp")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder(name + QStringLiteral("-runtime")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder(name + QStringLiteral("-config")));
         copy.setProcessEnvironment(environment);
-        copy.start(QStringLiteral(PUMP_CONSOLE_PATH), QStringList());
+        copy.start(QStringLiteral(PUMP_CONSOLE_PATH), {instanceId, instanceFolder});
         ASSERT_TRUE(copy.waitForStarted(10000));
     }
 
     bool configTouched(const QString& name) { return !QDir(folder(name + QStringLiteral("-config"))).isEmpty(); }
 
     // The running copy has its place once it listens on its socket.
-    static bool holdsThePlace()
+    bool holdsThePlace() const
     {
-        return QTest::qWaitFor([] {
+        return QTest::qWaitFor([this] {
             QLocalSocket probe;
             probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-            probe.connectToServer(INSTANCE_ID);
+            probe.connectToServer(instanceId);
             return probe.waitForConnected(100);
         }, 10000);
+    }
+
+    // Holds the place as a copy that is still starting up does: its marker is
+    // locked, but it does not answer yet.
+    int holdThePlaceSilently() const
+    {
+        const int fd = ::open(QFile::encodeName(markerPath).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        return fd;
     }
 
     static void end(QProcess& copy)
@@ -81,7 +93,7 @@ TEST_F(ConsoleStarts, SecondStartSaysTheConsoleRunsAndTouchesNothing)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(second.readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(second.readAllStandardError(), "pump-console: not started, the console already runs on this machine\n");
+    EXPECT_EQ(second.readAllStandardError(), ALREADY_RUNS);
     // No port dialog was answered and no settings folder made.
     EXPECT_FALSE(configTouched(QStringLiteral("second")));
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -106,8 +118,7 @@ TEST_F(ConsoleStarts, CopyKilledOutrightDoesNotBlockTheNextStart)
 
 TEST_F(ConsoleStarts, MarkerThatCannotBeMadeDoesNotStopTheStart)
 {
-    QFile::remove(MARKER_PATH);
-    ASSERT_TRUE(QDir().mkdir(MARKER_PATH));
+    ASSERT_TRUE(QDir().mkdir(markerPath));
 
     QProcess copy;
     start(copy, QStringLiteral("unguarded"));
@@ -117,12 +128,75 @@ TEST_F(ConsoleStarts, MarkerThatCannotBeMadeDoesNotStopTheStart)
         return errors.endsWith('\n') || copy.state() != QProcess::Running;
     }, 10000));
     EXPECT_EQ(errors,
-              "pump-console: starting without the single-instance check: " + QFile::encodeName(MARKER_PATH)
+              "pump-console: starting without the single-instance check: " + QFile::encodeName(markerPath)
                   + ": not a regular file\n");
     // It goes on to its port dialog instead of ending.
     EXPECT_FALSE(copy.waitForFinished(1500));
     EXPECT_EQ(copy.state(), QProcess::Running);
     end(copy);
+}
+
+struct NoHandOverCase {
+    const char* name;
+    // Makes a running copy that cannot bring its console forward on the X
+    // screen the second start shows on; undoes it at the end.
+    std::function<std::function<void()>(ConsoleStarts&)> runElsewhere;
+};
+
+void PrintTo(const NoHandOverCase& c, std::ostream* os) { *os << c.name; }
+
+class SecondStartThatCannotHandOver : public ConsoleStarts, public testing::WithParamInterface<NoHandOverCase> {};
+
+// Started from the desktop's menu, a copy that cannot hand over says why in a
+// box on its own screen and ends once the box is dismissed.
+TEST_P(SecondStartThatCannotHandOver, ShowsTheBoxAndEndsWhenItIsDismissed)
+{
+    XInput screen;
+    ASSERT_TRUE(screen.error().isEmpty()) << screen.error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.windowManagerRuns(); }, 10000));
+    const auto undo = GetParam().runElsewhere(*this);
+
+    QProcess second;
+    start(second, QStringLiteral("second"), QStringLiteral("xcb"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.activeWindowTitle() == QStringLiteral("pump-console"); }, 10000));
+    EXPECT_EQ(second.state(), QProcess::Running);
+
+    // The box may take the keyboard a moment after the window manager made it
+    // active: Enter until it is gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        screen.key(KEYSYM_RETURN);
+        return second.waitForFinished(200);
+    }, 10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.readAllStandardError(), ALREADY_RUNS);
+    EXPECT_FALSE(configTouched(QStringLiteral("second")));
+    undo();
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsoleStarts, SecondStartThatCannotHandOver, testing::Values(
+    NoHandOverCase{"RunningOnAnotherScreen", [](ConsoleStarts& test) -> std::function<void()> {
+        auto first = std::make_shared<QProcess>();
+        test.start(*first, QStringLiteral("first"));
+        EXPECT_TRUE(test.holdsThePlace());
+        return [first] { ConsoleStarts::end(*first); };
+    }},
+    NoHandOverCase{"RunningCopyGivesNoAnswer", [](ConsoleStarts& test) -> std::function<void()> {
+        const int fd = test.holdThePlaceSilently();
+        return [fd] { ::close(fd); };
+    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a screen to show a box on, the line on standard error is all.
+TEST_F(ConsoleStarts, SecondStartWithoutAScreenOnlySaysSo)
+{
+    const int fd = holdThePlaceSilently();
+    QProcess second;
+    start(second, QStringLiteral("second"));
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.readAllStandardError(), ALREADY_RUNS);
+    ::close(fd);
 }
 
 // --help and --version print and exit before the guard and without a display, so
@@ -146,7 +220,8 @@ protected:
         environment.insert(QStringLiteral("TMPDIR"), folder(QStringLiteral("asking-tmp")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder("config"));
         copy.setProcessEnvironment(environment);
-        copy.start(QStringLiteral(PUMP_CONSOLE_PATH), {QStringLiteral("-platform"), QStringLiteral("xcb"), argument});
+        copy.start(QStringLiteral(PUMP_CONSOLE_PATH),
+                   {instanceId, instanceFolder, QStringLiteral("-platform"), QStringLiteral("xcb"), argument});
         EXPECT_TRUE(copy.waitForFinished(10000));
         EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(copy.exitCode(), 0);

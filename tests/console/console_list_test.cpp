@@ -1,27 +1,13 @@
-// The console's drop-down lists as the operator meets them: the wheel, Space,
-// choosing the item already shown, and how far an opened list reaches.
+// The console's drop-down lists as the operator meets them: Space, choosing the
+// item already shown, and how far an opened list reaches. The wheel, Escape and
+// clicks with a list open go through a real X server (x_input_test.cpp).
 #include "console_fixture.h"
 
 #include <QScrollBar>
-#include <QWheelEvent>
 
 #include "case_name.h"
 
 using namespace ConsoleLayout;
-
-namespace {
-
-// Turns the wheel over the middle of the widget; a negative count of notches
-// turns toward the next item.
-void turnWheel(QWidget* widget, int notches)
-{
-    const QPointF at = QRectF(widget->rect()).center();
-    QWheelEvent turn(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &turn);
-}
-
-} // namespace
 
 class ConsoleListTest : public ConsoleFixture {
 protected:
@@ -40,25 +26,6 @@ protected:
         EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("7"));
     }
 };
-
-TEST_F(ConsoleListTest, WheelOverAListWithoutTheFocusChangesNothing)
-{
-    enterChannelA();
-    edit(FLOW_RATE_A)->setFocus();
-    turnWheel(list(SYRINGE_VOLUME_A), -1);
-    expectChannelAKept();
-    EXPECT_EQ(focusedId(), FLOW_RATE_A);
-}
-
-TEST_F(ConsoleListTest, WheelOverTheFocusedListChangesItAndRunsTheSyringeChoice)
-{
-    enterChannelA();
-    list(SYRINGE_VOLUME_A)->setFocus();
-    turnWheel(list(SYRINGE_VOLUME_A), -1);
-    EXPECT_EQ(list(SYRINGE_VOLUME_A)->currentText(), QStringLiteral("250ul"));
-    EXPECT_TRUE(edit(SYRINGE_DIAMETER_A)->text().isEmpty());
-    EXPECT_NE(edit(FLOW_RATE_A)->text(), QStringLiteral("7"));
-}
 
 TEST_F(ConsoleListTest, SpaceDoesNotOpenAClosedList)
 {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 
+#include "case_name.h"
 #include "console_program_files.h"
 #include "program_file.h"
 
@@ -244,3 +245,73 @@ TEST_F(ConsoleProgramFilesTest, SaveAndLoadAreRefusedDuringAJob)
 }
 
 } // namespace
+
+struct LeaveCase {
+    const char* name;
+    std::function<void(PumpConsoleDialog&)> leave;
+    ProgramFileConsole::Answer answer;
+    bool closes;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+void clickExit(PumpConsoleDialog& console)
+{
+    QTest::mouseClick(qobject_cast<QPushButton*>(console.control(1011)), Qt::LeftButton);
+}
+void closeBox(PumpConsoleDialog& console) { console.close(); }
+
+class LeavingWithAnEdit : public ConsoleProgramFilesTest, public testing::WithParamInterface<LeaveCase> {};
+
+// A diameter typed since start-up: EXIT and the close box ask first.
+TEST_P(LeavingWithAnEdit, AsksWhetherToSaveFirst)
+{
+    typeInto(edit(1002), QStringLiteral("4.61"));
+    files->answers = {GetParam().answer};
+    files->savePaths = {std::nullopt};
+
+    GetParam().leave(*console);
+
+    EXPECT_EQ(files->asked.at(0), "ask Do you want to save the current program?");
+    EXPECT_EQ(console->isVisible(), !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsoleProgramFiles, LeavingWithAnEdit, testing::Values(
+    LeaveCase{"ExitNo", clickExit, ProgramFileConsole::Answer::No, true},
+    LeaveCase{"ExitCancel", clickExit, ProgramFileConsole::Answer::Cancel, false},
+    LeaveCase{"ExitYesSaveDialogCancelled", clickExit, ProgramFileConsole::Answer::Yes, false},
+    LeaveCase{"CloseBoxNo", closeBox, ProgramFileConsole::Answer::No, true},
+    LeaveCase{"CloseBoxCancel", closeBox, ProgramFileConsole::Answer::Cancel, false}),
+    CaseName());
+
+TEST_F(ConsoleProgramFilesTest, ExitWithYesSavesAndCloses)
+{
+    const std::string file = path("exit.txt");
+    typeInto(edit(1002), QStringLiteral("4.61"));
+    files->answers = {ProgramFileConsole::Answer::Yes};
+    files->savePaths = {file};
+
+    clickExit(*console);
+
+    EXPECT_EQ(fileLines(file).at(1), "4.61");
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_EQ(console->result(), QDialog::Accepted);
+}
+
+TEST_F(ConsoleProgramFilesTest, NothingToSaveClosesWithoutAQuestion)
+{
+    clickExit(*console);
+    EXPECT_TRUE(files->asked.empty());
+    EXPECT_FALSE(console->isVisible());
+}
+
+TEST_F(ConsoleProgramFilesTest, DuringAJobOnlyTheRefusalIsShown)
+{
+    typeInto(edit(1002), QStringLiteral("4.61"));
+    console->flags().runActive = true;
+    clickExit(*console);
+    console->close();
+    EXPECT_TRUE(files->asked.empty());
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>(2, "Please Stop the Running Program")));
+    EXPECT_TRUE(console->isVisible());
+}

@@ -210,19 +210,6 @@ INSTANTIATE_TEST_SUITE_P(KeyFilter, EscapeOnAControl, testing::Values(
     FocusCase{"ChannelCheckA", CHANNEL_CHECK_A},
     FocusCase{"ExitButton", EXIT_BUTTON}), CaseName());
 
-TEST_F(KeyFilterTest, EscapeNeverClosesAnOpenList)
-{
-    list(FLOW_UNIT_A)->showPopup();
-    QWidget* popup = QApplication::activePopupWidget();
-    ASSERT_NE(popup, nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_EQ(QApplication::activePopupWidget(), popup);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_EQ(list(FLOW_UNIT_A)->currentText(), QStringLiteral("ul/min"));
-}
-
 TEST_F(KeyFilterTest, AltWithTheUnderlinedLetterPressesTheButton)
 {
     RecordingCommands commands(*console);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 
 #include "bad_program_files.h"
@@ -457,6 +458,55 @@ INSTANTIATE_TEST_SUITE_P(Histories, LoadQuestion, ::testing::Values(
     QuestionCase{.name = "LoadedThenFlowRateTyped",      .history = then(loadedFrom, edit([](S&, S& b) { b.flowRate = "3.5"; })),                          .question = "Save changes to /p/prog.txt"},
     QuestionCase{.name = "LoadedThenChannelCleared",     .history = then(loadedFrom, edit([](S& a, S&) { a.selected = 0; })),                              .question = "Save changes to /p/prog.txt"},
     QuestionCase{.name = "SavedEditedThenLoaded",        .history = then(savedTo, edit([](S& a, S&) { a.flowRate = "9"; }), loadedFrom),                   .question = std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CloseCase {
+    const char* name;
+    History history;
+    std::deque<Answer> answers;
+    std::deque<std::optional<std::string>> savePaths;
+    bool mayClose;
+    Log log; // after reading the controls
+};
+
+class CloseQuestion : public ProgramFileCommandsTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// EXIT and the close box ask LOAD's question; only a Yes whose save went through,
+// a No or nothing to save lets the console close.
+TEST_P(CloseQuestion, LetsTheConsoleCloseOnlyWithNothingUnsaved)
+{
+    const CloseCase& c = GetParam();
+    c.history(console, store, commands);
+    console.log.clear();
+    console.answers = c.answers;
+    console.savePaths = c.savePaths;
+    store.failing["/ro/p.txt"] = "Permission denied";
+
+    EXPECT_EQ(commands.mayClose(), c.mayClose);
+
+    Log expected{"read controls"};
+    expected.insert(expected.end(), c.log.begin(), c.log.end());
+    EXPECT_EQ(console.log, expected);
+}
+
+const std::string ASK_FIRST = std::string("ask [Voru Vadizir Azov] ") + FIRST_QUESTION;
+const History CHANGED = [](auto&, auto&, auto&) {};
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestion, ::testing::Values(
+    CloseCase{.name = "NothingChanged", .history = startUpValues, .answers = {}, .savePaths = {}, .mayClose = true, .log = {}},
+    CloseCase{.name = "SavedUntouched", .history = savedTo, .answers = {}, .savePaths = {}, .mayClose = true, .log = {}},
+    CloseCase{.name = "No", .history = CHANGED, .answers = {Answer::No}, .savePaths = {}, .mayClose = true, .log = {ASK_FIRST}},
+    CloseCase{.name = "Cancel", .history = CHANGED, .answers = {Answer::Cancel}, .savePaths = {}, .mayClose = false, .log = {ASK_FIRST}},
+    CloseCase{.name = "YesSaved", .history = CHANGED, .answers = {Answer::Yes}, .savePaths = {"/p/b.txt"}, .mayClose = true,
+        .log = {ASK_FIRST, "save dialog", "read controls", "write file /p/b.txt", "status A /p/b.txt", "status B /p/b.txt"}},
+    CloseCase{.name = "YesSaveDialogCancelled", .history = CHANGED, .answers = {Answer::Yes}, .savePaths = {std::nullopt},
+        .mayClose = false, .log = {ASK_FIRST, "save dialog"}},
+    CloseCase{.name = "YesSaveFailed", .history = CHANGED, .answers = {Answer::Yes}, .savePaths = {"/ro/p.txt"}, .mayClose = false,
+        .log = {ASK_FIRST, "save dialog", "read controls", "write file /ro/p.txt",
+                "error Could not save the program file\n/ro/p.txt\nPermission denied"}},
+    CloseCase{.name = "YesAfterALoadSavesToThatFile", .history = then(loadedFrom, edit([](S& a, S&) { a.flowRate = "3.5"; })),
+        .answers = {Answer::Yes}, .savePaths = {}, .mayClose = true,
+        .log = {"ask [Voru Vadizir Azov] Save changes to /p/prog.txt", "read controls", "write file /p/prog.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The panels show the duration units; the loaded channels are filled with their

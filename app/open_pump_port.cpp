@@ -10,17 +10,13 @@
 #include "settings_file.h"
 
 namespace {
-constexpr const char* OPEN_FAILED_TEXT = "COM port open failed!";
-}
 
-void openPumpPort(QWidget& console, PortSelectionDialog& dialog,
-                  const std::function<PortOpenResult(const std::string& portName)>& openPort)
+constexpr const char* OPEN_FAILED_TEXT = "COM port open failed!";
+
+// Says why the port did not open: in a box owned by the console and on
+// standard error.
+void reportOpenFailure(QWidget& console, const PortOpenResult& result)
 {
-    dialog.portName = SettingsFile::readPortName(dialog.settingsPath());
-    dialog.exec();
-    const PortOpenResult result = openPort(dialog.portName);
-    if (result.opened)
-        return;
     const std::string program = QCoreApplication::applicationName().toStdString();
     std::cerr << program << ": " << OPEN_FAILED_TEXT << '\n';
     QStringList explanation;
@@ -32,4 +28,23 @@ void openPumpPort(QWidget& console, PortSelectionDialog& dialog,
                     QMessageBox::Ok, &console);
     box.setInformativeText(explanation.join(QStringLiteral("\n\n")));
     box.exec();
+}
+
+} // namespace
+
+void openPumpPort(QWidget& console, PortSelectionDialog& dialog,
+                  const std::function<PortOpenResult(const std::string& portName)>& openPort)
+{
+    dialog.portName = SettingsFile::readPortName(dialog.settingsPath());
+    dialog.exec();
+    for (;;) {
+        const PortOpenResult result = openPort(dialog.portName);
+        if (result.opened)
+            return;
+        reportOpenFailure(console, result);
+        // The name that failed is shown again, to be corrected; Cancel keeps it,
+        // and each RUN or HOME tries it again.
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
 }

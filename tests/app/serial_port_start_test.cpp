@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modal_answer.h"
@@ -26,10 +27,16 @@ std::vector<QString> startWith(const std::string& portName)
 {
     QTemporaryDir home;
     PortSelectionDialog dialog(QDir(home.path()).filePath(QStringLiteral("Settings.txt")).toStdString());
+    // The name, then OK; Cancel when the dialog comes back after a failure.
+    bool confirmed = false;
     ModalAnswer<PortSelectionDialog> confirm([&](PortSelectionDialog& shown) {
+        if (std::exchange(confirmed, true)) {
+            shown.reject();
+            return;
+        }
         shown.findChild<QComboBox*>()->setEditText(QString::fromStdString(portName));
         shown.accept();
-    });
+    }, ModalAnswer<PortSelectionDialog>::Repeat);
     std::vector<QString> boxes;
     ModalAnswer<QMessageBox> answer([&](QMessageBox& box) {
         boxes.push_back(box.windowTitle() + QStringLiteral(": ") + box.text());

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "modal_answer.h"
 #include "pseudo_terminal.h"
@@ -46,7 +47,14 @@ Report startWith(const PortOpenResult& result)
 {
     QTemporaryDir home;
     PortSelectionDialog dialog(QDir(home.path()).filePath(QStringLiteral("Settings.txt")).toStdString(), nullptr, {});
-    ModalAnswer<PortSelectionDialog> confirm([](PortSelectionDialog& shown) { shown.accept(); });
+    // OK at first; Cancel when the dialog comes back after a failure.
+    bool confirmed = false;
+    ModalAnswer<PortSelectionDialog> confirm([&](PortSelectionDialog& shown) {
+        if (std::exchange(confirmed, true))
+            shown.reject();
+        else
+            shown.accept();
+    }, ModalAnswer<PortSelectionDialog>::Repeat);
     Report report;
     ModalAnswer<QMessageBox> answer([&](QMessageBox& box) {
         report.text = box.text();

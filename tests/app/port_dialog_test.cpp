@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -237,11 +239,18 @@ TEST_F(PortDialogTest, TypedNameComesBackInTheEditFieldAtTheNextStart)
     EXPECT_EQ(shownIndex, -1);
 }
 
-TEST_F(PortDialogTest, PortThatCannotBeOpenedIsReportedOnceByTheConsole)
+TEST_F(PortDialogTest, PortThatCannotBeOpenedIsReportedByTheConsole)
 {
     QWidget console;
     PortSelectionDialog dialog(settingsPath);
-    ModalAnswer<PortSelectionDialog> operatorAnswer([](PortSelectionDialog& shown) { shown.accept(); });
+    // OK in the first dialog, Cancel in the one that comes back after the box.
+    bool confirmed = false;
+    ModalAnswer<PortSelectionDialog> operatorAnswer([&](PortSelectionDialog& shown) {
+        if (std::exchange(confirmed, true))
+            shown.reject();
+        else
+            shown.accept();
+    }, ModalAnswer<PortSelectionDialog>::Repeat);
     struct Shown {
         QString text, caption;
         QMessageBox::Icon icon;
@@ -263,5 +272,66 @@ TEST_F(PortDialogTest, PortThatCannotBeOpenedIsReportedOnceByTheConsole)
     EXPECT_EQ(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(boxes[0].owner, &console);
 }
+
+// After a port that failed, the dialog comes back with its name until a port
+// opens or the operator cancels; each OK stores the name, as the first one does.
+struct RetryCase {
+    const char* name;
+    std::vector<QString> typed; // per dialog: a name to type then OK, or empty for Esc
+    std::vector<std::string> failing;
+    std::vector<QString> shown;
+    std::vector<std::string> opened;
+    QByteArray fileAfter;
+};
+
+class PortThatFailed : public PortDialogTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(PortThatFailed, IsOfferedAgainUntilAPortOpensOrTheOperatorCancels)
+{
+    const RetryCase& c = GetParam();
+    writeSettings("COM1\n");
+    QWidget console;
+    PortSelectionDialog dialog(settingsPath);
+    std::vector<QString> shown;
+    ModalAnswer<PortSelectionDialog> operatorAnswer([&](PortSelectionDialog& window) {
+        QComboBox& list = portList(window);
+        const std::size_t step = shown.size();
+        shown.push_back(list.currentText());
+        if (step >= c.typed.size() || c.typed[step].isEmpty()) {
+            QTest::keyClick(&window, Qt::Key_Escape);
+            return;
+        }
+        list.lineEdit()->selectAll();
+        QTest::keyClicks(&list, c.typed[step]);
+        QTest::keyClick(&list, Qt::Key_Return);
+    }, ModalAnswer<PortSelectionDialog>::Repeat);
+    int boxes = 0;
+    ModalAnswer<QMessageBox> boxAnswer([&](QMessageBox& box) { ++boxes; box.accept(); }, ModalAnswer<QMessageBox>::Repeat);
+    std::vector<std::string> opened;
+
+    openPumpPort(console, dialog, [&](const std::string& name) {
+        opened.push_back(name);
+        const bool fails = std::find(c.failing.begin(), c.failing.end(), name) != c.failing.end();
+        return fails ? PortOpenResult::failure("/dev/" + name + ": No such file or directory") : PortOpenResult::success();
+    });
+
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(opened, c.opened);
+    EXPECT_EQ(boxes, static_cast<int>(std::count_if(opened.begin(), opened.end(), [&](const std::string& name) {
+        return std::find(c.failing.begin(), c.failing.end(), name) != c.failing.end();
+    })));
+    EXPECT_EQ(readSettings(), c.fileAfter);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, PortThatFailed, ::testing::Values(
+    RetryCase{.name = "CorrectedNameOpensAndIsStored", .typed = {"", "ttyUSB0"}, .failing = {"COM1"},
+              .shown = {"COM1", "COM1"}, .opened = {"COM1", "ttyUSB0"}, .fileAfter = "ttyUSB0\n"},
+    RetryCase{.name = "TypedNameThatFailedComesBackAsTyped", .typed = {"COM9", "COM9x", "COM2"},
+              .failing = {"COM9", "COM9x"}, .shown = {"COM1", "COM9", "COM9x"}, .opened = {"COM9", "COM9x", "COM2"},
+              .fileAfter = "COM2\n"},
+    RetryCase{.name = "CancelStartsTheConsoleWithTheNameThatFailed", .typed = {"COM9"}, .failing = {"COM9"},
+              .shown = {"COM1", "COM9"}, .opened = {"COM9"}, .fileAfter = "COM9\n"}),
+    [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
 
 } // namespace

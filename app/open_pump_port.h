@@ -11,9 +11,10 @@ class QWidget;
 
 // The serial port start-up, run once while the console initialises: the name
 // remembered in the settings file is shown in the port dialog, the operator's
-// choice (or, on Esc, the remembered name) is opened, and a port that cannot be
-// opened is reported once, with its reason, in a message box owned by the
-// console and on standard error.
+// choice (or, on Esc, the remembered name) is opened. A port that cannot be
+// opened is reported, with its reason, in a message box owned by the console
+// and on standard error; then the dialog opens again with the name that failed,
+// until a port opens or the operator cancels the dialog.
 void openPumpPort(QWidget& console, PortSelectionDialog& dialog,
                   const std::function<PortOpenResult(const std::string& portName)>& openPort);
 

@@ -1,0 +1,69 @@
+#include "console_program.h"
+
+#include <QApplication>
+
+#include <iostream>
+
+#include "app_icon.h"
+#include "app_message.h"
+#include "command_line.h"
+#include "console_program_files.h"
+#include "instance_guard.h"
+#include "open_pump_port.h"
+#include "port_selection_dialog.h"
+#include "pump_console_dialog.h"
+#include "serial_link.h"
+#include "settings_file.h"
+
+namespace {
+
+constexpr const char* ELSEWHERE_TEXT
+    = "The pump console already runs on this machine, for another user or on another screen.";
+
+// Whether an operator sees this copy's windows: not on the offscreen or minimal
+// platforms, where a box would wait for an answer no one can give.
+bool operatorSeesWindows()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// The running copy brings its console forward where it can; where it cannot,
+// a box here says why this start ends.
+int handOver(InstanceGuard& guard)
+{
+    if (guard.handOver(InstanceGuard::screenOfThisCopy()))
+        return 0;
+    if (operatorSeesWindows())
+        showAppMessage(nullptr, ELSEWHERE_TEXT);
+    return 1;
+}
+
+} // namespace
+
+int runPumpConsole(int argc, char** argv, const QString& instanceId, const QString& instanceFolder)
+{
+    // Before the single-instance guard and any window: a second copy must answer too.
+    if (const auto exitCode = answerCommandLine(argc, argv, std::cout))
+        return *exitCode;
+
+    QApplication app(argc, argv);
+    // Every window of the program carries its icon, the port dialog and the boxes too,
+    // and the desktop matches the windows to the menu entry.
+    QApplication::setWindowIcon(appIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("pump-console"));
+
+    InstanceGuard guard(instanceId, instanceFolder);
+    if (!guard.claim())
+        return handOver(guard);
+
+    SerialLink link;
+    PortSelectionDialog portDialog(SettingsFile::path());
+    PumpConsoleDialog console(link);
+    console.setPortStartUp([&](QWidget& window) { openPumpPort(window, portDialog, link); });
+    const auto programFiles = attachProgramFiles(console);
+    QObject::connect(&guard, &InstanceGuard::showRequested, &console, [&console] { showRunningConsole(console); });
+
+    console.exec();
+    return 0;
+}
