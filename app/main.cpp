@@ -5,6 +5,8 @@
 #include "app_icon.h"
 #include "command_line.h"
 #include "console_program_files.h"
+#include "control_server.h"
+#include "control_socket_place.h"
 #include "instance_guard.h"
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
@@ -35,6 +37,11 @@ int main(int argc, char** argv)
     PumpConsoleDialog console(link);
     console.setPortStartUp([&](QWidget& window) { openPumpPort(window, portDialog, link); });
     const auto programFiles = attachProgramFiles(console);
+    // Lab software drives the console through its control socket; the console
+    // works without it where it cannot listen.
+    ControlServer control(console, *programFiles, [&portDialog] { return portDialog.portName; });
+    if (const auto refused = control.listen(ControlSocketPlace::socketPath()))
+        std::cerr << "pump-console: no control socket: " << *refused << "\n";
     QObject::connect(&guard, &InstanceGuard::showRequested, &console, [&console] { showRunningConsole(console); });
 
     console.exec();

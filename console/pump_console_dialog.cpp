@@ -16,6 +16,7 @@
 #include "countdown_clock.h"
 #include "dialog_units.h"
 #include "job_runner.h"
+#include "job_watch.h"
 #include "run_plan.h"
 #include "second_timer.h"
 
@@ -48,7 +49,8 @@ PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(
     }
     qApp->installEventFilter(new ConsoleKeyFilter(*this));
     jobBridge_ = std::make_unique<ConsoleJobBridge>(*this, controls_, timers_);
-    runner_ = std::make_unique<JobRunner>(flags_, *jobBridge_, jobs);
+    jobWatch_ = std::make_unique<JobWatch>(jobs, flags_, *jobBridge_);
+    runner_ = std::make_unique<JobRunner>(flags_, *jobBridge_, *jobWatch_);
     connectConsoleRoutes(*this, controls_);
 
     // The start-up state: empty records written, icon, defaults, records written
@@ -147,6 +149,8 @@ void PumpConsoleDialog::writeControls()
         controls_.check(c.selected)->setChecked(record.selected != 0);
         jobBridge_->mirrorSelected(channel, record.selected);
     }
+    if (ConsoleObserver* observer = jobBridge_->observer())
+        observer->controlsChanged();
 }
 
 void PumpConsoleDialog::refillTargetUnits(Channel channel, const std::vector<std::string>& items)

@@ -25,10 +25,8 @@ ProgramFile ProgramFileCommands::startUpProgram()
 
 void ProgramFileCommands::save()
 {
-    if (flags_.jobActive()) {
-        console_.showNotice("Please stop the running program before saving");
+    if (refusedDuringJob("Please stop the running program before saving"))
         return;
-    }
     if (currentProgramPath_ == NO_FILE_PATH) {
         saveAs();
         return;
@@ -39,27 +37,25 @@ void ProgramFileCommands::save()
 
 void ProgramFileCommands::saveAs()
 {
-    const auto path = console_.chooseSaveFile();
-    if (!path)
-        return;
+    if (const auto path = console_.chooseSaveFile())
+        saveAsNamed(*path);
+}
+
+bool ProgramFileCommands::saveAsNamed(const std::string& path)
+{
     console_.readControls();
-    if (!writeProgram(*path))
-        return;
-    currentProgramPath_ = *path;
+    if (!writeProgram(path))
+        return false;
+    currentProgramPath_ = path;
     showPathOnSelectedChannels();
+    return true;
 }
 
 void ProgramFileCommands::load()
 {
-    if (flags_.jobActive()) {
-        console_.showNotice("Please stop the running program before opening a program");
+    if (refusedDuringJob("Please stop the running program before opening a program"))
         return;
-    }
-    // Only fields that differ from the program last saved or loaded are worth a
-    // question; the controls are read first, since no reaction reads the
-    // diameters as they are typed.
-    console_.readControls();
-    if (programOf(state_.records) != storedProgram_) {
+    if (fieldsChanged()) {
         const std::string question = currentProgramPath_ == NO_FILE_PATH
             ? std::string("Do you want to save the current program?")
             : "Save changes to " + currentProgramPath_;
@@ -69,7 +65,38 @@ void ProgramFileCommands::load()
         case ProgramFileConsole::Answer::No: break;
         }
     }
-    const auto path = console_.chooseOpenFile();
+    finishLoad(console_.chooseOpenFile());
+}
+
+ProgramFileCommands::NamedLoad ProgramFileCommands::loadNamed(const std::string& path, bool discardChanges)
+{
+    if (refusedDuringJob("Please stop the running program before opening a program"))
+        return NamedLoad::Failed;
+    if (!discardChanges && fieldsChanged())
+        return NamedLoad::UnsavedChanges;
+    return finishLoad(path) ? NamedLoad::Loaded : NamedLoad::Failed;
+}
+
+bool ProgramFileCommands::refusedDuringJob(const char* refusal)
+{
+    if (!flags_.jobActive())
+        return false;
+    console_.showNotice(refusal);
+    return true;
+}
+
+// Only fields that differ from the program last saved or loaded are worth a
+// question; the controls are read first, since no reaction reads the diameters
+// as they are typed.
+bool ProgramFileCommands::fieldsChanged()
+{
+    console_.readControls();
+    return programOf(state_.records) != storedProgram_;
+}
+
+// The end of a load whose file was chosen, or not (a cancelled dialog).
+bool ProgramFileCommands::finishLoad(const std::optional<std::string>& path)
+{
     const bool loaded = path && loadFrom(*path);
     if (loaded) {
         currentProgramPath_ = *path;
@@ -78,6 +105,7 @@ void ProgramFileCommands::load()
     console_.writeControls();
     if (loaded)
         storedProgram_ = programOf(state_.records);
+    return loaded;
 }
 
 // A save that fails keeps the earlier file, and leaves the stored program, the
