@@ -1,7 +1,13 @@
 #include "control_client.h"
 
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "control_commands.h"
 #include "control_protocol.h"
@@ -12,74 +18,111 @@ namespace {
 // events get their turn.
 constexpr int LINES_PER_PASS = 32;
 // Unread replies beyond this hold the next requests until the client reads.
-constexpr qint64 REPLIES_WAIT_AT = 256 * 1024;
+constexpr qsizetype REPLIES_WAIT_AT = 256 * 1024;
+
+QByteArray longLineError()
+{
+    return ControlProtocol::errorLine(QJsonValue::Undefined, QStringLiteral("request line longer than 65536 bytes"));
+}
 
 } // namespace
 
-ControlClient::ControlClient(QLocalSocket* socket, ControlCommands& commands, QObject* parent)
-    : QObject(parent), socket_(socket), commands_(commands)
+ControlClient::ControlClient(int descriptor, ControlCommands& commands, QObject* parent)
+    : QObject(parent), fd_(descriptor), commands_(commands)
 {
-    socket_->setParent(this);
-    // What the client sends beyond this waits in the system until it is read,
-    // so a client that writes without end holds no more than this of ours.
-    socket_->setReadBufferSize(MAX_LINE);
-    connect(socket_, &QLocalSocket::readyRead, this, &ControlClient::serve);
-    connect(socket_, &QLocalSocket::bytesWritten, this, &ControlClient::serve);
-    connect(socket_, &QLocalSocket::disconnected, this, &ControlClient::drop);
-    connect(socket_, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
-        if (error != QLocalSocket::SocketTimeoutError)
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    readable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    writable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    writable_->setEnabled(false);
+    connect(readable_.get(), &QSocketNotifier::activated, this, &ControlClient::readInput);
+    connect(writable_.get(), &QSocketNotifier::activated, this, &ControlClient::writeOutput);
+}
+
+ControlClient::~ControlClient()
+{
+    readable_.reset();
+    writable_.reset();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+// Takes what the client sent, as long as no more than a long line waits unread:
+// beyond that the client's sending waits in the system.
+void ControlClient::readInput()
+{
+    char buffer[16 * 1024];
+    while (input_.size() < 2 * MAX_LINE) {
+        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        if (got > 0) {
+            input_.append(buffer, got);
+            continue;
+        }
+        if (got == 0) {
+            inputEnded_ = true;
+            readable_->setEnabled(false);
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             drop();
+            return;
+        }
+        break;
+    }
+    if (input_.size() >= 2 * MAX_LINE)
+        readable_->setEnabled(false);
+    serve();
+}
+
+void ControlClient::serveSoon()
+{
+    if (std::exchange(serveQueued_, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        serveQueued_ = false;
+        serve();
     });
-    QTimer::singleShot(0, this, &ControlClient::serve);
 }
 
 void ControlClient::serve()
 {
-    serveQueued_ = false;
     for (int served = 0; !gone_; ++served) {
-        if (socket_->bytesToWrite() > REPLIES_WAIT_AT)
-            return; // bytesWritten serves again
+        if (output_.size() > REPLIES_WAIT_AT)
+            return; // served again once the client has read
         if (served == LINES_PER_PASS) {
-            if (!serveQueued_) {
-                serveQueued_ = true;
-                QTimer::singleShot(0, this, &ControlClient::serve);
-            }
+            serveSoon();
             return;
         }
         const auto line = nextLine();
         if (!line)
-            return;
+            break;
         answer(*line);
     }
+    if (gone_)
+        return;
+    if (!inputEnded_)
+        readable_->setEnabled(true);
+    closeWhenDone();
 }
 
-// The next whole line, reading from the socket as needed; a line over the limit
-// is answered with an error as soon as it is seen, and skipped up to its end.
+// The next whole line; a line over the limit is answered with an error as soon
+// as it is seen, and skipped up to its end.
 std::optional<QByteArray> ControlClient::nextLine()
 {
     for (;;) {
-        const qsizetype end = pending_.indexOf('\n');
-        if (end >= 0) {
-            QByteArray line = pending_.left(end);
-            pending_.remove(0, end + 1);
-            if (std::exchange(skippingLongLine_, false))
-                continue;
-            if (line.size() <= MAX_LINE)
-                return line;
-            send(ControlProtocol::errorLine(QJsonValue::Undefined, QStringLiteral("request line longer than 65536 bytes")));
-            continue;
-        }
-        if (pending_.size() > MAX_LINE) {
-            if (!skippingLongLine_)
-                send(ControlProtocol::errorLine(QJsonValue::Undefined,
-                                                QStringLiteral("request line longer than 65536 bytes")));
-            skippingLongLine_ = true;
-            pending_.clear();
-        }
-        const QByteArray more = socket_->read(MAX_LINE);
-        if (more.isEmpty())
+        const qsizetype end = input_.indexOf('\n');
+        if (end < 0) {
+            if (input_.size() > MAX_LINE) {
+                if (!std::exchange(skippingLongLine_, true))
+                    send(longLineError());
+                input_.clear();
+            }
             return std::nullopt;
-        pending_.append(more);
+        }
+        QByteArray line = input_.left(end);
+        input_.remove(0, end + 1);
+        if (std::exchange(skippingLongLine_, false))
+            continue;
+        if (line.size() <= MAX_LINE)
+            return line;
+        send(longLineError());
     }
 }
 
@@ -112,19 +155,55 @@ void ControlClient::send(const QByteArray& line)
 {
     if (gone_)
         return;
-    if (socket_->bytesToWrite() + line.size() > MAX_UNREAD) {
+    if (output_.size() + line.size() > MAX_UNREAD) {
         drop();
         return;
     }
-    socket_->write(line);
+    output_.append(line);
+    writeOutput();
+}
+
+void ControlClient::writeOutput()
+{
+    while (!output_.isEmpty() && !gone_) {
+        const ssize_t sent = ::send(fd_, output_.constData(), static_cast<size_t>(output_.size()),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            output_.remove(0, sent);
+            continue;
+        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            writable_->setEnabled(true);
+            return;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        drop();
+        return;
+    }
+    if (gone_)
+        return;
+    writable_->setEnabled(false);
+    // Requests held back while the replies were unread go on.
+    if (!input_.isEmpty())
+        serveSoon();
+    closeWhenDone();
+}
+
+// A client that has sent all it will send is closed once every whole line is
+// answered and read out.
+void ControlClient::closeWhenDone()
+{
+    if (inputEnded_ && !gone_ && output_.isEmpty() && input_.indexOf('\n') < 0) {
+        gone_ = true;
+        emit gone(this);
+    }
 }
 
 void ControlClient::turnAway(const QByteArray& line)
 {
-    socket_->write(line);
-    socket_->flush();
+    (void)::send(fd_, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     gone_ = true;
-    socket_->disconnectFromServer();
     emit gone(this);
 }
 
@@ -132,6 +211,7 @@ void ControlClient::drop()
 {
     if (std::exchange(gone_, true))
         return;
-    socket_->abort();
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
     emit gone(this);
 }

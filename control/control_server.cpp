@@ -1,7 +1,5 @@
 #include "control_server.h"
 
-#include <QLocalSocket>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -16,7 +14,7 @@ ControlServer::ControlServer(PumpConsoleDialog& console, ConsoleProgramFiles& fi
     : watch_(console), commands_(console, files, watch_, std::move(portName))
 {
     watch_.setPublisher([this](const QByteArray& line) { publish(line); });
-    connect(&server_, &QLocalServer::newConnection, this, &ControlServer::accept);
+    server_.connected = [this](int descriptor) { accept(descriptor); };
 }
 
 ControlServer::~ControlServer()
@@ -40,18 +38,16 @@ std::optional<std::string> ControlServer::listen(const std::string& path)
     return std::nullopt;
 }
 
-void ControlServer::accept()
+void ControlServer::accept(int descriptor)
 {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        auto* client = new ControlClient(socket, commands_, this);
-        connect(client, &ControlClient::gone, this, &ControlServer::forget);
-        if (clients_.size() >= MAX_CLIENTS) {
-            client->turnAway(ControlProtocol::errorLine(
-                QJsonValue::Undefined, QStringLiteral("too many clients: at most 16 at once")));
-            continue;
-        }
-        clients_.push_back(client);
+    auto* client = new ControlClient(descriptor, commands_, this);
+    connect(client, &ControlClient::gone, this, &ControlServer::forget);
+    if (clients_.size() >= MAX_CLIENTS) {
+        client->turnAway(
+            ControlProtocol::errorLine(QJsonValue::Undefined, QStringLiteral("too many clients: at most 16 at once")));
+        return;
     }
+    clients_.push_back(client);
 }
 
 void ControlServer::publish(const QByteArray& line)

@@ -34,13 +34,24 @@ public:
     std::size_t clientCount() const { return clients_.size(); }
 
 private:
-    void accept();
+    void accept(int descriptor);
     void publish(const QByteArray& line);
     void forget(ControlClient* client);
 
+    // Hands each connection's descriptor over, so a client is served without
+    // QLocalSocket's buffering, which closes both ways when the client closes
+    // its sending side and loses the replies still to come.
+    class Listener : public QLocalServer {
+    public:
+        std::function<void(int descriptor)> connected;
+
+    protected:
+        void incomingConnection(quintptr descriptor) override { connected(static_cast<int>(descriptor)); }
+    };
+
     ConsoleWatch watch_;
     ControlCommands commands_;
-    QLocalServer server_;
+    Listener server_;
     std::vector<ControlClient*> clients_;
     std::string path_;
 };

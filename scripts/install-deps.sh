@@ -12,6 +12,7 @@ packages=(
   librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  socat python3
   dpkg-dev file desktop-file-utils appstream libgdk-pixbuf2.0-bin librsvg2-common
 )
 [ "${1:-}" = screenshot ] && packages+=(xdotool imagemagick)
