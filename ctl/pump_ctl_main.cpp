@@ -2,6 +2,7 @@
 // prints the reply; with "subscribe", prints the console's events until it is
 // interrupted.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStringList>
 
@@ -113,6 +114,8 @@ int main(int argc, char** argv)
     QLocalSocket socket;
     const QString path = QString::fromStdString(ControlSocketPlace::socketPath());
     socket.connectToServer(path);
+    if (!QFileInfo::exists(path))
+        return noConsole(QStringLiteral("no console is listening: there is no ") + path);
     if (!socket.waitForConnected(CONNECT_WAIT_MS))
         return noConsole(QStringLiteral("no console is listening on ") + path + QStringLiteral(" (")
                          + socket.errorString() + QLatin1Char(')'));
