@@ -137,7 +137,7 @@ Result ControlCommands::set(const QJsonArray& args)
     QString title = fieldTitle(*field, *channel);
     title[0] = title[0].toUpper();
     if (!control->isEnabled())
-        return failure(title + QStringLiteral(" is switched off."));
+        return failure(title + QStringLiteral(" cannot be changed now: its control is disabled."));
     const RequestMessages messages;
     if (auto* list = qobject_cast<ConsoleList*>(control)) {
         QStringList items;

@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(EveryRefusal, RefusalTest, ::testing::Values(
                 "There is no program file yet: save PATH names one.", false},
     RefusalCase{"DismissWithoutMessage", {}, false, command({"dismiss"}), "No job message is open.", false},
     RefusalCase{"SetSwitchedOffChannel", {NO_CHANNELS[1]}, false, command({"set", "B", "flow rate", "1"}),
-                "The flow rate of Syringe Pump B is switched off.", false},
+                "The flow rate of Syringe Pump B cannot be changed now: its control is disabled.", false},
     RefusalCase{"SetUntypeableText", {}, false, command({"set", "A", "diameter", "-4.6"}),
                 "The diameter of Syringe Pump A cannot take \"-4.6\": only digits, the decimal point and blanks "
                 "can be typed.", false},
