@@ -8,6 +8,8 @@
 #include "app_message.h"
 #include "command_line.h"
 #include "console_program_files.h"
+#include "control_server.h"
+#include "control_socket_place.h"
 #include "instance_guard.h"
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
@@ -62,6 +64,11 @@ int runPumpConsole(int argc, char** argv, const QString& instanceId, const QStri
     PumpConsoleDialog console(link);
     console.setPortStartUp([&](QWidget& window) { openPumpPort(window, portDialog, link); });
     const auto programFiles = attachProgramFiles(console);
+    // Lab software drives the console through its control socket; the console
+    // works without it where it cannot listen.
+    ControlServer control(console, *programFiles, [&portDialog] { return portDialog.portName; });
+    if (const auto refused = control.listen(ControlSocketPlace::socketPath()))
+        std::cerr << "pump-console: no control socket: " << *refused << "\n";
     QObject::connect(&guard, &InstanceGuard::showRequested, &console, [&console] { showRunningConsole(console); });
 
     console.exec();

@@ -127,6 +127,12 @@ std::vector<BenchRow> tableOf(const std::vector<SessionFigures>& runs, std::opti
     rows.push_back({"STOP -> stop byte on the wire, Alt+S, p99", "ms",
                     each(runs, [](F f) { return percentile99(f.stopAltMs); }), 2.0,
                     sampleText(runs, [](F f) { return f.stopAltMs.size(); }, "p99")});
+    rows.push_back({"stop request on the control socket -> stop byte, p99", "ms",
+                    each(runs, [](F f) { return percentile99(f.stopRequestMs); }), 2.0,
+                    sampleText(runs, [](F f) { return f.stopRequestMs.size(); }, "p99")});
+    rows.push_back({"pump event byte -> subscriber's event line read, p99", "ms",
+                    each(runs, [](F f) { return percentile99(f.eventToClientMs); }), 3.0,
+                    sampleText(runs, [](F f) { return f.eventToClientMs.size(); }, "p99")});
     rows.push_back({"CPU of the console during a run", "%", each(runs, [](F f) { return f.runCpuPercent; }), 0.1,
                     std::to_string(s.plan.longRunSeconds - 3) + " s of a run, /proc/PID/stat"});
     rows.push_back({"wake-ups of the console during a run", "/s", each(runs, [](F f) { return f.runWakeupsPerSecond; }), 5.0,

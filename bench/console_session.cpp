@@ -32,7 +32,7 @@ ConsoleSession::ConsoleSession(XDisplay& display, WireLog& wire, std::string bin
 SessionFigures ConsoleSession::run(const SessionPlan& plan)
 {
     figures_ = {};
-    if (startSimulator() && startConsole() && confirmPortDialog()) {
+    if (startSimulator() && startConsole() && confirmPortDialog() && subscribe()) {
         measureIdle(plan.idleSeconds);
         typeProgram("2");
         bool going = true;
@@ -40,7 +40,7 @@ SessionFigures ConsoleSession::run(const SessionPlan& plan)
             going = runToCompletion(false, 2);
         going = going && retypeTargetB(std::to_string(plan.longRunSeconds)) && runToCompletion(true, plan.longRunSeconds);
         for (int i = 0; going && i < plan.stopRuns; ++i)
-            going = runAndStop(false) && runAndStop(true);
+            going = runAndStop(false) && runAndStop(true) && runAndStopByRequest();
         if (consolePid_ > 0)
             figures_.peakRssMb = double(ProcessCounts::of(consolePid_).peakRssKb) / 1024;
         exitConsole();
@@ -69,7 +69,57 @@ bool ConsoleSession::startSimulator()
     const std::string settings = workDir_ + "/config/Dode Dezezivo Zoru";
     std::filesystem::create_directories(settings);
     std::ofstream(settings + "/Settings.txt") << device_ << '\n';
+    std::filesystem::create_directories(workDir_ + "/runtime");
+    std::filesystem::permissions(workDir_ + "/runtime", std::filesystem::perms::owner_all);
     return true;
+}
+
+// A client of the control socket follows the whole repetition, as lab software
+// watching the console would; the idle and run figures are taken with it there.
+bool ConsoleSession::subscribe()
+{
+    if (!control_.connectTo(workDir_ + "/runtime/pump-console/control"))
+        return problem("no control socket to connect to"), false;
+    display_.watch(control_.fd(), [this] {
+        if (!control_.readAvailable())
+            display_.unwatch(control_.fd());
+    });
+    const double sent = control_.send(R"({"command":["subscribe"],"request_id":1})");
+    if (!display_.waitUntil(sent + 2, [&] { return control_.find(sent, {"\"request_id\":1"}) != nullptr; }))
+        return problem("the control socket did not answer subscribe"), false;
+    return true;
+}
+
+// A subscriber's status event for each completion byte of the run.
+void ConsoleSession::collectClientEvents(double started)
+{
+    for (const auto& [event, channel] : {std::pair{DONE_A, "A"}, std::pair{DONE_B, "B"}}) {
+        const WireLog::Byte* b = wire_.find(false, event, started);
+        if (!b)
+            continue;
+        const std::vector<std::string> parts = {"\"event\":\"status\"", std::string("\"channel\":\"") + channel + "\"",
+                                                "\"text\":\"Program Completed\""};
+        const ControlLine::Line* line = nullptr;
+        display_.waitUntil(b->at + 1.0, [&] { return (line = control_.find(b->at, parts)) != nullptr; });
+        if (line)
+            figures_.eventToClientMs.push_back((line->at - b->at) * 1000);
+        else
+            problem("a subscriber got no status event after an event byte");
+    }
+}
+
+// A run started with a click on RUN, stopped by a client's stop request.
+bool ConsoleSession::runAndStopByRequest()
+{
+    const double started = startRun(true);
+    if (started < 0)
+        return false;
+    pause(started + 0.3 - monotonicNow());
+    const double sent = control_.send(R"({"command":["stop"],"request_id":2})");
+    if (!waitForWire(true, STOP, sent, 3))
+        return problem("the stop request sent no stop byte"), false;
+    figures_.stopRequestMs.push_back((wire_.find(true, STOP, sent)->at - sent) * 1000);
+    return dismissBoxes(0.3);
 }
 
 // A copy of pump-console running elsewhere on this machine (the single-instance
@@ -83,7 +133,9 @@ bool ConsoleSession::startConsole()
         display_.forgetDamages();
         spawned = monotonicNow();
         consolePid_ = spawnChild({binDir_ + "/pump-console"},
-                                 {"XDG_CONFIG_HOME=" + workDir_ + "/config", "QT_QPA_PLATFORM=xcb"}, workDir_ + "/console.log");
+                                 {"XDG_CONFIG_HOME=" + workDir_ + "/config", "XDG_RUNTIME_DIR=" + workDir_ + "/runtime",
+                                  "QT_QPA_PLATFORM=xcb"},
+                                 workDir_ + "/console.log");
         if (consolePid_ <= 0)
             return problem("cannot start pump-console"), false;
         bool ended = false;
@@ -215,6 +267,7 @@ bool ConsoleSession::runToCompletion(bool measureRun, double runSeconds)
                 problem("a status line was not repainted after its event");
         }
     }
+    collectClientEvents(started);
     return dismissBoxes(0.3);
 }
 
@@ -286,6 +339,8 @@ void ConsoleSession::exitConsole()
 
 void ConsoleSession::stopProcesses()
 {
+    if (control_.fd() >= 0)
+        display_.unwatch(control_.fd());
     if (consolePid_ > 0) {
         kill(consolePid_, SIGTERM);
         endChild(consolePid_, 3);

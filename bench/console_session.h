@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "control_line.h"
 #include "x_display.h"
 #include "wire_log.h"
 
@@ -28,6 +29,8 @@ struct SessionFigures {
     std::vector<double> eventToRepaintMs;   // event byte out to the status line's first repaint
     std::vector<double> stopEnterMs;        // key press to stop byte on the wire
     std::vector<double> stopAltMs;
+    std::vector<double> stopRequestMs;      // stop request written to the control socket to stop byte
+    std::vector<double> eventToClientMs;    // event byte out to a subscriber's status event read
     std::vector<std::string> problems;
 };
 
@@ -47,6 +50,9 @@ private:
     bool retypeTargetB(const std::string& seconds);
     bool runToCompletion(bool measureRun, double runSeconds);
     bool runAndStop(bool withAlt);
+    bool subscribe();
+    bool runAndStopByRequest();
+    void collectClientEvents(double started);
     double startRun(bool byClick);
     bool dismissBoxes(double quietSeconds);
     void collectTransfer(double from);
@@ -71,4 +77,5 @@ private:
     xcb_window_t console_ = 0;
     double dluX_ = 0, dluY_ = 0;  // pixels per dialog unit, from the console's size
     SessionFigures figures_;
+    ControlLine control_;
 };

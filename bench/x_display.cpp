@@ -49,8 +49,12 @@ XDisplay::~XDisplay()
 
 void XDisplay::watch(int fd, std::function<void()> onReadable)
 {
-    watchedFd_ = fd;
-    onWatched_ = std::move(onReadable);
+    watched_.emplace_back(fd, std::move(onReadable));
+}
+
+void XDisplay::unwatch(int fd)
+{
+    std::erase_if(watched_, [fd](const auto& watched) { return watched.first == fd; });
 }
 
 bool XDisplay::waitUntil(double deadline, const std::function<bool()>& done)
@@ -65,10 +69,15 @@ bool XDisplay::waitUntil(double deadline, const std::function<bool()>& done)
         const double left = deadline - monotonicNow();
         if (left <= 0 || xcb_connection_has_error(connection_))
             return false;
-        pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {watchedFd_, POLLIN, 0}};
-        const int ready = poll(fds, watchedFd_ >= 0 ? 2 : 1, int(std::ceil(left * 1000)));
-        if (ready > 0 && watchedFd_ >= 0 && (fds[1].revents & POLLIN))
-            onWatched_();
+        std::vector<pollfd> fds = {{xcb_get_file_descriptor(connection_), POLLIN, 0}};
+        for (const auto& watched : watched_)
+            fds.push_back({watched.first, POLLIN, 0});
+        const int ready = poll(fds.data(), fds.size(), int(std::ceil(left * 1000)));
+        // Served from a copy: a callback may change what is watched.
+        const auto watched = watched_;
+        for (std::size_t i = 0; ready > 0 && i < watched.size(); ++i)
+            if (fds[i + 1].revents & (POLLIN | POLLHUP))
+                watched[i].second();
     }
 }
 

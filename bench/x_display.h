@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The benchmark's view of the X server: it presses keys and clicks with XTEST,
@@ -41,8 +42,10 @@ public:
     // Reads X events until the deadline, or until `done` says so, and serves
     // the descriptor given to `watch` meanwhile. Returns whether `done` became true.
     bool waitUntil(double deadline, const std::function<bool()>& done = {});
-    // Another descriptor to watch while waiting (the simulator's byte log).
+    // Other descriptors to watch while waiting (the simulator's byte log, the
+    // console's control socket).
     void watch(int fd, std::function<void()> onReadable);
+    void unwatch(int fd);
 
     // Presses and releases a key (a keysym), with Alt held when asked; gives
     // the moment the press went to the server.
@@ -72,6 +75,5 @@ private:
     std::vector<xcb_window_t> stacking_;  // mapped windows, oldest first
     std::vector<Damage> damages_;
     std::map<unsigned, xcb_keycode_t> keycodes_;
-    int watchedFd_ = -1;
-    std::function<void()> onWatched_;
+    std::vector<std::pair<int, std::function<void()>>> watched_;
 };

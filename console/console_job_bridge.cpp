@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QWidget>
 
@@ -49,6 +50,37 @@ bool ConsoleJobBridge::bringMessageForward()
     return true;
 }
 
+std::optional<std::string> ConsoleJobBridge::openMessageText() const
+{
+    if (!openMessage_ || !openMessage_->isVisible())
+        return std::nullopt;
+    return openMessage_->text().toStdString();
+}
+
+bool ConsoleJobBridge::dismissMessage()
+{
+    if (!openMessage_ || !openMessage_->isVisible())
+        return false;
+    openMessage_->button(QMessageBox::Ok)->click();
+    return true;
+}
+
+void ConsoleJobBridge::setObserver(ConsoleObserver* observer) { observer_ = observer; }
+
+void ConsoleJobBridge::jobStarted(JobKind kind)
+{
+    if (observer_)
+        observer_->jobStarted(kind);
+}
+
+void ConsoleJobBridge::jobEnded(JobKind kind)
+{
+    postToConsole([this, kind] {
+        if (observer_)
+            observer_->jobEnded(kind);
+    });
+}
+
 void ConsoleJobBridge::postToConsole(std::function<void()> change)
 {
     if (QThread::currentThread() == console_.thread()) {
@@ -71,6 +103,8 @@ void ConsoleJobBridge::setStatus(Channel channel, const std::string& text)
         // that the same batch opens next would otherwise hold the new status
         // back for as long as the box takes to appear.
         status->repaint();
+        if (observer_)
+            observer_->statusShown(channel, text);
     });
 }
 
@@ -80,6 +114,8 @@ void ConsoleJobBridge::setRemainingTime(Channel channel, const std::string& text
         QLabel* clock = controls_.label(channelControls(channel).timeRemaining);
         clock->setText(toQt(text));
         clock->repaint();
+        if (observer_)
+            observer_->controlsChanged();
     });
 }
 
@@ -138,6 +174,8 @@ void ConsoleJobBridge::showJobMessageBox(const std::string& text, std::function<
     // another box that is open, it comes forward as soon as that closes.
     openMessage_ = box;
     showInFront(*box);
+    if (observer_)
+        observer_->messageShown(text);
 }
 
 int ConsoleJobBridge::selected(Channel channel) const

@@ -5,8 +5,10 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "console_observer.h"
 #include "job_console.h"
 
 class ConsoleChangeQueue;
@@ -35,6 +37,18 @@ public:
     // Console thread: while a job's message box is open, brings it in front with
     // the keyboard and returns true; false when none is open.
     bool bringMessageForward();
+    // Console thread: the text of the job's open message box, if one is open,
+    // and OK pressed on it (false when none is open).
+    std::optional<std::string> openMessageText() const;
+    bool dismissMessage();
+
+    // Console thread: who is told of what the console shows; nullptr for no one.
+    void setObserver(ConsoleObserver* observer);
+    ConsoleObserver* observer() const { return observer_; }
+    // A job was handed to the link (console thread); a job has ended (job thread,
+    // told on the console thread after the job's last change).
+    void jobStarted(JobKind kind);
+    void jobEnded(JobKind kind);
 
     // Callable from the job thread and from the console thread.
     void setStatus(Channel channel, const std::string& text) override;
@@ -57,4 +71,5 @@ private:
     ConsoleChangeQueue* changes_;
     std::array<std::atomic<int>, 2> selectedMirror_{};
     QPointer<QMessageBox> openMessage_;
+    ConsoleObserver* observer_ = nullptr;
 };

@@ -33,6 +33,14 @@ void ConsoleList::showPopup()
     QComboBox::showPopup();
 }
 
+void ConsoleList::choose(int index)
+{
+    const int before = currentIndex();
+    setCurrentIndex(index);
+    if (index != before)
+        emit selectionChanged(index);
+}
+
 void ConsoleList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space) {

@@ -17,6 +17,9 @@ public:
     explicit ConsoleList(int droppedHeight, QWidget* parent = nullptr);
 
     void showPopup() override;
+    // Picks the item as the operator does, from outside the screen: the change
+    // reaction runs only when it is another item than the one shown.
+    void choose(int index);
 
 signals:
     // The operator chose another item than the one shown (mouse, keys or wheel);

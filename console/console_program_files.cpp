@@ -1,6 +1,9 @@
 #include "console_program_files.h"
 
+#include <QMessageBox>
+
 #include "pump_console_dialog.h"
+#include "request_messages.h"
 
 ConsoleProgramFiles::ConsoleProgramFiles(PumpConsoleDialog& console)
     : console_(console), commands_(console.state(), console.flags(), *this, store_)
@@ -44,7 +47,7 @@ void ConsoleProgramFiles::setStatus(Channel channel, const std::string& text)
 
 void ConsoleProgramFiles::showNotice(const std::string& text)
 {
-    showProgramNotice(&console_, text);
+    RequestMessages::show(programNoticeBox(&console_, text));
 }
 
 ProgramFileConsole::Answer ConsoleProgramFiles::askYesNoCancel(const std::string& caption,

@@ -28,6 +28,7 @@ public:
     void saveAs();
 
     const ProgramFileCommands& commands() const { return commands_; }
+    ProgramFileCommands& commands() { return commands_; }
 
     void readControls() override;
     void writeControls() override;

@@ -61,11 +61,15 @@ std::optional<std::string> ProgramFileDialogs::choose(QWidget* parent, bool save
     return chosen.toStdString();
 }
 
+std::unique_ptr<QMessageBox> programNoticeBox(QWidget* parent, const std::string& text)
+{
+    return std::make_unique<QMessageBox>(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+        QString::fromStdString(text), QMessageBox::Ok, parent);
+}
+
 void showProgramNotice(QWidget* parent, const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-        QString::fromStdString(text), QMessageBox::Ok, parent);
-    box.exec();
+    programNoticeBox(parent, text)->exec();
 }
 
 ProgramFileConsole::Answer askProgramQuestion(QWidget* parent, const std::string& caption,

@@ -2,11 +2,13 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "program_file_console.h"
 
+class QMessageBox;
 class QWidget;
 
 // The desktop side of the program file commands, each modal on its parent.
@@ -34,7 +36,9 @@ private:
     QString lastFolder_;
 };
 
-// A box with the application's name as caption, an OK button and no icon.
+// A box with the application's name as caption, an OK button and no icon; made,
+// or shown modally.
+std::unique_ptr<QMessageBox> programNoticeBox(QWidget* parent, const std::string& text);
 void showProgramNotice(QWidget* parent, const std::string& text);
 // A box with this caption, Yes, No and Cancel and the exclamation icon.
 ProgramFileConsole::Answer askProgramQuestion(QWidget* parent, const std::string& caption,

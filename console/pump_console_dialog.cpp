@@ -16,6 +16,7 @@
 #include "countdown_clock.h"
 #include "dialog_units.h"
 #include "job_runner.h"
+#include "job_watch.h"
 #include "list_choice.h"
 #include "run_plan.h"
 #include "second_timer.h"
@@ -49,7 +50,8 @@ PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(
     }
     qApp->installEventFilter(new ConsoleKeyFilter(*this));
     jobBridge_ = std::make_unique<ConsoleJobBridge>(*this, controls_, timers_);
-    runner_ = std::make_unique<JobRunner>(flags_, *jobBridge_, jobs);
+    jobWatch_ = std::make_unique<JobWatch>(jobs, flags_, *jobBridge_);
+    runner_ = std::make_unique<JobRunner>(flags_, *jobBridge_, *jobWatch_);
     connectConsoleRoutes(*this, controls_);
 
     // The start-up state: empty records written, icon, defaults, records written
@@ -149,6 +151,8 @@ void PumpConsoleDialog::writeControls()
         controls_.check(c.selected)->setChecked(checkBoxTicked(record.selected));
         jobBridge_->mirrorSelected(channel, record.selected);
     }
+    if (ConsoleObserver* observer = jobBridge_->observer())
+        observer->controlsChanged();
 }
 
 void PumpConsoleDialog::refillTargetUnits(Channel channel, const std::vector<std::string>& items)

@@ -16,6 +16,7 @@ class ConsoleJobBridge;
 class JobConsole;
 class JobQueue;
 class JobRunner;
+class JobWatch;
 class QKeyEvent;
 class SecondTimer;
 
@@ -90,6 +91,7 @@ private:
     ConsoleControls controls_;
     std::array<SecondTimer*, 2> timers_{};
     std::unique_ptr<ConsoleJobBridge> jobBridge_;
+    std::unique_ptr<JobWatch> jobWatch_;
     std::unique_ptr<JobRunner> runner_;
     std::function<void(QWidget&)> portStartUp_;
     std::function<bool()> mayClose_;

@@ -24,10 +24,8 @@ ProgramFile ProgramFileCommands::startUpProgram()
 
 bool ProgramFileCommands::save()
 {
-    if (flags_.jobActive()) {
-        console_.showNotice("Please stop the running program before saving");
+    if (refusedDuringJob("Please stop the running program before saving"))
         return false;
-    }
     if (currentProgramPath_ == NO_FILE_PATH)
         return saveAs();
     console_.readControls();
@@ -37,23 +35,24 @@ bool ProgramFileCommands::save()
 bool ProgramFileCommands::saveAs()
 {
     const auto path = console_.chooseSaveFile();
-    if (!path)
-        return false;
+    return path && saveAsNamed(*path);
+}
+
+bool ProgramFileCommands::saveAsNamed(const std::string& path)
+{
     console_.readControls();
-    if (!writeProgram(*path))
+    if (!writeProgram(path))
         return false;
-    currentProgramPath_ = *path;
+    currentProgramPath_ = path;
     showPathOnSelectedChannels();
     return true;
 }
 
 // Only fields that differ from the program last saved or loaded are worth a
-// question; the controls are read first, since no reaction reads the diameters
-// as they are typed. Nothing to ask gives no answer.
+// question. Nothing to ask gives no answer.
 std::optional<ProgramFileConsole::Answer> ProgramFileCommands::askToSaveChanges()
 {
-    console_.readControls();
-    if (programOf(state_.records) == storedProgram_)
+    if (!fieldsChanged())
         return std::nullopt;
     const std::string question = currentProgramPath_ == NO_FILE_PATH
         ? std::string("Do you want to save the current program?")
@@ -73,16 +72,44 @@ bool ProgramFileCommands::mayClose()
 
 void ProgramFileCommands::load()
 {
-    if (flags_.jobActive()) {
-        console_.showNotice("Please stop the running program before opening a program");
+    if (refusedDuringJob("Please stop the running program before opening a program"))
         return;
-    }
     switch (askToSaveChanges().value_or(ProgramFileConsole::Answer::No)) {
     case ProgramFileConsole::Answer::Cancel: return;
     case ProgramFileConsole::Answer::Yes: save(); break;
     case ProgramFileConsole::Answer::No: break;
     }
-    const auto path = console_.chooseOpenFile();
+    finishLoad(console_.chooseOpenFile());
+}
+
+ProgramFileCommands::NamedLoad ProgramFileCommands::loadNamed(const std::string& path, bool discardChanges)
+{
+    if (refusedDuringJob("Please stop the running program before opening a program"))
+        return NamedLoad::Failed;
+    if (!discardChanges && fieldsChanged())
+        return NamedLoad::UnsavedChanges;
+    return finishLoad(path) ? NamedLoad::Loaded : NamedLoad::Failed;
+}
+
+bool ProgramFileCommands::refusedDuringJob(const char* refusal)
+{
+    if (!flags_.jobActive())
+        return false;
+    console_.showNotice(refusal);
+    return true;
+}
+
+// The controls are read first, since no reaction reads the diameters as they
+// are typed.
+bool ProgramFileCommands::fieldsChanged()
+{
+    console_.readControls();
+    return programOf(state_.records) != storedProgram_;
+}
+
+// The end of a load whose file was chosen, or not (a cancelled dialog).
+bool ProgramFileCommands::finishLoad(const std::optional<std::string>& path)
+{
     const bool loaded = path && loadFrom(*path);
     if (loaded) {
         currentProgramPath_ = *path;
@@ -91,6 +118,7 @@ void ProgramFileCommands::load()
     console_.writeControls();
     if (loaded)
         storedProgram_ = programOf(state_.records);
+    return loaded;
 }
 
 // A save that fails keeps the earlier file, and leaves the stored program, the

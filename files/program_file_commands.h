@@ -32,6 +32,15 @@ public:
     // to save, No, or Yes and the save succeeded.
     bool mayClose();
 
+    // LOAD and SAVE AS of a named file, for requests that come without dialogs.
+    // A named load is refused as LOAD is while a job is active, and, unless told
+    // to discard them, while the fields differ from the program last saved or
+    // loaded (there is no one to answer the question).
+    enum class NamedLoad { Loaded, Failed, UnsavedChanges };
+    NamedLoad loadNamed(const std::string& path, bool discardChanges);
+    // Whether the file was written.
+    bool saveAsNamed(const std::string& path);
+
     const std::string& currentProgramPath() const { return currentProgramPath_; }
     // The program as last saved or loaded; before either, the start-up values.
     const ProgramFile& storedProgram() const { return storedProgram_; }
@@ -41,6 +50,9 @@ public:
 
 private:
     std::optional<ProgramFileConsole::Answer> askToSaveChanges();
+    bool refusedDuringJob(const char* refusal);
+    bool fieldsChanged();
+    bool finishLoad(const std::optional<std::string>& path);
     bool writeProgram(const std::string& path);
     bool loadFrom(const std::string& path);
     void loadChannel(Channel channel, const ProgramFile& program);

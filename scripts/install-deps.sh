@@ -12,6 +12,7 @@ packages=(
   librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  socat python3
   openbox libxcb1-dev libxcb-xtest0-dev
   dpkg-dev file desktop-file-utils appstream libgdk-pixbuf2.0-bin librsvg2-common lintian
 )

@@ -1,0 +1,67 @@
+#include "control_server.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include "control_client.h"
+#include "control_protocol.h"
+#include "control_socket_place.h"
+
+ControlServer::ControlServer(PumpConsoleDialog& console, ConsoleProgramFiles& files,
+                             std::function<std::string()> portName)
+    : watch_(console), commands_(console, files, watch_, std::move(portName))
+{
+    watch_.setPublisher([this](const QByteArray& line) { publish(line); });
+    server_.connected = [this](int descriptor) { accept(descriptor); };
+}
+
+ControlServer::~ControlServer()
+{
+    watch_.setPublisher(nullptr);
+    server_.close();
+}
+
+std::optional<std::string> ControlServer::listen(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (const auto refused = ControlSocketPlace::prepareFolder(folder))
+        return refused;
+    // Only one console runs per machine (the instance guard), so a socket file
+    // found here was left by one that did not end cleanly.
+    QLocalServer::removeServer(QString::fromStdString(path));
+    if (!server_.listen(QString::fromStdString(path)))
+        return path + ": " + server_.errorString().toStdString();
+    chmod(path.c_str(), 0600);
+    path_ = path;
+    return std::nullopt;
+}
+
+void ControlServer::accept(int descriptor)
+{
+    auto* client = new ControlClient(descriptor, commands_, this);
+    connect(client, &ControlClient::gone, this, &ControlServer::forget);
+    if (clients_.size() >= MAX_CLIENTS) {
+        client->turnAway(
+            ControlProtocol::errorLine(QJsonValue::Undefined, QStringLiteral("too many clients: at most 16 at once")));
+        return;
+    }
+    clients_.push_back(client);
+}
+
+void ControlServer::publish(const QByteArray& line)
+{
+    // A client that is dropped while this runs leaves the list only later.
+    const std::vector<ControlClient*> clients = clients_;
+    for (ControlClient* client : clients) {
+        if (client->subscribed())
+            client->sendEvent(line);
+    }
+}
+
+void ControlServer::forget(ControlClient* client)
+{
+    std::erase(clients_, client);
+    client->deleteLater();
+}

@@ -1,0 +1,125 @@
+// pump-ctl: sends one request to the running console's control socket and
+// prints the reply; with "subscribe", prints the console's events until it is
+// interrupted.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QStringList>
+
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+#include "control_socket_place.h"
+#include "ctl_request.h"
+
+namespace {
+
+constexpr int EXIT_ERROR_REPLY = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NO_CONSOLE = 3;
+constexpr int REQUEST_ID = 1;
+constexpr int CONNECT_WAIT_MS = 2000;
+constexpr int REPLY_WAIT_MS = 10000;
+
+void printHelp()
+{
+    std::cout << "Usage: pump-ctl COMMAND [ARGS...]\n"
+                 "\n"
+                 "Sends one request to the running pump-console through its control socket\n"
+                 "and prints the reply's data; with subscribe, prints the console's events as\n"
+                 "JSON lines until interrupted. Commands:\n"
+                 "  get_state                 fields, status lines, remaining times, job, port\n"
+                 "  set CHANNEL FIELD TEXT    as if typed or picked, e.g. set A \"flow rate\" 1.5\n"
+                 "  load PATH [discard]       load a program file (discard: unsaved changes)\n"
+                 "  save [PATH]               save the program (to PATH: as SAVE AS)\n"
+                 "  run | home | stop         the console's buttons\n"
+                 "  dismiss                   press OK on the job's open message box\n"
+                 "  subscribe                 print events until interrupted\n"
+                 "FIELD is one of: syringe size, diameter, flow rate, flow unit, target mode,\n"
+                 "target value, target unit, selection.\n"
+                 "\n"
+                 "The socket: "
+              << ControlSocketPlace::socketPath()
+              << "\n\n"
+                 "  --help     show this text and exit\n"
+                 "  --version  show the version and exit\n"
+                 "\n"
+                 "Exit status: 0 success, 1 an error reply (printed on standard error),\n"
+                 "2 a wrong command line, 3 no console listening.\n";
+}
+
+int noConsole(const QString& why)
+{
+    std::cerr << "pump-ctl: " << why.toStdString() << "\n";
+    return EXIT_NO_CONSOLE;
+}
+
+// Reads lines until the reply to the request comes; events before it are passed over.
+int awaitReply(QLocalSocket& socket, bool subscribing)
+{
+    for (;;) {
+        while (!socket.canReadLine()) {
+            if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
+                return noConsole(QStringLiteral("the console closed the connection"));
+            if (!socket.waitForReadyRead(REPLY_WAIT_MS) && !socket.canReadLine()) {
+                if (socket.state() == QLocalSocket::ConnectedState)
+                    return noConsole(QStringLiteral("the console did not answer"));
+            }
+        }
+        const auto reply = replyTo(socket.readLine(), REQUEST_ID);
+        if (!reply)
+            continue;
+        if (!reply->success) {
+            std::cerr << "pump-ctl: " << reply->error.toStdString() << "\n";
+            return EXIT_ERROR_REPLY;
+        }
+        if (!subscribing) {
+            std::cout << reply->output.toStdString() << std::flush;
+            return 0;
+        }
+        break;
+    }
+    for (;;) {
+        while (socket.canReadLine()) {
+            std::cout << socket.readLine().toStdString() << std::flush;
+        }
+        if (socket.state() != QLocalSocket::ConnectedState)
+            return noConsole(QStringLiteral("the console closed the connection"));
+        socket.waitForReadyRead(-1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << "Usage: pump-ctl COMMAND [ARGS...]; pump-ctl --help tells more.\n";
+        return EXIT_USAGE;
+    }
+    const std::string_view first = argv[1];
+    if (first == "--help") {
+        printHelp();
+        return 0;
+    }
+    if (first == "--version") {
+        std::cout << "pump-ctl " PUMP_VERSION "\n";
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    QStringList command = QCoreApplication::arguments();
+    command.removeFirst();
+
+    QLocalSocket socket;
+    const QString path = QString::fromStdString(ControlSocketPlace::socketPath());
+    socket.connectToServer(path);
+    if (!QFileInfo::exists(path))
+        return noConsole(QStringLiteral("no console is listening: there is no ") + path);
+    if (!socket.waitForConnected(CONNECT_WAIT_MS))
+        return noConsole(QStringLiteral("no console is listening on ") + path + QStringLiteral(" (")
+                         + socket.errorString() + QLatin1Char(')'));
+    socket.write(requestLine(command, REQUEST_ID));
+    socket.waitForBytesWritten(CONNECT_WAIT_MS);
+    return awaitReply(socket, command.first() == QLatin1String("subscribe"));
+}
