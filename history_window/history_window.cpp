@@ -24,6 +24,7 @@
 #include "history_filter.h"
 #include "history_table_model.h"
 #include "volume_chart.h"
+#include "app_icon.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void setColumnWidths(QTableView* table)
 HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Run history"));
+    setWindowIcon(appIcon());
     model_ = new HistoryTableModel(this);
     filter_ = new HistoryFilter(this);
     filter_->setSourceModel(model_);
