@@ -1,6 +1,18 @@
 #include "history_filter.h"
 
+#include <QDateTime>
+
+#include "history_reader.h"
 #include "history_table_model.h"
+
+namespace {
+
+bool holds(const std::string& text, const QString& part)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).contains(part, Qt::CaseInsensitive);
+}
+
+} // namespace
 
 void HistoryFilter::setText(const QString& text)
 {
@@ -22,14 +34,18 @@ void HistoryFilter::setDateRange(QDate from, QDate until)
 bool HistoryFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
     const auto* model = qobject_cast<const HistoryTableModel*>(sourceModel());
-    const JobView* job = model ? model->jobAt(sourceRow) : nullptr;
+    const JobSummary* job = model ? model->jobAt(sourceRow) : nullptr;
     if (!job)
         return false;
-    const QDate day = job->start.toLocalTime().date();
-    if ((from_.isValid() && day < from_) || (until_.isValid() && day > until_))
-        return false;
+    if (from_.isValid() || until_.isValid()) {
+        const QDate day = QDateTime::fromMSecsSinceEpoch(job->startMs).date();
+        if ((from_.isValid() && day < from_) || (until_.isValid() && day > until_))
+            return false;
+    }
     if (text_.isEmpty())
         return true;
-    return job->program.contains(text_, Qt::CaseInsensitive) || job->user.contains(text_, Qt::CaseInsensitive)
-        || job->outcome.contains(text_, Qt::CaseInsensitive);
+    if ((job->start.programPath && holds(*job->start.programPath, text_)) || holds(job->start.user, text_))
+        return true;
+    // The outcome as the table shows it, "running" included.
+    return model->index(sourceRow, HistoryTableModel::OutcomeColumn).data().toString().contains(text_, Qt::CaseInsensitive);
 }

@@ -1,61 +1,98 @@
 #include "history_table_model.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
-#include "volume_text.h"
+#include "history_reader.h"
+#include "job_summary_view.h"
 
-QString channelVolumeText(const JobView& job, int channel)
+namespace {
+
+QString fromUtf8(const std::string& text)
 {
-    const ChannelView& dose = job.channels[static_cast<std::size_t>(channel)];
-    if (!dose.used)
-        return {};
-    if (!dose.microlitres)
-        return QStringLiteral("running");
-    return volumeText(*dose.microlitres, dose.millilitres, dose.lowerBound || job.state == JobState::Interrupted);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void HistoryTableModel::setJobs(std::vector<JobView> jobs)
+} // namespace
+
+void HistoryTableModel::setJobs(const std::vector<JobSummary>* jobs, std::int64_t nowMs)
 {
     beginResetModel();
-    jobs_ = std::move(jobs);
-    indexOfId_.clear();
-    indexOfId_.reserve(static_cast<qsizetype>(jobs_.size()));
-    for (std::size_t i = 0; i < jobs_.size(); ++i)
-        indexOfId_.insert(jobs_[i].id, i);
+    jobs_ = jobs;
+    count_ = jobs ? jobs->size() : 0;
+    nowMs_ = nowMs;
+    running_.clear();
+    for (std::size_t i = 0; i < count_; ++i)
+        noteIfRunning(i);
     endResetModel();
 }
 
-void HistoryTableModel::putJob(JobView job)
+void HistoryTableModel::noteIfRunning(std::size_t jobIndex)
 {
-    const auto known = indexOfId_.constFind(job.id);
-    if (known != indexOfId_.constEnd()) {
-        jobs_[*known] = std::move(job);
-        const int row = static_cast<int>(jobs_.size() - 1 - *known);
-        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
-        return;
-    }
-    beginInsertRows({}, 0, 0);
-    indexOfId_.insert(job.id, jobs_.size());
-    jobs_.push_back(std::move(job));
-    endInsertRows();
+    const JobSummary& job = (*jobs_)[jobIndex];
+    if (!job.outcome && jobState(job, nowMs_) == JobState::Running)
+        running_.insert(jobIndex);
+    else
+        running_.erase(jobIndex);
 }
 
-const JobView* HistoryTableModel::jobAt(int row) const
+void HistoryTableModel::rowChanged(std::size_t jobIndex)
+{
+    const int row = rowOfJob(jobIndex);
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void HistoryTableModel::jobsGrew(std::size_t previousCount, const std::vector<std::size_t>& changed, std::int64_t nowMs)
+{
+    nowMs_ = nowMs;
+    for (std::size_t jobIndex : changed) {
+        if (jobIndex >= count_)
+            continue;
+        noteIfRunning(jobIndex);
+        rowChanged(jobIndex);
+    }
+    const std::size_t total = jobs_ ? jobs_->size() : 0;
+    if (total > previousCount && total > count_) {
+        beginInsertRows({}, 0, static_cast<int>(total - count_) - 1);
+        const std::size_t from = count_;
+        count_ = total;
+        for (std::size_t i = from; i < total; ++i)
+            noteIfRunning(i);
+        endInsertRows();
+    }
+}
+
+void HistoryTableModel::setNow(std::int64_t nowMs)
+{
+    nowMs_ = nowMs;
+    const std::set<std::size_t> shownRunning = running_;
+    for (std::size_t jobIndex : shownRunning) {
+        noteIfRunning(jobIndex);
+        if (!running_.contains(jobIndex))
+            rowChanged(jobIndex);
+    }
+}
+
+const JobSummary* HistoryTableModel::jobAt(int row) const
 {
     if (row < 0 || row >= rowCount())
         return nullptr;
-    return &jobs_[jobs_.size() - 1 - static_cast<std::size_t>(row)];
+    return &(*jobs_)[jobIndexOf(row)];
 }
 
-int HistoryTableModel::rowOf(const QString& jobId) const
+std::size_t HistoryTableModel::jobIndexOf(int row) const
 {
-    const auto known = indexOfId_.constFind(jobId);
-    return known == indexOfId_.constEnd() ? -1 : static_cast<int>(jobs_.size() - 1 - *known);
+    return count_ - 1 - static_cast<std::size_t>(row);
+}
+
+int HistoryTableModel::rowOfJob(std::size_t jobIndex) const
+{
+    return jobIndex < count_ ? static_cast<int>(count_ - 1 - jobIndex) : -1;
 }
 
 int HistoryTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(jobs_.size());
+    return parent.isValid() ? 0 : static_cast<int>(count_);
 }
 
 int HistoryTableModel::columnCount(const QModelIndex& parent) const
@@ -63,30 +100,32 @@ int HistoryTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString HistoryTableModel::text(const JobView& job, int column) const
+QString HistoryTableModel::text(const JobSummary& job, int column) const
 {
+    const JobState state = job.outcome ? JobState::Ended
+        : running_.contains(static_cast<std::size_t>(&job - jobs_->data())) ? JobState::Running : JobState::Interrupted;
     switch (column) {
     case StartColumn:
-        return job.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return job.hasStart ? QDateTime::fromMSecsSinceEpoch(job.startMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("unknown");
     case SourceColumn:
-        return job.source;
+        return fromUtf8(job.start.source);
     case UserColumn:
-        return job.user;
+        return fromUtf8(job.start.user);
     case ProgramColumn:
-        return job.program.isEmpty() ? QString() : QFileInfo(job.program).fileName();
+        return job.start.programPath ? QFileInfo(fromUtf8(*job.start.programPath)).fileName() : QString();
     case OutcomeColumn:
-        return job.outcome;
+        return outcomeText(job, state);
     case VolumeAColumn:
-        return channelVolumeText(job, 0);
+        return channelVolumeText(job, Channel::A, state);
     case VolumeBColumn:
-        return channelVolumeText(job, 1);
+        return channelVolumeText(job, Channel::B, state);
     }
     return {};
 }
 
 QVariant HistoryTableModel::data(const QModelIndex& index, int role) const
 {
-    const JobView* job = index.isValid() ? jobAt(index.row()) : nullptr;
+    const JobSummary* job = index.isValid() ? jobAt(index.row()) : nullptr;
     if (!job)
         return {};
     switch (role) {
@@ -94,9 +133,9 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         return text(*job, index.column());
     case Qt::ToolTipRole:
-        return index.column() == ProgramColumn ? QVariant(job->program) : QVariant();
-    case StartTimeRole:
-        return job->start;
+        if (index.column() == ProgramColumn && job->start.programPath)
+            return fromUtf8(*job->start.programPath);
+        return {};
     case Qt::TextAlignmentRole:
         if (index.column() == VolumeAColumn || index.column() == VolumeBColumn)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,29 +1,33 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QHash>
 
+#include <cstdint>
+#include <set>
 #include <vector>
 
-#include "job_view.h"
+struct JobSummary;
 
-// The jobs of the run history, newest first, one row each.
+// The jobs of the run history, newest first, one row each, read straight from
+// the reader's summaries (no copy: a history of 100,000 jobs is shown at once).
 class HistoryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { StartColumn, SourceColumn, UserColumn, ProgramColumn, OutcomeColumn, VolumeAColumn, VolumeBColumn, ColumnCount };
-    // The job's start as a QDateTime, for the date range.
-    static constexpr int StartTimeRole = Qt::UserRole;
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Jobs in the order the history holds them, oldest first.
-    void setJobs(std::vector<JobView> jobs);
-    // A job seen for the first time goes on top; a known one is updated in place.
-    void putJob(JobView job);
+    // The reader's jobs, oldest first; the vector outlives the model.
+    void setJobs(const std::vector<JobSummary>* jobs, std::int64_t nowMs);
+    // The vector gained jobs from previousCount on (shown on top), and the
+    // jobs at `changed` gained lines.
+    void jobsGrew(std::size_t previousCount, const std::vector<std::size_t>& changed, std::int64_t nowMs);
+    // Rows of jobs that were running are redrawn when they end or run out of time.
+    void setNow(std::int64_t nowMs);
 
-    const JobView* jobAt(int row) const;
-    int rowOf(const QString& jobId) const;
+    const JobSummary* jobAt(int row) const;
+    int rowOfJob(std::size_t jobIndex) const;
+    std::size_t jobIndexOf(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -31,12 +35,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QString text(const JobView& job, int column) const;
+    QString text(const JobSummary& job, int column) const;
+    void noteIfRunning(std::size_t jobIndex);
+    void rowChanged(std::size_t jobIndex);
 
-    std::vector<JobView> jobs_;  // oldest first: a new job is appended, and shown as row 0
-    QHash<QString, std::size_t> indexOfId_;
+    const std::vector<JobSummary>* jobs_ = nullptr;
+    std::size_t count_ = 0;  // the rows shown; the vector may already hold more
+    std::int64_t nowMs_ = 0;
+    std::set<std::size_t> running_;  // jobs shown as running
 };
-
-// What a table cell says of a channel: its volume with the unit, "at least"
-// before a lower bound, "running" while the job runs, empty when unused.
-QString channelVolumeText(const JobView& job, int channel);

@@ -22,6 +22,8 @@
 #include <algorithm>
 
 #include "history_filter.h"
+#include "history_follower.h"
+#include "job_summary_view.h"
 #include "history_table_model.h"
 #include "volume_chart.h"
 #include "app_icon.h"
@@ -42,9 +44,13 @@ void setColumnWidths(QTableView* table)
 
 } // namespace
 
-HistoryWindow::HistoryWindow(QWidget* parent) : QWidget(parent)
+HistoryWindow::HistoryWindow(const QString& historyPath, QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Run history"));
+    setToolTip(historyPath);
+    follower_ = new HistoryFollower(historyPath, this);
+    connect(follower_, &HistoryFollower::grew, this, &HistoryWindow::historyGrew);
+    connect(follower_, &HistoryFollower::problemChanged, this, &HistoryWindow::setDamage);
     setWindowIcon(appIcon());
     model_ = new HistoryTableModel(this);
     filter_ = new HistoryFilter(this);
@@ -189,26 +195,33 @@ void HistoryWindow::applyDateRange()
         filter_->setDateRange({}, {});
 }
 
-void HistoryWindow::setJobs(std::vector<JobView> jobs)
+void HistoryWindow::start()
 {
-    model_->setJobs(std::move(jobs));
+    follower_->start();
+    model_->setJobs(&follower_->reader().jobs(), clock_());
     if (filter_->rowCount() > 0)
         table_->selectRow(0);
     else
         showSelectedJob();
 }
 
-void HistoryWindow::putJob(JobView job)
+void HistoryWindow::historyGrew(std::size_t previousCount, const std::vector<std::size_t>& changed)
 {
-    const QString id = job.id;
     // Whoever watches the newest job goes on watching the newest: a new job
     // on top takes the selection from it.
-    const bool followNewest = selectedJobId_.isEmpty() || table_->selectionModel()->currentIndex().row() == 0;
-    model_->putJob(std::move(job));
-    if (id == selectedJobId_)
-        showSelectedJob();
-    else if (followNewest && filter_->rowCount() > 0)
+    const bool followNewest = !selectedJob_ || table_->selectionModel()->currentIndex().row() == 0;
+    model_->jobsGrew(previousCount, changed, clock_());
+    const std::size_t count = follower_->reader().jobs().size();
+    if (count > previousCount && followNewest && filter_->rowCount() > 0)
         table_->selectRow(0);
+    else if (selectedJob_ && std::find(changed.begin(), changed.end(), *selectedJob_) != changed.end())
+        showSelectedJob();
+}
+
+QString HistoryWindow::selectedJobId() const
+{
+    const JobSummary* job = selectedJob_ ? model_->jobAt(model_->rowOfJob(*selectedJob_)) : nullptr;
+    return job ? QString::fromStdString(job->job) : QString();
 }
 
 void HistoryWindow::setDamage(const QString& text)
@@ -220,15 +233,19 @@ void HistoryWindow::setDamage(const QString& text)
 void HistoryWindow::selectionChanged()
 {
     const QModelIndex current = filter_->mapToSource(table_->selectionModel()->currentIndex());
-    const JobView* job = model_->jobAt(current.row());
-    selectedJobId_ = job ? job->id : QString();
+    selectedJob_.reset();
+    if (model_->jobAt(current.row()))
+        selectedJob_ = model_->jobIndexOf(current.row());
     showSelectedJob();
 }
 
 void HistoryWindow::showSelectedJob()
 {
-    const JobView* job = model_->jobAt(model_->rowOf(selectedJobId_));
-    chart_->showJob(job, clock_());
+    const std::int64_t now = clock_();
+    model_->setNow(now);
+    const JobSummary* summary = selectedJob_ ? model_->jobAt(model_->rowOfJob(*selectedJob_)) : nullptr;
+    const std::optional<JobView> job = summary ? std::optional<JobView>(jobView(*summary, now)) : std::nullopt;
+    chart_->showJob(job ? &*job : nullptr);
     timeline_->clear();
     if (job) {
         QList<QTreeWidgetItem*> items;
@@ -252,12 +269,7 @@ void HistoryWindow::showSelectedJob()
 
 void HistoryWindow::tick()
 {
-    const JobView* job = model_->jobAt(model_->rowOf(selectedJobId_));
-    if (!job || job->state != JobState::Running) {
-        liveTimer_.stop();
-        return;
-    }
-    chart_->showJob(job, clock_());
+    showSelectedJob();
 }
 
 QString HistoryWindow::saveChart(const QString& path)

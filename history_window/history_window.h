@@ -4,12 +4,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "job_view.h"
 
 class HistoryFilter;
+class HistoryFollower;
 class HistoryTableModel;
 class QCheckBox;
 class QDateEdit;
@@ -22,20 +25,19 @@ class VolumeChart;
 
 // The "Run history" window: the table of jobs (newest first) with a text
 // filter and a date range, and the selected job's timeline and chart of
-// delivered volume. It shows what it is given; HistoryFollower feeds it.
+// delivered volume, following the history file while jobs run.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
-    using Clock = std::function<QDateTime()>;
+    // Milliseconds since 1970, UTC.
+    using Clock = std::function<std::int64_t()>;
     // Writes the whole history as CSV to a path; an empty string or the reason it failed.
     using CsvExport = std::function<QString(const QString& path)>;
 
-    explicit HistoryWindow(QWidget* parent = nullptr);
+    explicit HistoryWindow(const QString& historyPath, QWidget* parent = nullptr);
 
-    void setJobs(std::vector<JobView> jobs);
-    void putJob(JobView job);
-    // The first bad line, in words, shown in a bar above the table; empty hides it.
-    void setDamage(const QString& text);
+    // Reads the history and starts following it.
+    void start();
     void setClock(Clock clock) { clock_ = std::move(clock); }
     void setCsvExport(CsvExport csvExport) { csvExport_ = std::move(csvExport); }
 
@@ -52,9 +54,13 @@ public:
     QLabel* chartSummary() const { return chartSummary_; }
     QLineEdit* filterEdit() const { return filterEdit_; }
     QTimer* liveTimer() { return &liveTimer_; }
-    QString selectedJobId() const { return selectedJobId_; }
+    HistoryFollower* follower() const { return follower_; }
+    // The selected job's id; empty for none.
+    QString selectedJobId() const;
 
 private:
+    void historyGrew(std::size_t previousCount, const std::vector<std::size_t>& changed);
+    void setDamage(const QString& text);
     QWidget* buildFilterRow();
     QWidget* buildButtonRow();
     void applyDateRange();
@@ -79,7 +85,8 @@ private:
     QPushButton* exportChartButton_ = nullptr;
     QPushButton* exportCsvButton_ = nullptr;
     QTimer liveTimer_;
-    QString selectedJobId_;
-    Clock clock_ = [] { return QDateTime::currentDateTimeUtc(); };
+    HistoryFollower* follower_ = nullptr;
+    std::optional<std::size_t> selectedJob_;  // index in the reader's jobs
+    Clock clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
     CsvExport csvExport_;
 };

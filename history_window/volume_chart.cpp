@@ -25,38 +25,36 @@ VolumeChart::VolumeChart(QWidget* parent) : QChartView(parent)
     volumeAxis_->setLabelFormat(QStringLiteral("%g"));
     chart()->addAxis(timeAxis_, Qt::AlignBottom);
     chart()->addAxis(volumeAxis_, Qt::AlignLeft);
-    for (Channel channel : {Channel::A, Channel::B}) {
-        auto* series = new QLineSeries(this);
-        series->setName(channelTitle(channel));
-        series->setPointsVisible(true);
-        connect(series, &QLineSeries::hovered, this,
-                [this, channel](const QPointF& point, bool entering) { showValueAt(channel, point, entering); });
-        series_[channelIndex(channel)] = series;
-    }
-    showJob(nullptr, {});
+    showJob(nullptr);
 }
 
 const QLineSeries* VolumeChart::seriesOf(Channel channel) const
 {
-    const QLineSeries* series = series_[channelIndex(channel)];
-    return chart()->series().contains(const_cast<QLineSeries*>(series)) ? series : nullptr;
+    return series_[channelIndex(channel)];
 }
 
-void VolumeChart::showJob(const JobView* job, const QDateTime& now)
+void VolumeChart::showJob(const JobView* job)
 {
     job_ = job ? *job : JobView();
-    curves_ = job ? volumeCurves(*job, now) : std::vector<VolumeCurve>();
+    curves_ = job ? volumeCurves(*job) : std::vector<VolumeCurve>();
     scale_ = chartScale(job_, curves_);
-    for (QLineSeries* series : series_)
-        if (chart()->series().contains(series))
-            chart()->removeSeries(series);
+    // New series each time: a series that left the chart must not be changed
+    // (Qt Charts then updates its removed item).
+    chart()->removeAllSeries();
+    series_ = {};
     for (const VolumeCurve& curve : curves_) {
-        QLineSeries* series = series_[channelIndex(curve.channel)];
-        series->replace(QList<QPointF>{scale_.toChart(curve.from), scale_.toChart(curve.to)});
-        QPen pen(channelColours[channelIndex(curve.channel)], 2.5);
+        const Channel channel = curve.channel;
+        auto* series = new QLineSeries;
+        series->setName(channelTitle(channel));
+        series->append({scale_.toChart(curve.from), scale_.toChart(curve.to)});
+        QPen pen(channelColours[channelIndex(channel)], 2.5);
         pen.setStyle(curve.dashed ? Qt::DashLine : Qt::SolidLine);
         series->setPen(pen);
+        series->setPointsVisible(true);
+        connect(series, &QLineSeries::hovered, this,
+                [this, channel](const QPointF& point, bool entering) { showValueAt(channel, point, entering); });
         chart()->addSeries(series);
+        series_[channelIndex(channel)] = series;
         series->attachAxis(timeAxis_);
         series->attachAxis(volumeAxis_);
     }

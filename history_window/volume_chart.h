@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QChartView>
-#include <QDateTime>
 
 #include <array>
 
@@ -19,8 +18,8 @@ class VolumeChart : public QChartView {
 public:
     explicit VolumeChart(QWidget* parent = nullptr);
 
-    // Shows the job (nothing for none) as it stands at `now`.
-    void showJob(const JobView* job, const QDateTime& now);
+    // Shows the job, or an empty chart for none.
+    void showJob(const JobView* job);
 
     const std::vector<VolumeCurve>& curves() const { return curves_; }
     const ChartScale& scale() const { return scale_; }

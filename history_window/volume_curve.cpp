@@ -4,49 +4,31 @@
 
 #include "volume_text.h"
 
-namespace {
-
-double secondsBetween(const QDateTime& from, const QDateTime& to)
-{
-    return static_cast<double>(from.msecsTo(to)) / 1000.0;
-}
-
-} // namespace
-
 QString channelTitle(Channel channel)
 {
     return channel == Channel::A ? QStringLiteral("Syringe Pump A") : QStringLiteral("Syringe Pump B");
 }
 
-std::optional<VolumeCurve> volumeCurve(const JobView& job, Channel channel, const QDateTime& now)
+std::optional<VolumeCurve> volumeCurve(const JobView& job, Channel channel)
 {
     const ChannelView& dose = job.channels[channelIndex(channel)];
     if (!dose.used)
         return std::nullopt;
     VolumeCurve curve;
     curve.channel = channel;
-    const double startOffset = dose.movingFrom.isValid() ? std::max(0.0, secondsBetween(job.start, dose.movingFrom)) : 0.0;
-    curve.from = QPointF(startOffset, 0);
-    const double rate = dose.flowMicrolitresPerSecond * dose.stepRatio;
-    if (job.state == JobState::Running && !dose.microlitres) {
-        const double moved = dose.movingFrom.isValid()
-            ? std::clamp(secondsBetween(dose.movingFrom, now), 0.0, dose.durationSeconds) : 0.0;
-        curve.to = QPointF(startOffset + moved, rate * moved);
-        curve.plannedEnd = QPointF(startOffset + dose.durationSeconds, rate * dose.durationSeconds);
-        curve.growing = true;
-        return curve;
-    }
-    curve.to = QPointF(startOffset + dose.movedSeconds, dose.microlitres.value_or(0));
-    curve.plannedEnd = curve.to;
+    curve.from = QPointF(dose.fromSeconds, 0);
+    curve.to = QPointF(dose.fromSeconds + dose.movedSeconds, dose.microlitres);
+    curve.growing = job.state == JobState::Running;
+    curve.plannedEnd = curve.growing ? QPointF(dose.fromSeconds + dose.plannedSeconds, dose.plannedMicrolitres) : curve.to;
     curve.dashed = job.state == JobState::Interrupted;
     return curve;
 }
 
-std::vector<VolumeCurve> volumeCurves(const JobView& job, const QDateTime& now)
+std::vector<VolumeCurve> volumeCurves(const JobView& job)
 {
     std::vector<VolumeCurve> curves;
     for (Channel channel : {Channel::A, Channel::B})
-        if (auto curve = volumeCurve(job, channel, now))
+        if (auto curve = volumeCurve(job, channel))
             curves.push_back(*curve);
     return curves;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QPointF>
 #include <QString>
 
@@ -23,10 +22,10 @@ struct VolumeCurve {
     bool growing = false;  // the job still runs
 };
 
-std::optional<VolumeCurve> volumeCurve(const JobView& job, Channel channel, const QDateTime& now);
+std::optional<VolumeCurve> volumeCurve(const JobView& job, Channel channel);
 
 // The curves of the job's used channels, A first.
-std::vector<VolumeCurve> volumeCurves(const JobView& job, const QDateTime& now);
+std::vector<VolumeCurve> volumeCurves(const JobView& job);
 
 enum class TimeUnit { Seconds, Minutes, Hours };
 

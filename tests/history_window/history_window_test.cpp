@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -12,102 +14,133 @@
 #include <QTreeWidget>
 
 #include "history_filter.h"
+#include "history_fixture.h"
 #include "history_table_model.h"
 #include "history_window.h"
-#include "job_views.h"
 #include "volume_chart.h"
 
 namespace {
 
-QString cell(const HistoryWindow& window, int row, int column)
-{
-    return window.table()->model()->index(row, column).data().toString();
-}
-
-JobView runningJob(const char* id, const QDateTime& start, double flow, double duration)
-{
-    JobView job = endedJob(id, "2026-12-13T08:00:00.000Z", "running",
-                           movedChannel(flow, 1.0, duration, start.addMSecs(500), 0, 0), {}, JobState::Running);
-    job.start = start;
-    job.channels[0].microlitres.reset();
-    job.events = {{start.addMSecs(500), QStringLiteral("A: Moving Forward")}};
-    return job;
-}
-
 class HistoryWindowTest : public testing::Test {
 protected:
-    HistoryWindowTest()
-    {
-        window.setClock([this] { return now; });
-    }
+    HistoryWindowTest() { window.setClock([this] { return now; }); }
 
+    QString cell(int row, int column) const { return window.table()->model()->index(row, column).data().toString(); }
+    int rows() const { return window.table()->model()->rowCount(); }
     double chartEndVolume() const { return window.chart()->seriesOf(Channel::A)->at(1).y(); }
 
-    QDateTime now = at("2026-12-13T09:00:00.000Z");
-    HistoryWindow window;
+    std::int64_t now = T0 + 3600 * 1000;
+    HistoryFile history;
+    HistoryWindow window{history.qpath()};
 };
 
-TEST_F(HistoryWindowTest, RunningJobGrowsWithItsClockAndEndsAtItsRecordedVolume)
+// Another program runs a job while the window is open: the job appears on
+// top, its line grows with the clock, and its end shows the recorded volume.
+TEST_F(HistoryWindowTest, FollowsAJobThatRunsWhileTheWindowIsOpen)
 {
-    const QDateTime start = now;
-    window.setJobs({endedJob("1", "2026-12-13T08:00:00.000Z", "completed",
-                             movedChannel(100, 1.0, 10, at("2026-12-13T08:00:00.200Z"), 10, 1000)),
-                    runningJob("2", start, 10, 60)});
-    ASSERT_EQ(window.selectedJobId(), QStringLiteral("2"));
-    EXPECT_EQ(cell(window, 0, HistoryTableModel::VolumeAColumn), QStringLiteral("running"));
-    EXPECT_TRUE(window.liveTimer()->isActive());
+    history.endedRun("old", T0, "completed", 60000, 100);
+    window.start();
+    ASSERT_EQ(rows(), 1);
 
-    now = start.addSecs(10).addMSecs(500);
+    const PumpChannelSettings values = channelValues("600", "ul/min");
+    const RunPlan plan = planFor(values, 60);
+    history.startRun("new", now, Channel::A, values, plan);
+    history.status("new", now + 490, Channel::A, "Moving Forward");
+    history.moving("new", now + 500, Channel::A);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 2 && window.timeline()->topLevelItemCount() == 3; }));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("new"));
+    EXPECT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("running"));
+    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QStringLiteral("running"));
+    ASSERT_TRUE(window.liveTimer()->isActive());
+
     QSignalSpy ticks(window.liveTimer(), &QTimer::timeout);
-    ASSERT_TRUE(ticks.wait(5000));
-    EXPECT_DOUBLE_EQ(chartEndVolume(), 100);
+    now += 10500;
+    ASSERT_TRUE(ticks.wait(10000));
+    EXPECT_DOUBLE_EQ(chartEndVolume(), dispensedDose(values, plan, 10000, false)->microlitres);
+    now += 70000;  // past its duration, before a missing end would make it interrupted
+    ASSERT_TRUE(ticks.wait(10000));
+    EXPECT_DOUBLE_EQ(chartEndVolume(), dispensedDose(values, plan, 60000, false)->microlitres)
+        << "a channel never moves beyond its duration";
 
-    now = start.addSecs(600);
-    ASSERT_TRUE(ticks.wait(5000));
-    EXPECT_DOUBLE_EQ(chartEndVolume(), 600) << "a channel never moves beyond its duration";
-
-    JobView ended = runningJob("2", start, 10, 60);
-    ended.state = JobState::Ended;
-    ended.outcome = QStringLiteral("completed");
-    ended.channels[0].microlitres = 599.4;
-    ended.channels[0].movedSeconds = 59.94;
-    ended.events.push_back({start.addSecs(60), QStringLiteral("A: Program Completed")});
-    window.putJob(ended);
-
+    history.status("new", now, Channel::A, "Program Completed");
+    history.end("new", now + 10, "completed", Channel::A, DispensedDose{60000, 599.4, false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(0, HistoryTableModel::OutcomeColumn) == QStringLiteral("completed"); }));
+    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QString::fromUtf8("599.4 µl"));
     EXPECT_DOUBLE_EQ(chartEndVolume(), 599.4);
-    EXPECT_EQ(cell(window, 0, HistoryTableModel::VolumeAColumn), QString::fromUtf8("599.4 µl"));
-    EXPECT_EQ(cell(window, 0, HistoryTableModel::OutcomeColumn), QStringLiteral("completed"));
     EXPECT_FALSE(window.liveTimer()->isActive());
-    EXPECT_EQ(window.timeline()->topLevelItemCount(), 2);
     EXPECT_EQ(window.chartSummary()->text(), QString::fromUtf8("Syringe Pump A: 599.4 µl, completed."));
 }
 
-TEST_F(HistoryWindowTest, NewJobGoesOnTopAndTakesTheSelectionOnlyFromTheNewest)
+TEST_F(HistoryWindowTest, NewJobTakesTheSelectionOnlyFromTheNewest)
 {
-    window.setJobs({endedJob("1", "2026-12-13T08:00:00.000Z", "completed",
-                             movedChannel(100, 1.0, 10, at("2026-12-13T08:00:00.200Z"), 10, 1000)),
-                    endedJob("2", "2026-12-13T08:10:00.000Z", "stopped",
-                             movedChannel(100, 1.0, 10, at("2026-12-13T08:10:00.200Z"), 3, 300))});
-    window.putJob(runningJob("3", now, 10, 60));
-    EXPECT_EQ(cell(window, 0, HistoryTableModel::OutcomeColumn), QStringLiteral("running"));
-    EXPECT_EQ(window.selectedJobId(), QStringLiteral("3"));
-
-    window.table()->selectRow(2);
+    history.endedRun("1", T0, "completed", 60000, 100);
+    history.endedRun("2", T0 + 100000, "stopped", 3000, 5);
+    window.start();
+    window.table()->selectRow(1);
     ASSERT_EQ(window.selectedJobId(), QStringLiteral("1"));
-    window.putJob(runningJob("4", now.addSecs(100), 10, 60));
-    EXPECT_EQ(window.table()->model()->rowCount(), 4);
+
+    history.endedRun("3", T0 + 200000, "completed", 60000, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("1"));
+
+    window.table()->selectRow(0);
+    history.endedRun("4", T0 + 300000, "completed", 60000, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 4; }));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("4"));
+}
+
+TEST_F(HistoryWindowTest, AJobWhoseWriterIsGoneShowsAsInterruptedOnceItsTimeIsUp)
+{
+    const PumpChannelSettings values = channelValues("100", "ul/min");
+    history.startRun("gone", now, Channel::A, values, planFor(values, 10));
+    history.moving("gone", now + 200, Channel::A);
+    window.start();
+    ASSERT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("running"));
+
+    now += 60000;
+    QSignalSpy ticks(window.liveTimer(), &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(10000));
+    EXPECT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("interrupted"));
+    EXPECT_TRUE(cell(0, HistoryTableModel::VolumeAColumn).startsWith(QStringLiteral("at least ")));
+    EXPECT_EQ(window.chart()->seriesOf(Channel::A)->pen().style(), Qt::DashLine);
+    EXPECT_FALSE(window.liveTimer()->isActive());
+}
+
+// A line that is not JSON, between two jobs: the bar names it, both jobs load,
+// and the window goes on following the file.
+TEST_F(HistoryWindowTest, DamagedHistoryNamesItsFirstBadLineAndLoadsTheRest)
+{
+    history.endedRun("1", T0, "completed", 60000, 100);
+    history.appendRaw("{\"job\": \"1\", \"type\": \"end\", edited by hand\n");
+    history.endedRun("2", T0 + 100000, "far limit", 2105, 3.5);
+    window.start();
+
+    EXPECT_FALSE(window.damageBar()->isHidden());
+    EXPECT_TRUE(window.damageBar()->text().contains(QStringLiteral("line 4:"))) << window.damageBar()->text().toStdString();
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QString::fromUtf8("3.5 µl"));
+    EXPECT_EQ(cell(1, HistoryTableModel::VolumeAColumn), QString::fromUtf8("100 µl"));
+
+    history.endedRun("3", T0 + 200000, "completed", 60000, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }));
+    EXPECT_TRUE(window.damageBar()->text().contains(QStringLiteral("line 4:")));
+}
+
+TEST_F(HistoryWindowTest, HistoryThatDoesNotExistYetIsFollowedFromItsFirstLine)
+{
+    window.start();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(window.damageBar()->isHidden());
+    history.endedRun("1", T0, "completed", 60000, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 1; }));
     EXPECT_EQ(window.selectedJobId(), QStringLiteral("1"));
 }
 
 TEST_F(HistoryWindowTest, FilterTextMatchesProgramUserOrOutcomeAndDatesBoundTheStart)
 {
-    JobView bob = endedJob("1", "2026-12-11T10:00:00.000Z", "far limit",
-                           movedChannel(100, 1.0, 10, at("2026-12-11T10:00:00.200Z"), 2, 200));
-    bob.user = QStringLiteral("bob");
-    JobView ada = endedJob("2", "2026-12-12T10:00:00.000Z", "completed",
-                           movedChannel(100, 1.0, 10, at("2026-12-12T10:00:00.200Z"), 10, 1000));
-    ada.program = QStringLiteral("/srv/Calibration.txt");
-    window.setJobs({bob, ada});
+    history.endedRun("1", T0 - 24 * 3600 * 1000, "far limit", 2000, 3, "bob", "/srv/mix.txt");
+    history.endedRun("2", T0, "completed", 60000, 100, "ada", "/srv/Calibration.txt");
+    window.start();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -119,65 +152,55 @@ TEST_F(HistoryWindowTest, FilterTextMatchesProgramUserOrOutcomeAndDatesBoundTheS
         window.filterEdit()->clear();
         window.filterEdit()->setFocus();
         QTest::keyClicks(window.filterEdit(), QString::fromLatin1(text.typed));
-        EXPECT_EQ(window.table()->model()->rowCount(), text.rows) << text.typed;
+        EXPECT_EQ(rows(), text.rows) << text.typed;
     }
     window.filterEdit()->clear();
 
-    const QDate day = ada.start.toLocalTime().date();
+    const QDate day = QDateTime::fromMSecsSinceEpoch(T0).date();
     window.filter()->setDateRange(day, day);
-    ASSERT_EQ(window.table()->model()->rowCount(), 1);
-    EXPECT_EQ(cell(window, 0, HistoryTableModel::UserColumn), QStringLiteral("ada"));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, HistoryTableModel::UserColumn), QStringLiteral("ada"));
     window.filter()->setDateRange({}, day.addDays(-1));
-    ASSERT_EQ(window.table()->model()->rowCount(), 1);
-    EXPECT_EQ(cell(window, 0, HistoryTableModel::UserColumn), QStringLiteral("bob"));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, HistoryTableModel::UserColumn), QStringLiteral("bob"));
 }
 
 TEST_F(HistoryWindowTest, TabVisitsFilterTableTimelineChartSummaryAndExports)
 {
-    window.setJobs({endedJob("1", "2026-12-13T08:00:00.000Z", "completed",
-                             movedChannel(100, 1.0, 10, at("2026-12-13T08:00:00.200Z"), 10, 1000))});
+    history.endedRun("1", T0, "completed", 60000, 100);
+    window.start();
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.filterEdit()->setFocus();
 
-    const QWidget* expected[] = {window.findChild<QCheckBox*>(), window.table(), window.timeline(),
-                                 window.chart(), window.chartSummary(),
-                                 window.findChildren<QPushButton*>().at(0), window.findChildren<QPushButton*>().at(1)};
+    const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    const QWidget* expected[] = {window.findChild<QCheckBox*>(), window.table(), window.timeline(), window.chart(),
+                                 window.chartSummary(), buttons[0], buttons[1]};
     for (const QWidget* widget : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), widget) << widget->accessibleName().toStdString()
-                                                       << widget->metaObject()->className();
+        EXPECT_EQ(QApplication::focusWidget(), widget) << widget->metaObject()->className();
     }
-    for (const QWidget* widget : {static_cast<QWidget*>(window.table()), static_cast<QWidget*>(window.filterEdit()),
-                                  static_cast<QWidget*>(window.chart())})
+    for (const QWidget* widget : {static_cast<const QWidget*>(window.table()), static_cast<const QWidget*>(window.filterEdit()),
+                                  static_cast<const QWidget*>(window.chart())})
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
-}
-
-TEST_F(HistoryWindowTest, DamageBarShowsTheFirstBadLineAboveTheTable)
-{
-    EXPECT_TRUE(window.damageBar()->isHidden());
-    window.setDamage(QStringLiteral("Line 7 is not valid JSON."));
-    EXPECT_FALSE(window.damageBar()->isHidden());
-    EXPECT_EQ(window.damageBar()->text(), QStringLiteral("Line 7 is not valid JSON."));
 }
 
 TEST_F(HistoryWindowTest, ChartExportsAsPngAndSvg)
 {
-    window.setJobs({endedJob("1", "2026-12-13T08:00:00.000Z", "completed",
-                             movedChannel(100, 1.0, 10, at("2026-12-13T08:00:00.200Z"), 10, 1000))});
-    const QString folder = QDir::temp().filePath(QStringLiteral("history-window-export-%1").arg(QCoreApplication::applicationPid()));
-    QDir().mkpath(folder);
-    EXPECT_EQ(window.saveChart(folder + QStringLiteral("/chart.png")), QString());
-    EXPECT_FALSE(QImage(folder + QStringLiteral("/chart.png")).isNull());
-    EXPECT_EQ(window.saveChart(folder + QStringLiteral("/chart.svg")), QString());
-    QFile svg(folder + QStringLiteral("/chart.svg"));
+    history.endedRun("1", T0, "completed", 60000, 100);
+    window.start();
+    QTemporaryDir folder;
+    EXPECT_EQ(window.saveChart(folder.filePath(QStringLiteral("chart.png"))), QString());
+    EXPECT_FALSE(QImage(folder.filePath(QStringLiteral("chart.png"))).isNull());
+    EXPECT_EQ(window.saveChart(folder.filePath(QStringLiteral("chart.svg"))), QString());
+    QFile svg(folder.filePath(QStringLiteral("chart.svg")));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     const QByteArray text = svg.readAll();
     EXPECT_TRUE(text.contains("<svg")) << text.left(200).toStdString();
-    EXPECT_TRUE(text.contains("Syringe Pump A: 1000")) << "the summary goes into the image's description";
-    EXPECT_FALSE(window.saveChart(folder + QStringLiteral("/missing/chart.png")).isEmpty());
-    QDir(folder).removeRecursively();
+    EXPECT_TRUE(text.contains("Syringe Pump A: 100")) << "the summary goes into the image's description";
+    EXPECT_FALSE(window.saveChart(folder.filePath(QStringLiteral("missing/chart.png"))).isEmpty());
 }
 
 } // namespace

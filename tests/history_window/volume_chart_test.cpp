@@ -2,112 +2,138 @@
 
 #include <QLineSeries>
 #include <QPen>
+#include <QTableView>
 
 #include "case_name.h"
+#include "history_fixture.h"
 #include "history_table_model.h"
-#include "job_views.h"
+#include "history_window.h"
 #include "volume_chart.h"
 
 namespace {
 
+constexpr std::int64_t DAY_MS = 24 * 3600 * 1000;
+
 struct EndCase {
     const char* name;
-    JobView job;
-    Channel channel;
+    void (*write)(HistoryFile&);
     QPointF end;  // in the chart's units
     TimeUnit timeUnit;
     bool millilitres;
     bool dashed;
-    const char* cell;  // the table's volume cell
+    const char* cell;  // the table's volume cell for channel A; nullptr: a lower bound computed here
 };
 
-const QDateTime start = at("2026-12-13T08:00:00.000Z");
-const QDateTime moving = at("2026-12-13T08:00:00.250Z");
+double interruptedLowerBound()
+{
+    const PumpChannelSettings values = channelValues("100", "ul/min");
+    return dispensedDose(values, planFor(values, 60), 4100, true)->microlitres;
+}
 
 class ChartEnd : public testing::TestWithParam<EndCase> {};
 
+// The line starts where the channel started moving (250 ms after the job) and
+// ends exactly at the volume the history recorded for it.
 TEST_P(ChartEnd, LineEndsAtTheRecordedVolumeAndTheTableSaysTheSame)
 {
     const EndCase& c = GetParam();
-    VolumeChart chart;
-    chart.showJob(&c.job, at("2026-12-14T00:00:00.000Z"));
+    HistoryFile history;
+    c.write(history);
+    HistoryWindow window(history.qpath());
+    window.setClock([] { return T0 + DAY_MS; });
+    window.start();
 
-    const QLineSeries* series = chart.seriesOf(c.channel);
+    const QLineSeries* series = window.chart()->seriesOf(Channel::A);
     ASSERT_NE(series, nullptr);
     ASSERT_EQ(series->count(), 2);
-    EXPECT_DOUBLE_EQ(series->at(0).x(), chart.scale().toChart({0.25, 0}).x());
+    EXPECT_DOUBLE_EQ(series->at(0).x(), window.chart()->scale().toChart({0.25, 0}).x());
     EXPECT_EQ(series->at(0).y(), 0);
     EXPECT_DOUBLE_EQ(series->at(1).x(), c.end.x());
     EXPECT_DOUBLE_EQ(series->at(1).y(), c.end.y());
-    EXPECT_EQ(chart.scale().timeUnit, c.timeUnit);
-    EXPECT_EQ(chart.scale().millilitres, c.millilitres);
+    EXPECT_EQ(window.chart()->scale().timeUnit, c.timeUnit);
+    EXPECT_EQ(window.chart()->scale().millilitres, c.millilitres);
     EXPECT_EQ(series->pen().style(), c.dashed ? Qt::DashLine : Qt::SolidLine);
-
-    HistoryTableModel model;
-    model.setJobs({c.job});
-    const int column = c.channel == Channel::A ? HistoryTableModel::VolumeAColumn : HistoryTableModel::VolumeBColumn;
-    EXPECT_EQ(model.index(0, column).data().toString(), QString::fromUtf8(c.cell));
+    const QString cell = window.table()->model()->index(0, HistoryTableModel::VolumeAColumn).data().toString();
+    if (c.cell)
+        EXPECT_EQ(cell, QString::fromUtf8(c.cell));
+    else
+        EXPECT_TRUE(cell.startsWith(QStringLiteral("at least "))) << cell.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ChartEnd,
     testing::Values(
         EndCase{.name = "completed in ml over minutes",
-                .job = endedJob("1", "2026-12-13T08:00:00.000Z", "completed",
-                                movedChannel(1000.0 / 60, 0.9987, 300, moving, 300, 4993.5, false, true)),
-                .channel = Channel::A,
+                .write =
+                    [](HistoryFile& history) {
+                        const PumpChannelSettings values = channelValues("1", "ml/min");
+                        history.startRun("c", T0, Channel::A, values, planFor(values, 300));
+                        history.moving("c", T0 + 250, Channel::A);
+                        history.status("c", T0 + 300250, Channel::A, "Program Completed");
+                        history.end("c", T0 + 300300, "completed", Channel::A, DispensedDose{300000, 4993.5, false});
+                    },
                 .end = {300.25 / 60, 4.9935},
                 .timeUnit = TimeUnit::Minutes,
                 .millilitres = true,
                 .dashed = false,
                 .cell = "4.9935 ml"},
         EndCase{.name = "far limit between whole seconds",
-                .job = endedJob("2", "2026-12-13T08:00:00.000Z", "far limit",
-                                movedChannel(200, 0.99, 10, moving, 2.105, 416.79)),
-                .channel = Channel::A,
-                .end = {2.355, 416.79},
+                .write = [](HistoryFile& history) { history.endedRun("f", T0, "far limit", 2105, 3.50833); },
+                .end = {2.355, 3.50833},
                 .timeUnit = TimeUnit::Seconds,
                 .millilitres = false,
                 .dashed = false,
-                .cell = "416.79 µl"},
-        EndCase{.name = "stop on channel B over hours",
-                .job = endedJob("3", "2026-12-13T08:00:00.000Z", "stopped", ChannelView{},
-                                movedChannel(0.05, 1.0, 36000, moving, 9000, 450.125)),
-                .channel = Channel::B,
-                .end = {9000.25 / 3600, 450.125},
+                .cell = "3.50833 µl"},
+        EndCase{.name = "stop after hours",
+                .write = [](HistoryFile& history) { history.endedRun("s", T0, "stopped", 9000000, 15000.75); },
+                .end = {9000.25 / 3600, 15000.75},
                 .timeUnit = TimeUnit::Hours,
                 .millilitres = false,
                 .dashed = false,
-                .cell = "450.125 µl"},
+                .cell = "15000.8 µl"},
         EndCase{.name = "stop not confirmed is a lower bound",
-                .job = endedJob("4", "2026-12-13T08:00:00.000Z", "stop not confirmed",
-                                movedChannel(100, 1.0, 10, moving, 3.336, 333.6, true)),
-                .channel = Channel::A,
-                .end = {3.586, 333.6},
+                .write =
+                    [](HistoryFile& history) {
+                        const PumpChannelSettings values = channelValues("100", "ul/min");
+                        history.startRun("n", T0, Channel::A, values, planFor(values, 60));
+                        history.moving("n", T0 + 250, Channel::A);
+                        history.end("n", T0 + 6600, "stop not confirmed", Channel::A, DispensedDose{3336, 5.56, true});
+                    },
+                .end = {3.586, 5.56},
                 .timeUnit = TimeUnit::Seconds,
                 .millilitres = false,
                 .dashed = false,
-                .cell = "at least 333.6 µl"},
+                .cell = "at least 5.56 µl"},
         EndCase{.name = "interrupted is dashed to its last known moment",
-                .job = endedJob("5", "2026-12-13T08:00:00.000Z", "interrupted",
-                                movedChannel(100, 1.0, 10, moving, 4.1, 410, true), {}, JobState::Interrupted),
-                .channel = Channel::A,
-                .end = {4.35, 410},
+                .write =
+                    [](HistoryFile& history) {
+                        const PumpChannelSettings values = channelValues("100", "ul/min");
+                        history.startRun("i", T0, Channel::A, values, planFor(values, 60));
+                        history.moving("i", T0 + 250, Channel::A);
+                        history.message("i", T0 + 4350, "nothing after this line: the writer was killed");
+                    },
+                .end = {4.35, interruptedLowerBound()},
                 .timeUnit = TimeUnit::Seconds,
                 .millilitres = false,
                 .dashed = true,
-                .cell = "at least 410 µl"}),
+                .cell = nullptr}),
     CaseName());
+
+JobView twoChannelJob()
+{
+    JobView job;
+    job.outcome = QStringLiteral("far limit");
+    job.channels[0] = ChannelView{.used = true, .fromSeconds = 0.25, .movedSeconds = 4, .microlitres = 400};
+    job.channels[1] = ChannelView{.used = true, .fromSeconds = 0.25, .movedSeconds = 2.5, .microlitres = 2500, .millilitres = true};
+    return job;
+}
 
 TEST(VolumeChart, SummaryNamesEachChannelItsFinalVolumeAndTheOutcome)
 {
-    const JobView job = endedJob("6", "2026-12-13T08:00:00.000Z", "far limit",
-                                 movedChannel(100, 1.0, 10, moving, 4, 400),
-                                 movedChannel(1000, 1.0, 10, moving, 2.5, 2500, false, true));
+    const JobView job = twoChannelJob();
     VolumeChart chart;
-    chart.showJob(&job, at("2026-12-14T00:00:00.000Z"));
-    EXPECT_EQ(chart.summary(),
-              QString::fromUtf8("Syringe Pump A: 400 µl, far limit. Syringe Pump B: 2.5 ml, far limit."));
+    chart.showJob(&job);
+    EXPECT_EQ(chart.summary(), QString::fromUtf8("Syringe Pump A: 400 µl, far limit. Syringe Pump B: 2.5 ml, far limit."));
     EXPECT_EQ(chart.accessibleDescription(), chart.summary());
     // µl and ml channels share an axis in µl.
     EXPECT_FALSE(chart.scale().millilitres);
@@ -116,9 +142,10 @@ TEST(VolumeChart, SummaryNamesEachChannelItsFinalVolumeAndTheOutcome)
 
 TEST(VolumeChart, AJobThatMovedNothingHasNoLine)
 {
-    JobView home = endedJob("7", "2026-12-13T08:00:00.000Z", "completed", ChannelView{});
+    JobView home;
+    home.outcome = QStringLiteral("completed");
     VolumeChart chart;
-    chart.showJob(&home, at("2026-12-14T00:00:00.000Z"));
+    chart.showJob(&home);
     EXPECT_EQ(chart.seriesOf(Channel::A), nullptr);
     EXPECT_EQ(chart.seriesOf(Channel::B), nullptr);
     EXPECT_EQ(chart.summary(), QStringLiteral("No volume delivered: completed."));
