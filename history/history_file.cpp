@@ -159,6 +159,11 @@ std::string HistoryWriteError::text() const
     return "Could not write the run history\n" + path + "\n" + reason;
 }
 
+std::string historyLine(const std::string& recordText, const std::string& prevHash)
+{
+    return recordText + ",\"prev\":\"" + prevHash + "\"}";
+}
+
 std::optional<HistoryWriteError> appendHistoryRecord(const std::string& path, const std::string& recordText)
 {
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -175,10 +180,8 @@ std::optional<HistoryWriteError> appendHistoryRecord(const std::string& path, co
     if (::fstat(fd, &info) != 0 || !readTail(fd, info.st_size, tail))
         return systemError(path);
     std::string line = tail.torn ? "\n" : "";
-    line += recordText;
-    line += ",\"prev\":\"";
-    line += tail.hasLastLine ? sha256Hex(tail.lastLine) : NO_PREVIOUS_LINE;
-    line += "\"}\n";
+    line += historyLine(recordText, tail.hasLastLine ? sha256Hex(tail.lastLine) : NO_PREVIOUS_LINE);
+    line += '\n';
     if (!roomFor(fd, info.st_size, line.size()) || !writeAll(fd, line))
         return systemError(path);
     file.unlock();

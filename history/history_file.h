@@ -16,6 +16,10 @@ struct HistoryWriteError {
     std::string text() const;
 };
 
+// The record's line (without its line end): the record with the SHA-256 of the
+// line before as its "prev".
+std::string historyLine(const std::string& recordText, const std::string& prevHash);
+
 // Appends one record to the history file, making its folder (mode 0700) and the
 // file when missing. Under an exclusive lock from reading the last line to the
 // write, the record gets the SHA-256 of the last whole line as its "prev" and

@@ -138,7 +138,9 @@ std::string BadLine::text() const
     case Fault::NotJson: return line + "not a valid JSON object (the line was edited or damaged)";
     case Fault::NotARecord: return line + "not a run history record (no job, type, time or prev)";
     case Fault::ChainBroken:
-        return line + "its prev does not match the line before (a line was edited, removed or moved)";
+        return number == 1 ? line + "its prev is not that of a first line (lines were removed before it)"
+                           : line + "its prev is not the SHA-256 of line " + std::to_string(number - 1) + " (line "
+                + std::to_string(number - 1) + " was edited, or lines were removed or moved here)";
     case Fault::Torn: return line + "torn: a write was cut short (a power loss); the history goes on past it";
     }
     return line;

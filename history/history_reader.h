@@ -25,7 +25,7 @@ struct BadLine {
 
     // Whether it shows tampering or damage, not a cut write.
     bool isDamage() const { return fault != Fault::Torn; }
-    // "line 12: its prev does not match the line before (a line was edited, removed or moved)"
+    // "line 12: its prev is not the SHA-256 of line 11 (line 11 was edited, ...)"
     std::string text() const;
 };
 
