@@ -10,6 +10,10 @@
 #include "history_options.h"
 #include "history_reader.h"
 
+#ifdef PUMP_HISTORY_WINDOW
+#include "run_history_window.h"
+#endif
+
 namespace {
 
 constexpr int DAMAGED_EXIT_STATUS = 1;
@@ -65,10 +69,27 @@ int verify(HistoryReader& reader, const std::string& path)
     return 0;
 }
 
+#ifdef PUMP_HISTORY_WINDOW
+// No command, only perhaps --file FILE: the history that the window shows.
+std::optional<std::string> windowHistoryPath(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return defaultHistoryPath();
+    if (args.size() == 2 && args[0] == "--file")
+        return args[1];
+    return std::nullopt;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef PUMP_HISTORY_WINDOW
+    // Without a command, on a desktop, the run history window opens.
+    if (const auto path = windowHistoryPath(std::vector<std::string>(argv + 1, argv + argc)); path && desktopAvailable())
+        return runHistoryWindow(argc, argv, *path, jobsCsv);
+#endif
     const auto parsed = parseHistoryOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::cerr << "pump-history: " << *error << "\n\n" << historyUsage();

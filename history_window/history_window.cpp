@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableView>
@@ -309,17 +310,29 @@ void HistoryWindow::exportChart()
         warn(QStringLiteral("Could not export the chart"), path + QLatin1Char('\n') + error);
 }
 
-void HistoryWindow::exportCsv()
+QString HistoryWindow::saveCsv(const QString& path)
 {
     if (!csvExport_)
-        return;
+        return QStringLiteral("This window cannot write CSV.");
+    const std::string text = csvExport_(follower_->reader().jobs());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+void HistoryWindow::exportCsv()
+{
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Table as CSV"), QString(),
                                                 QStringLiteral("CSV file (*.csv)"));
     if (path.isEmpty())
         return;
     if (!path.contains(QLatin1Char('.')))
         path += QStringLiteral(".csv");
-    const QString error = csvExport_(path);
+    const QString error = saveCsv(path);
     if (!error.isEmpty())
         warn(QStringLiteral("Could not export the table"), path + QLatin1Char('\n') + error);
 }

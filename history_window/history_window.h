@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "job_view.h"
 
 class HistoryFilter;
 class HistoryFollower;
+struct JobSummary;
 class HistoryTableModel;
 class QCheckBox;
 class QDateEdit;
@@ -31,8 +33,8 @@ class HistoryWindow : public QWidget {
 public:
     // Milliseconds since 1970, UTC.
     using Clock = std::function<std::int64_t()>;
-    // Writes the whole history as CSV to a path; an empty string or the reason it failed.
-    using CsvExport = std::function<QString(const QString& path)>;
+    // The whole history as CSV text.
+    using CsvExport = std::function<std::string(const std::vector<JobSummary>& jobs)>;
 
     explicit HistoryWindow(const QString& historyPath, QWidget* parent = nullptr);
 
@@ -44,6 +46,8 @@ public:
     // Saves the chart as an image: SVG for a ".svg" path, PNG otherwise.
     // An empty string or the reason it failed.
     QString saveChart(const QString& path);
+    // Saves the whole history as CSV; an empty string or the reason it failed.
+    QString saveCsv(const QString& path);
 
     HistoryTableModel* model() const { return model_; }
     HistoryFilter* filter() const { return filter_; }
