@@ -76,8 +76,8 @@ HistoryWindow::HistoryWindow(const QString& historyPath, QWidget* parent) : QWid
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    table_->horizontalHeader()->setStretchLastSection(true);
     setColumnWidths(table_);
+    table_->horizontalHeader()->setSectionResizeMode(HistoryTableModel::ProgramColumn, QHeaderView::Stretch);
 
     timeline_ = new QTreeWidget(this);
     timeline_->setAccessibleName(QStringLiteral("Job timeline"));
@@ -104,6 +104,7 @@ HistoryWindow::HistoryWindow(const QString& historyPath, QWidget* parent) : QWid
     lower->addWidget(timeline_);
     lower->addWidget(chartBox);
     lower->setStretchFactor(1, 2);
+    lower->setSizes({380, 720});
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(table_);
     splitter->addWidget(lower);
@@ -250,9 +251,11 @@ void HistoryWindow::showSelectedJob()
     timeline_->clear();
     if (job) {
         QList<QTreeWidgetItem*> items;
-        for (const JobEventView& event : job->events)
-            items << new QTreeWidgetItem(
-                {event.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")), event.text});
+        for (const JobEventView& event : job->events) {
+            auto* item = new QTreeWidgetItem({event.time.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz")), event.text});
+            item->setToolTip(1, event.text);
+            items << item;
+        }
         timeline_->addTopLevelItems(items);
     }
     const bool growing = std::any_of(chart_->curves().begin(), chart_->curves().end(),
