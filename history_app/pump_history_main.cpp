@@ -85,7 +85,9 @@ int main(int argc, char** argv)
     }
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = options.file.value_or(defaultHistoryPath());
-    HistoryReader reader;
+    // Left to the end of the process: freeing a large history one job at a time
+    // costs more than reading it.
+    HistoryReader& reader = *new HistoryReader;
     if (const auto error = reader.readFile(path)) {
         std::cerr << "pump-history: cannot read " << path << ": " << *error << '\n';
         return USAGE_EXIT_STATUS;

@@ -159,8 +159,12 @@ TEST(HistoryWritersTest, TwoProcessesAtOnceKeepOneChain)
 }
 
 // Processes killed at random moments while they append lines that cross page
-// boundaries: every line in the file stays whole and the chain verifies.
-TEST(HistoryWritersTest, KilledWritersLeaveWholeLines)
+// boundaries. Linux can cut a write that spans pages of the file when SIGKILL
+// comes between two pages: the line being written is then lost, as a power
+// cut loses it, and its start stays behind without a line end. The next writer
+// ends it and chains past it, so the history shows no damage and verifies;
+// nothing else is lost or torn.
+TEST(HistoryWritersTest, KilledWritersLoseAtMostTheLineBeingWritten)
 {
     Scratch scratch;
     const std::string path = scratch.file("history.jsonl");
@@ -183,9 +187,13 @@ TEST(HistoryWritersTest, KilledWritersLeaveWholeLines)
     }
     HistoryReader reader = readBack(path);
     EXPECT_GT(reader.lineCount(), KILLS / 2);
+    EXPECT_FALSE(reader.firstDamage().has_value()) << reader.firstDamage()->text();
+    int torn = 0;
     for (const BadLine& line : reader.badLines())
-        ADD_FAILURE() << line.text();
-    std::printf("%lld lines from %d killed writers\n", static_cast<long long>(reader.lineCount()), KILLS);
+        torn += line.fault == BadLine::Fault::Torn;
+    EXPECT_LE(torn, KILLS);
+    std::printf("%lld lines from %d killed writers, %d of them cut by the kill\n",
+                static_cast<long long>(reader.lineCount()), KILLS, torn);
 }
 
 } // namespace
