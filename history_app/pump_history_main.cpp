@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include <unistd.h>
+
+#include "append_helper.h"
 #include "history_file.h"
 #include "history_listing.h"
 #include "history_options.h"
@@ -69,6 +72,12 @@ int verify(HistoryReader& reader, const std::string& path)
 
 int main(int argc, char** argv)
 {
+    // The append helper that the history writer starts (see append_helper.h).
+    if (argc == 3 && std::string(argv[1]) == "--append-to") {
+        std::signal(SIGPIPE, SIG_IGN);
+        serveAppends(STDIN_FILENO, STDOUT_FILENO, argv[2]);
+        return 0;
+    }
     const auto parsed = parseHistoryOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::cerr << "pump-history: " << *error << "\n\n" << historyUsage();
