@@ -131,6 +131,12 @@ bool looksTorn(std::string_view line)
 
 } // namespace
 
+HistoryReader::HistoryReader() : fields_(std::make_unique<JsonFields>()) {}
+
+HistoryReader::~HistoryReader() = default;
+HistoryReader::HistoryReader(HistoryReader&&) noexcept = default;
+HistoryReader& HistoryReader::operator=(HistoryReader&&) noexcept = default;
+
 std::string BadLine::text() const
 {
     const std::string line = "line " + std::to_string(number) + ": ";
@@ -199,7 +205,7 @@ void HistoryReader::takeLine(std::string_view line)
 {
     const std::int64_t number = ++lines_;
     std::string hash = sha256Hex(line);
-    JsonFields fields;
+    JsonFields& fields = *fields_;
     const bool json = fields.parse(line);
     const auto prev = json ? fields.text("prev") : std::nullopt;
     // A line after one that is not JSON may chain past it, as a writer does
@@ -275,11 +281,15 @@ bool HistoryReader::applyRecord(const JsonFields& fields)
 
 JobSummary& HistoryReader::jobFor(const std::string& id)
 {
+    // A job's lines mostly follow each other.
+    if (lastJobIndex_ < jobs_.size() && jobs_[lastJobIndex_].job == id)
+        return jobs_[lastJobIndex_];
     const auto [at, added] = jobIndex_.try_emplace(id, jobs_.size());
     if (added) {
         jobs_.emplace_back();
         jobs_.back().job = id;
     }
+    lastJobIndex_ = at->second;
     return jobs_[at->second];
 }
 
@@ -306,7 +316,7 @@ std::optional<BadLine> HistoryReader::firstDamage() const
     return std::nullopt;
 }
 
-const std::vector<JobSummary>& HistoryReader::jobs()
+const std::deque<JobSummary>& HistoryReader::jobs()
 {
     settle();
     return jobs_;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +64,11 @@ struct JobSummary {
 // each line and the chain, skips and reports bad lines, and gathers the jobs.
 class HistoryReader {
 public:
+    HistoryReader();
+    ~HistoryReader();
+    HistoryReader(HistoryReader&&) noexcept;
+    HistoryReader& operator=(HistoryReader&&) noexcept;
+
     // Reads what the file gained since the last call. The system's text when it
     // cannot be read; a missing file reads as empty.
     std::optional<std::string> readFile(const std::string& path);
@@ -75,7 +82,7 @@ public:
     // The first line that shows damage (not a torn write), if any.
     std::optional<BadLine> firstDamage() const;
     // The jobs in the order of their first line.
-    const std::vector<JobSummary>& jobs();
+    const std::deque<JobSummary>& jobs();
     const JobSummary* findJob(std::string_view idOrPrefix);
 
 private:
@@ -93,7 +100,9 @@ private:
     bool lastWasValidJson_ = true;
     bool lastLooksTorn_ = false;
     std::optional<std::string> lastJob_;  // the job of the last accepted line
-    std::vector<JobSummary> jobs_;
+    std::deque<JobSummary> jobs_;
     std::unordered_map<std::string, std::size_t> jobIndex_;
+    std::size_t lastJobIndex_ = 0;
+    std::unique_ptr<JsonFields> fields_;  // one line's, its storage kept from line to line
     bool settled_ = true;
 };

@@ -61,7 +61,10 @@ void appendUtf8(std::string& out, std::uint32_t code)
 // A strict recursive-descent reader that collects the scalars with their paths.
 class Parser {
 public:
-    Parser(std::string_view text, std::vector<JsonFields::Field>& fields) : text_(text), fields_(fields) {}
+    Parser(std::string_view text, std::vector<JsonFields::Field>& fields, std::size_t& count)
+        : text_(text), fields_(fields), count_(count)
+    {
+    }
 
     bool parseDocument()
     {
@@ -91,7 +94,18 @@ private:
         return true;
     }
 
-    void add(std::string value, JsonFields::Kind kind) { fields_.push_back({path_, std::move(value), kind}); }
+    // The next field, reusing the storage of an earlier line's.
+    JsonFields::Field& next(JsonFields::Kind kind)
+    {
+        if (count_ == fields_.size())
+            fields_.emplace_back();
+        JsonFields::Field& field = fields_[count_++];
+        field.path.assign(path_);
+        field.kind = kind;
+        return field;
+    }
+
+    void add(std::string_view value, JsonFields::Kind kind) { next(kind).value.assign(value); }
 
     bool parseValue(int depth)
     {
@@ -100,13 +114,7 @@ private:
         switch (peek()) {
         case '{': return parseObject(depth);
         case '[': return parseArray(depth);
-        case '"': {
-            std::string value;
-            if (!parseString(value))
-                return false;
-            add(std::move(value), JsonFields::Kind::String);
-            return true;
-        }
+        case '"': return parseString(next(JsonFields::Kind::String).value);
         case 't': return literal("true") && (add("true", JsonFields::Kind::Bool), true);
         case 'f': return literal("false") && (add("false", JsonFields::Kind::Bool), true);
         case 'n': return literal("null") && (add("null", JsonFields::Kind::Null), true);
@@ -144,8 +152,7 @@ private:
     {
         const std::size_t base = path_.size();
         return parseSequence('}', [&](int) {
-            std::string key;
-            if (peek() != '"' || !parseString(key))
+            if (peek() != '"' || !parseString(key_))
                 return false;
             skipBlanks();
             if (peek() != ':')
@@ -154,7 +161,7 @@ private:
             skipBlanks();
             if (base > 0)
                 path_ += '.';
-            path_ += key;
+            path_ += key_;
             const bool ok = parseValue(depth + 1);
             path_.resize(base);
             return ok;
@@ -214,10 +221,20 @@ private:
         return true;
     }
 
+    static bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
     bool parseString(std::string& out)
     {
+        out.clear();
         ++at_;
         while (at_ < text_.size()) {
+            std::size_t run = at_;
+            while (run < text_.size() && isPlain(static_cast<unsigned char>(text_[run])))
+                ++run;
+            out.append(text_.data() + at_, run - at_);
+            at_ = run;
+            if (at_ == text_.size())
+                break;
             const auto c = static_cast<unsigned char>(text_[at_]);
             if (c == '"') {
                 ++at_;
@@ -269,13 +286,15 @@ private:
             if (!digits())
                 return false;
         }
-        add(std::string(text_.substr(from, at_ - from)), JsonFields::Kind::Number);
+        add(text_.substr(from, at_ - from), JsonFields::Kind::Number);
         return true;
     }
 
     std::string_view text_;
     std::vector<JsonFields::Field>& fields_;
+    std::size_t& count_;
     std::string path_;
+    std::string key_;
     std::size_t at_ = 0;
 };
 
@@ -325,18 +344,18 @@ void appendJsonNumber(std::string& out, double number)
 
 bool JsonFields::parse(std::string_view text)
 {
-    fields_.clear();
-    if (Parser(text, fields_).parseDocument())
+    count_ = 0;
+    if (Parser(text, fields_, count_).parseDocument())
         return true;
-    fields_.clear();
+    count_ = 0;
     return false;
 }
 
 const JsonFields::Field* JsonFields::find(std::string_view path) const
 {
-    for (const Field& field : fields_)
-        if (field.path == path)
-            return &field;
+    for (std::size_t i = 0; i < count_; ++i)
+        if (fields_[i].path == path)
+            return &fields_[i];
     return nullptr;
 }
 

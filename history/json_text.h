@@ -34,8 +34,9 @@ public:
     std::optional<double> number(std::string_view path) const;
     std::optional<bool> flag(std::string_view path) const;
     bool isNull(std::string_view path) const;
-    const std::vector<Field>& fields() const { return fields_; }
+    std::size_t size() const { return count_; }
 
 private:
-    std::vector<Field> fields_;
+    std::vector<Field> fields_;  // the first count_ hold this object's; the rest keep their storage
+    std::size_t count_ = 0;
 };

@@ -116,7 +116,7 @@ std::string localTime(std::int64_t ms, bool withMilliseconds)
     return result;
 }
 
-std::vector<const JobSummary*> jobsBetween(const std::vector<JobSummary>& jobs, std::optional<std::int64_t> sinceMs,
+std::vector<const JobSummary*> jobsBetween(const std::deque<JobSummary>& jobs, std::optional<std::int64_t> sinceMs,
                                            std::optional<std::int64_t> untilMs)
 {
     std::vector<const JobSummary*> chosen;
@@ -256,7 +256,7 @@ std::string jobTimeline(const JobSummary& job)
     return text;
 }
 
-std::string jobsCsv(const std::vector<JobSummary>& jobs)
+std::string jobsCsv(const std::deque<JobSummary>& jobs)
 {
     std::string text = "job,started,source,kind,user,host,port,program,programSha256,changedSinceLoad,outcome,"
                        "damaged,channel,syringeVolume,syringeDiameter,flowRate,flowUnit,targetMode,targetValue,"

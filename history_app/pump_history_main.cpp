@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include <unistd.h>
+
+#include "append_helper.h"
 #include "history_file.h"
 #include "history_listing.h"
 #include "history_options.h"
@@ -85,6 +88,12 @@ std::optional<std::string> windowHistoryPath(const std::vector<std::string>& arg
 
 int main(int argc, char** argv)
 {
+    // The append helper that the history writer starts (see append_helper.h).
+    if (argc == 3 && std::string(argv[1]) == "--append-to") {
+        std::signal(SIGPIPE, SIG_IGN);
+        serveAppends(STDIN_FILENO, STDOUT_FILENO, argv[2]);
+        return 0;
+    }
 #ifdef PUMP_HISTORY_WINDOW
     // Without a command, on a desktop, the run history window opens.
     if (const auto path = windowHistoryPath(std::vector<std::string>(argv + 1, argv + argc)); path && desktopAvailable())
@@ -106,7 +115,9 @@ int main(int argc, char** argv)
     }
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = options.file.value_or(defaultHistoryPath());
-    HistoryReader reader;
+    // Left to the end of the process: freeing a large history one job at a time
+    // costs more than reading it.
+    HistoryReader& reader = *new HistoryReader;
     if (const auto error = reader.readFile(path)) {
         std::cerr << "pump-history: cannot read " << path << ": " << *error << '\n';
         return USAGE_EXIT_STATUS;

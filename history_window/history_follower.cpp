@@ -54,7 +54,7 @@ void HistoryFollower::readMore()
     }
     if (reader_.lineCount() == previousLines)
         return;
-    const std::vector<JobSummary>& jobs = reader_.jobs();
+    const std::deque<JobSummary>& jobs = reader_.jobs();
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < previousCount; ++i) {
         const std::uint64_t mark = markOf(jobs[i]);

@@ -15,7 +15,7 @@ QString fromUtf8(const std::string& text)
 
 } // namespace
 
-void HistoryTableModel::setJobs(const std::vector<JobSummary>* jobs, std::int64_t nowMs)
+void HistoryTableModel::setJobs(const std::deque<JobSummary>* jobs, std::int64_t nowMs)
 {
     beginResetModel();
     jobs_ = jobs;
@@ -100,10 +100,11 @@ int HistoryTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QString HistoryTableModel::text(const JobSummary& job, int column) const
+QString HistoryTableModel::text(std::size_t jobIndex, int column) const
 {
+    const JobSummary& job = (*jobs_)[jobIndex];
     const JobState state = job.outcome ? JobState::Ended
-        : running_.contains(static_cast<std::size_t>(&job - jobs_->data())) ? JobState::Running : JobState::Interrupted;
+        : running_.contains(jobIndex) ? JobState::Running : JobState::Interrupted;
     switch (column) {
     case StartColumn:
         return job.hasStart ? QDateTime::fromMSecsSinceEpoch(job.startMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("unknown");
@@ -131,7 +132,7 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return text(*job, index.column());
+        return text(jobIndexOf(index.row()), index.column());
     case Qt::ToolTipRole:
         if (index.column() == ProgramColumn && job->start.programPath)
             return fromUtf8(*job->start.programPath);

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -17,8 +18,8 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    // The reader's jobs, oldest first; the vector outlives the model.
-    void setJobs(const std::vector<JobSummary>* jobs, std::int64_t nowMs);
+    // The reader's jobs, oldest first; they outlive the model.
+    void setJobs(const std::deque<JobSummary>* jobs, std::int64_t nowMs);
     // The vector gained jobs from previousCount on (shown on top), and the
     // jobs at `changed` gained lines.
     void jobsGrew(std::size_t previousCount, const std::vector<std::size_t>& changed, std::int64_t nowMs);
@@ -35,11 +36,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QString text(const JobSummary& job, int column) const;
+    QString text(std::size_t jobIndex, int column) const;
     void noteIfRunning(std::size_t jobIndex);
     void rowChanged(std::size_t jobIndex);
 
-    const std::vector<JobSummary>* jobs_ = nullptr;
+    const std::deque<JobSummary>* jobs_ = nullptr;
     std::size_t count_ = 0;  // the rows shown; the vector may already hold more
     std::int64_t nowMs_ = 0;
     std::set<std::size_t> running_;  // jobs shown as running

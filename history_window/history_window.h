@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ public:
     // Milliseconds since 1970, UTC.
     using Clock = std::function<std::int64_t()>;
     // The whole history as CSV text.
-    using CsvExport = std::function<std::string(const std::vector<JobSummary>& jobs)>;
+    using CsvExport = std::function<std::string(const std::deque<JobSummary>& jobs)>;
 
     explicit HistoryWindow(const QString& historyPath, QWidget* parent = nullptr);
 

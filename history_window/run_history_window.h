@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ struct JobSummary;
 bool desktopAvailable();
 
 // The whole history as CSV text, as `pump-history export --csv` writes it.
-using HistoryCsv = std::function<std::string(const std::vector<JobSummary>& jobs)>;
+using HistoryCsv = std::function<std::string(const std::deque<JobSummary>& jobs)>;
 
 // Opens the "Run history" window on the history file and runs it until it is
 // closed; the exit status.

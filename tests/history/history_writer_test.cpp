@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Files, HistoryWriteFailureTest, testing::Values(
                 [](const std::string&) { dropToNobody(); }, "Permission denied"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// Two processes append at once, each through its own writer: every line whole,
-// each process's lines in its order, and one chain through all of them.
+// Two processes append at once, each through its own writer, one through the
+// append helper and one by itself: every line whole, each process's lines in
+// its order, and one chain through all of them.
 TEST(HistoryWritersTest, TwoProcessesAtOnceKeepOneChain)
 {
     Scratch scratch;
@@ -138,7 +141,7 @@ TEST(HistoryWritersTest, TwoProcessesAtOnceKeepOneChain)
     std::vector<pid_t> children;
     for (const char* job : {"aaaa", "bbbb"}) {
         children.push_back(spawnChild([&] {
-            HistoryWriter writer(path);
+            HistoryWriter writer(path, {}, job[0] == 'a' ? helperBesideThisProgram() : "");
             for (int i = 0; i < LINES; ++i)
                 writer.enqueue(message(job, std::to_string(i) + std::string(3000, 'x')));
             writer.flush();
@@ -159,11 +162,16 @@ TEST(HistoryWritersTest, TwoProcessesAtOnceKeepOneChain)
 }
 
 // Processes killed at random moments while they append lines that cross page
-// boundaries: every line in the file stays whole and the chain verifies.
+// boundaries. Their lines go through the append helper, which the kill does
+// not reach: every line in the file is whole and the chain verifies. (Linux
+// can cut a write that spans pages when SIGKILL comes between two pages; the
+// helper is there for that.)
 TEST(HistoryWritersTest, KilledWritersLeaveWholeLines)
 {
     Scratch scratch;
     const std::string path = scratch.file("history.jsonl");
+    // The helpers of killed writers come to this process, which waits for them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::mt19937 random(19);
     std::uniform_int_distribution<int> delayUs(0, 20'000);
     constexpr int KILLS = 200;
@@ -181,6 +189,9 @@ TEST(HistoryWritersTest, KilledWritersLeaveWholeLines)
         ::kill(child, SIGKILL);
         EXPECT_EQ(exitStatusOf(child), -1);
     }
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     HistoryReader reader = readBack(path);
     EXPECT_GT(reader.lineCount(), KILLS / 2);
     for (const BadLine& line : reader.badLines())
