@@ -115,9 +115,10 @@ int main(int argc, char** argv)
     }
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = options.file.value_or(defaultHistoryPath());
-    // Left to the end of the process: freeing a large history one job at a time
-    // costs more than reading it.
-    HistoryReader& reader = *new HistoryReader;
+    // Left to the end of the process (held by a static, so it is not a leak):
+    // freeing a large history one job at a time costs more than reading it.
+    static HistoryReader* const kept = new HistoryReader;
+    HistoryReader& reader = *kept;
     if (const auto error = reader.readFile(path)) {
         std::cerr << "pump-history: cannot read " << path << ": " << *error << '\n';
         return USAGE_EXIT_STATUS;

@@ -176,15 +176,24 @@ TEST(HistoryWritersTest, KilledWritersLeaveWholeLines)
     std::uniform_int_distribution<int> delayUs(0, 20'000);
     constexpr int KILLS = 200;
     for (int kill = 0; kill < KILLS; ++kill) {
+        int writing[2];
+        ASSERT_EQ(pipe(writing), 0);
         const pid_t child = spawnChild([&] {
             HistoryWriter writer(path);
             for (int i = 0;; ++i) {
                 writer.enqueue(message("k" + std::to_string(kill), std::string(5000 + i % 3000, 'x')));
                 if (i % 4 == 3)
                     writer.flush();
+                if (i == 3 && write(writing[1], "w", 1) != 1)
+                    return 1;
             }
             return 0;
         });
+        // The kill comes once the child has written and while it writes on.
+        char byte = 0;
+        EXPECT_EQ(read(writing[0], &byte, 1), 1);
+        close(writing[0]);
+        close(writing[1]);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(child, SIGKILL);
         EXPECT_EQ(exitStatusOf(child), -1);
@@ -193,7 +202,7 @@ TEST(HistoryWritersTest, KilledWritersLeaveWholeLines)
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     HistoryReader reader = readBack(path);
-    EXPECT_GT(reader.lineCount(), KILLS / 2);
+    EXPECT_GE(reader.lineCount(), 4 * KILLS);
     for (const BadLine& line : reader.badLines())
         ADD_FAILURE() << line.text();
     std::printf("%lld lines from %d killed writers\n", static_cast<long long>(reader.lineCount()), KILLS);
