@@ -1,9 +1,10 @@
 #include "dry_run.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "dispensed_volume.h"
+#include "dispensed_dose.h"
 #include "dosing_state.h"
 #include "list_choice.h"
 #include "pump_protocol.h"
@@ -52,8 +53,10 @@ std::string settingsLines(const PumpChannelSettings& settings, const RunPlan& pl
     text += formatted("  target %s %s (%s)\n", trimmed(settings.targetValue).c_str(),
                       settings.targetUnit.c_str(), settings.targetMode.c_str());
     text += formatted("  duration %u s (%s)\n", unsigned(plan.durationSeconds), settings.timeRemaining.c_str());
-    if (const auto volume = plannedMicrolitres(settings, plan))
-        text += formatted("  volume over the full duration %.6g ul (%.6g ml)\n", *volume, *volume / 1000);
+    const auto wholeRun = dispensedDose(settings, plan, std::int64_t(plan.durationSeconds) * 1000, false);
+    if (wholeRun)
+        text += formatted("  volume over the full duration %.6g ul (%.6g ml)\n", wholeRun->microlitres,
+                          wholeRun->microlitres / 1000);
     return text;
 }
 
@@ -63,7 +66,8 @@ std::string planLine(Channel channel, const DosingState& state)
     const RunPlan& plan = state.plan(channel);
     return std::string("Channel ") + nameOf(channel) + ":\n" + settingsLines(settings, plan)
         + formatted("  step value %.6g, timer count %.0f, prescaler %d: the pump steps at %.6g x the flow rate\n",
-                    stepValue(settings), plan.timerCount, int(plan.prescaler), stepRateRatio(settings, plan));
+                    stepValue(settings), plan.timerCount, int(plan.prescaler),
+                    stepRateRatio(stepValue(settings), plan).value_or(0));
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #   scripts/install-deps.sh bench       also what scripts/bench.sh needs
 set -euo pipefail
 
+# libqt6opengl6-dev: Qt Charts' CMake package needs Qt OpenGL's, and
+# qt6-charts-dev does not pull it in.
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev libssl-dev
   librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core

@@ -81,6 +81,17 @@ else
   fail "no menu entry pump-console.desktop"
 fi
 
+# The run history window's menu entry: valid, its program installed, the
+# console's icon.
+history_desktop=$root/usr/share/applications/pump-history.desktop
+if [ -f "$history_desktop" ]; then
+  desktop-file-validate "$history_desktop" || fail "desktop-file-validate pump-history.desktop"
+  [ "$(sed -n 's/^Exec=//p' "$history_desktop")" = pump-history ] || fail "pump-history.desktop does not run pump-history"
+  [ "$(sed -n 's/^Icon=//p' "$history_desktop")" = "$(sed -n 's/^Icon=//p' "$desktop")" ] || fail "pump-history.desktop has another icon"
+else
+  fail "no menu entry pump-history.desktop"
+fi
+
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 if [ -f "${metainfo[0]}" ]; then
   grep -q '<launchable type="desktop-id">pump-console.desktop</launchable>' "${metainfo[0]}" || fail "metainfo does not launch pump-console.desktop"

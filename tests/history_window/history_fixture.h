@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <string>
+
+#include "dispensed_dose.h"
+#include "history_file.h"
+#include "history_record.h"
+#include "run_plan.h"
+
+// 2026-12-13 08:00:00 UTC, in milliseconds since 1970.
+inline const std::int64_t T0 = QDateTime(QDate(2026, 12, 13), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
+
+inline PumpChannelSettings channelValues(const char* flowRate, const char* flowUnit)
+{
+    PumpChannelSettings values;
+    values.syringeVolume = "10ul";
+    values.syringeDiameter = "4.61";
+    values.flowRate = flowRate;
+    values.flowUnit = flowUnit;
+    values.targetMode = "Duration";
+    values.targetValue = "1";
+    values.targetUnit = "Hours";
+    values.selected = 1;
+    return values;
+}
+
+inline RunPlan planFor(const PumpChannelSettings& values, std::uint32_t seconds)
+{
+    const StepTimerSetting timer = stepTimerSetting(values);
+    return RunPlan{.timerCount = timer.timerCount, .prescaler = timer.prescaler, .durationSeconds = seconds};
+}
+
+// A run history in a folder of its own, written line by line with the
+// history's own writer, as the console and pump-run write it.
+class HistoryFile {
+public:
+    const std::string& path() const { return path_; }
+    QString qpath() const { return QString::fromStdString(path_); }
+
+    void startRun(const std::string& job, std::int64_t ms, Channel channel, const PumpChannelSettings& values,
+                  const RunPlan& plan, const std::string& user = "ada", const std::string& program = "/home/ada/mix.txt")
+    {
+        JobStart start;
+        start.source = "console";
+        start.kind = "run";
+        start.version = "1.0.0";
+        start.user = user;
+        start.host = "lab1";
+        start.port = "/dev/ttyUSB0";
+        start.programPath = program;
+        start.values[channelIndex(channel)] = values;
+        start.plans = std::array<RunPlan, 2>{};
+        (*start.plans)[channelIndex(channel)] = plan;
+        add(job, ms, start);
+    }
+    void moving(const std::string& job, std::int64_t ms, Channel channel) { add(job, ms, JobMotion{channel}); }
+    void status(const std::string& job, std::int64_t ms, Channel channel, const std::string& text)
+    {
+        add(job, ms, JobStatus{channel, text});
+    }
+    void message(const std::string& job, std::int64_t ms, const std::string& text) { add(job, ms, JobMessage{text}); }
+    void end(const std::string& job, std::int64_t ms, const std::string& outcome, Channel channel, DispensedDose dose)
+    {
+        JobEnd end;
+        end.outcome = outcome;
+        end.dispensed[channelIndex(channel)] = dose;
+        add(job, ms, end);
+    }
+    // A whole run of channel A at 100 ul/min that ends as `outcome` after `movedMs`.
+    void endedRun(const std::string& job, std::int64_t startMs, const std::string& outcome, std::int64_t movedMs,
+                  double microlitres, const std::string& user = "ada", const std::string& program = "/home/ada/mix.txt")
+    {
+        const PumpChannelSettings values = channelValues("100", "ul/min");
+        startRun(job, startMs, Channel::A, values, planFor(values, 60), user, program);
+        moving(job, startMs + 250, Channel::A);
+        end(job, startMs + 250 + movedMs, outcome, Channel::A, DispensedDose{movedMs, microlitres, false});
+    }
+    void appendRaw(const QByteArray& bytes)
+    {
+        QFile file(qpath());
+        if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot append to the history");
+    }
+
+private:
+    template <typename Body> void add(const std::string& job, std::int64_t ms, Body body)
+    {
+        const HistoryRecord record{job, std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)), std::move(body)};
+        if (const auto error = appendHistoryRecord(path_, recordText(record)))
+            throw std::runtime_error(error->text());
+    }
+
+    QTemporaryDir folder_;
+    std::string path_ = folder_.filePath(QStringLiteral("history.jsonl")).toStdString();
+};

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "history_filter.h"
+#include "history_fixture.h"
+#include "history_table_model.h"
+#include "history_window.h"
+#include "volume_chart.h"
+
+namespace {
+
+class HistoryWindowTest : public testing::Test {
+protected:
+    HistoryWindowTest() { window.setClock([this] { return now; }); }
+
+    QString cell(int row, int column) const { return window.table()->model()->index(row, column).data().toString(); }
+    int rows() const { return window.table()->model()->rowCount(); }
+    double chartEndVolume() const { return window.chart()->seriesOf(Channel::A)->at(1).y(); }
+
+    std::int64_t now = T0 + 3600 * 1000;
+    HistoryFile history;
+    HistoryWindow window{history.qpath()};
+};
+
+// Another program runs a job while the window is open: the job appears on
+// top, its line grows with the clock, and its end shows the recorded volume.
+TEST_F(HistoryWindowTest, FollowsAJobThatRunsWhileTheWindowIsOpen)
+{
+    history.endedRun("old", T0, "completed", 60000, 100);
+    window.start();
+    ASSERT_EQ(rows(), 1);
+
+    const PumpChannelSettings values = channelValues("600", "ul/min");
+    const RunPlan plan = planFor(values, 60);
+    history.startRun("new", now, Channel::A, values, plan);
+    history.status("new", now + 490, Channel::A, "Moving Forward");
+    history.moving("new", now + 500, Channel::A);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 2 && window.timeline()->topLevelItemCount() == 3; }));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("new"));
+    EXPECT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("running"));
+    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QStringLiteral("running"));
+    ASSERT_TRUE(window.liveTimer()->isActive());
+
+    QSignalSpy ticks(window.liveTimer(), &QTimer::timeout);
+    now += 10500;
+    ASSERT_TRUE(ticks.wait(10000));
+    EXPECT_DOUBLE_EQ(chartEndVolume(), dispensedDose(values, plan, 10000, false)->microlitres);
+    now += 70000;  // past its duration, before a missing end would make it interrupted
+    ASSERT_TRUE(ticks.wait(10000));
+    EXPECT_DOUBLE_EQ(chartEndVolume(), dispensedDose(values, plan, 60000, false)->microlitres)
+        << "a channel never moves beyond its duration";
+
+    history.status("new", now, Channel::A, "Program Completed");
+    history.end("new", now + 10, "completed", Channel::A, DispensedDose{60000, 599.4, false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(0, HistoryTableModel::OutcomeColumn) == QStringLiteral("completed"); }));
+    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QString::fromUtf8("599.4 µl"));
+    EXPECT_DOUBLE_EQ(chartEndVolume(), 599.4);
+    EXPECT_FALSE(window.liveTimer()->isActive());
+    EXPECT_EQ(window.chartSummary()->text(), QString::fromUtf8("Syringe Pump A: 599.4 µl, completed."));
+}
+
+TEST_F(HistoryWindowTest, NewJobTakesTheSelectionOnlyFromTheNewest)
+{
+    history.endedRun("1", T0, "completed", 60000, 100);
+    history.endedRun("2", T0 + 100000, "stopped", 3000, 5);
+    window.start();
+    window.table()->selectRow(1);
+    ASSERT_EQ(window.selectedJobId(), QStringLiteral("1"));
+
+    history.endedRun("3", T0 + 200000, "completed", 60000, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("1"));
+
+    window.table()->selectRow(0);
+    history.endedRun("4", T0 + 300000, "completed", 60000, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 4; }));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("4"));
+}
+
+TEST_F(HistoryWindowTest, AJobWhoseWriterIsGoneShowsAsInterruptedOnceItsTimeIsUp)
+{
+    const PumpChannelSettings values = channelValues("100", "ul/min");
+    history.startRun("gone", now, Channel::A, values, planFor(values, 10));
+    history.moving("gone", now + 200, Channel::A);
+    window.start();
+    ASSERT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("running"));
+
+    now += 60000;
+    QSignalSpy ticks(window.liveTimer(), &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(10000));
+    EXPECT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("interrupted"));
+    EXPECT_TRUE(cell(0, HistoryTableModel::VolumeAColumn).startsWith(QStringLiteral("at least ")));
+    EXPECT_EQ(window.chart()->seriesOf(Channel::A)->pen().style(), Qt::DashLine);
+    EXPECT_FALSE(window.liveTimer()->isActive());
+}
+
+// A line that is not JSON, between two jobs: the bar names it, both jobs load,
+// and the window goes on following the file.
+TEST_F(HistoryWindowTest, DamagedHistoryNamesItsFirstBadLineAndLoadsTheRest)
+{
+    history.endedRun("1", T0, "completed", 60000, 100);
+    history.appendRaw("{\"job\": \"1\", \"type\": \"end\", edited by hand\n");
+    history.endedRun("2", T0 + 100000, "far limit", 2105, 3.5);
+    window.start();
+
+    EXPECT_FALSE(window.damageBar()->isHidden());
+    EXPECT_TRUE(window.damageBar()->text().contains(QStringLiteral("line 4:"))) << window.damageBar()->text().toStdString();
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QString::fromUtf8("3.5 µl"));
+    EXPECT_EQ(cell(1, HistoryTableModel::VolumeAColumn), QString::fromUtf8("100 µl"));
+
+    history.endedRun("3", T0 + 200000, "completed", 60000, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }));
+    EXPECT_TRUE(window.damageBar()->text().contains(QStringLiteral("line 4:")));
+}
+
+TEST_F(HistoryWindowTest, HistoryThatDoesNotExistYetIsFollowedFromItsFirstLine)
+{
+    window.start();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(window.damageBar()->isHidden());
+    history.endedRun("1", T0, "completed", 60000, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 1; }));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("1"));
+}
+
+TEST_F(HistoryWindowTest, FilterTextMatchesProgramUserOrOutcomeAndDatesBoundTheStart)
+{
+    history.endedRun("1", T0 - 24 * 3600 * 1000, "far limit", 2000, 3, "bob", "/srv/mix.txt");
+    history.endedRun("2", T0, "completed", 60000, 100, "ada", "/srv/Calibration.txt");
+    window.start();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const struct {
+        const char* typed;
+        int rows;
+    } texts[] = {{"", 2}, {"BOB", 1}, {"calib", 1}, {"far", 1}, {"nobody", 0}};
+    for (const auto& text : texts) {
+        window.filterEdit()->clear();
+        window.filterEdit()->setFocus();
+        QTest::keyClicks(window.filterEdit(), QString::fromLatin1(text.typed));
+        EXPECT_EQ(rows(), text.rows) << text.typed;
+    }
+    window.filterEdit()->clear();
+
+    const QDate day = QDateTime::fromMSecsSinceEpoch(T0).date();
+    window.filter()->setDateRange(day, day);
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, HistoryTableModel::UserColumn), QStringLiteral("ada"));
+    window.filter()->setDateRange({}, day.addDays(-1));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, HistoryTableModel::UserColumn), QStringLiteral("bob"));
+}
+
+TEST_F(HistoryWindowTest, TabVisitsFilterTableTimelineChartSummaryAndExports)
+{
+    history.endedRun("1", T0, "completed", 60000, 100);
+    window.start();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.filterEdit()->setFocus();
+
+    const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    const QWidget* expected[] = {window.findChild<QCheckBox*>(), window.table(), window.timeline(), window.chart(),
+                                 window.chartSummary(), buttons[0], buttons[1]};
+    for (const QWidget* widget : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), widget) << widget->metaObject()->className();
+    }
+    for (const QWidget* widget : {static_cast<const QWidget*>(window.table()), static_cast<const QWidget*>(window.filterEdit()),
+                                  static_cast<const QWidget*>(window.chart())})
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
+}
+
+TEST_F(HistoryWindowTest, ChartExportsAsPngAndSvg)
+{
+    history.endedRun("1", T0, "completed", 60000, 100);
+    window.start();
+    QTemporaryDir folder;
+    EXPECT_EQ(window.saveChart(folder.filePath(QStringLiteral("chart.png"))), QString());
+    EXPECT_FALSE(QImage(folder.filePath(QStringLiteral("chart.png"))).isNull());
+    EXPECT_EQ(window.saveChart(folder.filePath(QStringLiteral("chart.svg"))), QString());
+    QFile svg(folder.filePath(QStringLiteral("chart.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray text = svg.readAll();
+    EXPECT_TRUE(text.contains("<svg")) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains("Syringe Pump A: 100")) << "the summary goes into the image's description";
+    EXPECT_FALSE(window.saveChart(folder.filePath(QStringLiteral("missing/chart.png"))).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QLineSeries>
+#include <QPen>
+#include <QTableView>
+
+#include "case_name.h"
+#include "history_fixture.h"
+#include "history_table_model.h"
+#include "history_window.h"
+#include "volume_chart.h"
+
+namespace {
+
+constexpr std::int64_t DAY_MS = 24 * 3600 * 1000;
+
+struct EndCase {
+    const char* name;
+    void (*write)(HistoryFile&);
+    QPointF end;  // in the chart's units
+    TimeUnit timeUnit;
+    bool millilitres;
+    bool dashed;
+    const char* cell;  // the table's volume cell for channel A; nullptr: a lower bound computed here
+};
+
+double interruptedLowerBound()
+{
+    const PumpChannelSettings values = channelValues("100", "ul/min");
+    return dispensedDose(values, planFor(values, 60), 4100, true)->microlitres;
+}
+
+class ChartEnd : public testing::TestWithParam<EndCase> {};
+
+// The line starts where the channel started moving (250 ms after the job) and
+// ends exactly at the volume the history recorded for it.
+TEST_P(ChartEnd, LineEndsAtTheRecordedVolumeAndTheTableSaysTheSame)
+{
+    const EndCase& c = GetParam();
+    HistoryFile history;
+    c.write(history);
+    HistoryWindow window(history.qpath());
+    window.setClock([] { return T0 + DAY_MS; });
+    window.start();
+
+    const QLineSeries* series = window.chart()->seriesOf(Channel::A);
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->count(), 2);
+    EXPECT_DOUBLE_EQ(series->at(0).x(), window.chart()->scale().toChart({0.25, 0}).x());
+    EXPECT_EQ(series->at(0).y(), 0);
+    EXPECT_DOUBLE_EQ(series->at(1).x(), c.end.x());
+    EXPECT_DOUBLE_EQ(series->at(1).y(), c.end.y());
+    EXPECT_EQ(window.chart()->scale().timeUnit, c.timeUnit);
+    EXPECT_EQ(window.chart()->scale().millilitres, c.millilitres);
+    EXPECT_EQ(series->pen().style(), c.dashed ? Qt::DashLine : Qt::SolidLine);
+    const QString cell = window.table()->model()->index(0, HistoryTableModel::VolumeAColumn).data().toString();
+    if (c.cell)
+        EXPECT_EQ(cell, QString::fromUtf8(c.cell));
+    else
+        EXPECT_TRUE(cell.startsWith(QStringLiteral("at least "))) << cell.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ChartEnd,
+    testing::Values(
+        EndCase{.name = "completed in ml over minutes",
+                .write =
+                    [](HistoryFile& history) {
+                        const PumpChannelSettings values = channelValues("1", "ml/min");
+                        history.startRun("c", T0, Channel::A, values, planFor(values, 300));
+                        history.moving("c", T0 + 250, Channel::A);
+                        history.status("c", T0 + 300250, Channel::A, "Program Completed");
+                        history.end("c", T0 + 300300, "completed", Channel::A, DispensedDose{300000, 4993.5, false});
+                    },
+                .end = {300.25 / 60, 4.9935},
+                .timeUnit = TimeUnit::Minutes,
+                .millilitres = true,
+                .dashed = false,
+                .cell = "4.9935 ml"},
+        EndCase{.name = "far limit between whole seconds",
+                .write = [](HistoryFile& history) { history.endedRun("f", T0, "far limit", 2105, 3.50833); },
+                .end = {2.355, 3.50833},
+                .timeUnit = TimeUnit::Seconds,
+                .millilitres = false,
+                .dashed = false,
+                .cell = "3.50833 µl"},
+        EndCase{.name = "stop after hours",
+                .write = [](HistoryFile& history) { history.endedRun("s", T0, "stopped", 9000000, 15000.75); },
+                .end = {9000.25 / 3600, 15000.75},
+                .timeUnit = TimeUnit::Hours,
+                .millilitres = false,
+                .dashed = false,
+                .cell = "15000.8 µl"},
+        EndCase{.name = "stop not confirmed is a lower bound",
+                .write =
+                    [](HistoryFile& history) {
+                        const PumpChannelSettings values = channelValues("100", "ul/min");
+                        history.startRun("n", T0, Channel::A, values, planFor(values, 60));
+                        history.moving("n", T0 + 250, Channel::A);
+                        history.end("n", T0 + 6600, "stop not confirmed", Channel::A, DispensedDose{3336, 5.56, true});
+                    },
+                .end = {3.586, 5.56},
+                .timeUnit = TimeUnit::Seconds,
+                .millilitres = false,
+                .dashed = false,
+                .cell = "at least 5.56 µl"},
+        EndCase{.name = "interrupted is dashed to its last known moment",
+                .write =
+                    [](HistoryFile& history) {
+                        const PumpChannelSettings values = channelValues("100", "ul/min");
+                        history.startRun("i", T0, Channel::A, values, planFor(values, 60));
+                        history.moving("i", T0 + 250, Channel::A);
+                        history.message("i", T0 + 4350, "nothing after this line: the writer was killed");
+                    },
+                .end = {4.35, interruptedLowerBound()},
+                .timeUnit = TimeUnit::Seconds,
+                .millilitres = false,
+                .dashed = true,
+                .cell = nullptr}),
+    CaseName());
+
+JobView twoChannelJob()
+{
+    JobView job;
+    job.outcome = QStringLiteral("far limit");
+    job.channels[0] = ChannelView{.used = true, .fromSeconds = 0.25, .movedSeconds = 4, .microlitres = 400};
+    job.channels[1] = ChannelView{.used = true, .fromSeconds = 0.25, .movedSeconds = 2.5, .microlitres = 2500, .millilitres = true};
+    return job;
+}
+
+TEST(VolumeChart, SummaryNamesEachChannelItsFinalVolumeAndTheOutcome)
+{
+    const JobView job = twoChannelJob();
+    VolumeChart chart;
+    chart.showJob(&job);
+    EXPECT_EQ(chart.summary(), QString::fromUtf8("Syringe Pump A: 400 µl, far limit. Syringe Pump B: 2.5 ml, far limit."));
+    EXPECT_EQ(chart.accessibleDescription(), chart.summary());
+    // µl and ml channels share an axis in µl.
+    EXPECT_FALSE(chart.scale().millilitres);
+    EXPECT_DOUBLE_EQ(chart.seriesOf(Channel::B)->at(1).y(), 2500);
+}
+
+TEST(VolumeChart, AJobThatMovedNothingHasNoLine)
+{
+    JobView home;
+    home.outcome = QStringLiteral("completed");
+    VolumeChart chart;
+    chart.showJob(&home);
+    EXPECT_EQ(chart.seriesOf(Channel::A), nullptr);
+    EXPECT_EQ(chart.seriesOf(Channel::B), nullptr);
+    EXPECT_EQ(chart.summary(), QStringLiteral("No volume delivered: completed."));
+}
+
+} // namespace
