@@ -373,7 +373,7 @@ TEST(PumpRunPtyTest, LineFailureMidRun)
     EXPECT_NE(output.find("A: Device not connected\n"), std::string::npos) << output;
     EXPECT_NE(output.find("A: dispensed at least "), std::string::npos) << output;
     const std::string line = readAll(record);
-    EXPECT_NE(line.find(R"("outcome":"not connected","exitStatus":3)"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("outcome":"line failed","exitStatus":3)"), std::string::npos) << line;
     EXPECT_EQ(dispensed(line, "lowerBound"), "true");
     expectVolume(line, simulator, false);
 }
