@@ -114,20 +114,21 @@ void ConsoleJobBridge::showMessage(const std::string& text)
         const std::lock_guard lock(waitingMutex_);
         if (detached_)
             return;
+        std::erase_if(waiting_, [](const std::weak_ptr<Dismissal>& d) { return d.expired(); });
         waiting_.push_back(dismissal);
     }
     postToConsole([this, text, dismissal] { showJobMessageBox(text, [dismissal] { dismissal->signal(); }); });
+    // Once released, nothing of the bridge is touched: a detached console may be gone.
     dismissed.wait();
-    const std::lock_guard lock(waitingMutex_);
-    std::erase(waiting_, dismissal);
 }
 
 void ConsoleJobBridge::detach()
 {
     const std::lock_guard lock(waitingMutex_);
     detached_ = true;
-    for (const auto& dismissal : waiting_)
-        dismissal->signal();
+    for (const auto& waiting : waiting_)
+        if (const auto dismissal = waiting.lock())
+            dismissal->signal();
 }
 
 // Console thread. dismissed runs once the box is closed or destroyed.

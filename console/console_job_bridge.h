@@ -75,5 +75,5 @@ private:
     QPointer<QMessageBox> openMessage_;
     std::atomic<bool> detached_{false};
     std::mutex waitingMutex_;
-    std::vector<std::shared_ptr<Dismissal>> waiting_; // under waitingMutex_
+    std::vector<std::weak_ptr<Dismissal>> waiting_; // under waitingMutex_
 };
