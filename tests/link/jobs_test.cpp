@@ -8,6 +8,7 @@
 #include "case_name.h"
 #include "dosing_state.h"
 #include "fake_pump.h"
+#include "job_rig.h"
 #include "job_flags.h"
 #include "job_runner.h"
 #include "job_thread.h"
@@ -35,31 +36,22 @@ Bytes line(std::initializer_list<Bytes> parts)
     return all;
 }
 
+// The job rig over a scripted pump; STOP and check-box changes as the console makes them.
 struct JobBench {
-    JobFlags flags;
-    RecordingConsole console;
     ScriptedPort port;
     FakePump pump;
+    JobRig rig{port, 0, 0};
 
-    // The console wakes the job after each, as its STOP and check-box routes do.
     R::Reply pressStop() { return R::action(stopPress()); }
-    std::function<void()> stopPress()
-    {
-        return [this] {
-            stopCommand(flags);
-            port.wake();
-        };
-    }
+    std::function<void()> stopPress() { return rig.stopPress(); }
     R::Reply setSelected(Channel c, int v)
     {
         return R::action([this, c, v] {
-            console.select(c, v);
-            port.wake();
+            rig.console.select(c, v);
+            rig.runner.selectionChanged();
         });
     }
 };
-
-enum class Job { Run, Home };
 
 // The same behaviour from the simulated controller: plunger start positions,
 // faults, and moments (in virtual time) at which the operator acts.
@@ -343,31 +335,22 @@ void expectBoxesEnabled(const Calls& calls)
     }
 }
 
-// Runs the scenario's job to its end; how it ended.
-std::optional<JobOutcome> runJob(const Scenario& s, JobFlags& flags, JobConsole& console, JobThread& thread)
+// Runs the scenario's job on the rig and checks how it ended.
+void runAndExpect(const Scenario& s, JobRig& rig, const std::function<Bytes()>& sentBytes,
+                  const std::function<std::chrono::nanoseconds()>& elapsedTime)
 {
-    std::optional<JobOutcome> outcome;
-    JobRunner runner(flags, console, thread);
-    const auto ended = [&outcome](JobOutcome o) { outcome = o; };
-    if (s.job == Job::Run)
-        runner.startRunJob(PLANS, ended);
-    else
-        runner.startHomeJob(ended);
-    thread.waitUntilIdle();
-    return outcome;
-}
-
-void expectOutcome(const Scenario& s, std::optional<JobOutcome> outcome, const JobFlags& flags,
-                   const RecordingConsole& console, const Bytes& sent, std::chrono::nanoseconds elapsed)
-{
-    EXPECT_EQ(outcome, s.outcome);
-    EXPECT_EQ(console.calls(), s.calls);
+    rig.runJob(s.job, PLANS);
+    const JobFlags& flags = rig.flags;
+    const Bytes sent = sentBytes();
+    const std::chrono::nanoseconds elapsed = elapsedTime();
+    EXPECT_EQ(rig.outcome, s.outcome);
+    EXPECT_EQ(rig.console.calls(), s.calls);
     EXPECT_EQ(sent, s.sent);
     EXPECT_FALSE(flags.runActive);
     EXPECT_FALSE(flags.homeActive);
     EXPECT_EQ(flags.stopRequested, s.stopRequestedAfter);
     EXPECT_LE(elapsed, s.within);
-    expectBoxesEnabled(console.calls());
+    expectBoxesEnabled(rig.console.calls());
 }
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -389,46 +372,27 @@ TEST_P(ScriptedPumpScenario, Job)
 {
     const Scenario& s = GetParam();
     JobBench bench;
-    bench.console.select(Channel::A, s.selectedA);
-    bench.console.select(Channel::B, s.selectedB);
+    bench.rig.console.select(Channel::A, s.selectedA);
+    bench.rig.console.select(Channel::B, s.selectedB);
     s.scripted(bench);
     bench.pump.attach(bench.port);
-    std::optional<JobOutcome> outcome;
-    {
-        JobThread thread(bench.port);
-        outcome = runJob(s, bench.flags, bench.console, thread);
-    }
+    runAndExpect(s, bench.rig, [&] { return bench.port.sent(); }, [&] { return bench.port.elapsed(); });
     EXPECT_FALSE(bench.port.ranAway());
-    expectOutcome(s, outcome, bench.flags, bench.console, bench.port.sent(), bench.port.elapsed());
 }
 
 TEST_P(SimulatedControllerScenario, Job)
 {
     const Scenario& s = GetParam();
-    JobFlags flags;
-    RecordingConsole console;
-    console.select(Channel::A, s.selectedA);
-    console.select(Channel::B, s.selectedB);
     PumpControllerOptions options;
     options.startMm = s.simulated->startMm;
     options.faults = s.simulated->faults;
     SimulatedPumpPort port(options);
+    JobRig rig(port, s.selectedA, s.selectedB);
     if (s.simulated->stopAt)
-        port.at(*s.simulated->stopAt, [&flags, &port] {
-            stopCommand(flags);
-            port.wake();
-        });
+        port.at(*s.simulated->stopAt, rig.stopPress());
     if (s.simulated->deselectAAt)
-        port.at(*s.simulated->deselectAAt, [&console, &port] {
-            console.select(Channel::A, 0);
-            port.wake();
-        });
-    std::optional<JobOutcome> outcome;
-    {
-        JobThread thread(port);
-        outcome = runJob(s, flags, console, thread);
-    }
-    expectOutcome(s, outcome, flags, console, port.sentBytes(), port.elapsed());
+        port.at(*s.simulated->deselectAAt, rig.deselect(Channel::A));
+    runAndExpect(s, rig, [&] { return port.sentBytes(); }, [&] { return port.elapsed(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ScriptedPumpScenario,
@@ -442,18 +406,14 @@ INSTANTIATE_TEST_SUITE_P(Jobs, SimulatedControllerScenario,
 TEST(JobsTest, RunJobKeepsThePlansItWasStartedWith)
 {
     JobBench bench;
-    bench.console.select(Channel::A, 1);
+    bench.rig.console.select(Channel::A, 1);
     bench.pump.afterStart = {R::byte(30)};
     bench.pump.attach(bench.port);
     std::array<RunPlan, 2> plans = PLANS;
-    {
-        JobThread thread(bench.port);
-        JobRunner runner(bench.flags, bench.console, thread);
-        thread.post([](PumpPort&) {});
-        runner.startRunJob(plans);
-        plans[0] = RunPlan{2, 1, 1};
-        thread.waitUntilIdle();
-    }
+    bench.rig.link.post([](PumpPort&) {});
+    bench.rig.runner.startRunJob(plans);
+    plans[0] = RunPlan{2, 1, 1};
+    bench.rig.link.waitUntilIdle();
     EXPECT_EQ(bench.port.sent(), line({{5, 10}, A8, {15}}));
 }
 

@@ -13,49 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "job_flags.h"
-#include "job_runner.h"
-#include "pump_port.h"
-#include "recording_console.h"
-#include "serial_link.h"
-#include "simulator_process.h"
+#include "pty_rig.h"
 
 namespace {
 
 using namespace std::chrono;
 using Calls = std::vector<std::string>;
-
-// The serial link and a recording console; jobs start through the runner.
-struct LinkRig {
-    LinkRig(int selectedA, int selectedB)
-    {
-        console.select(Channel::A, selectedA);
-        console.select(Channel::B, selectedB);
-    }
-    // Runs one job as RUN or HOME starts it; returns its calls once it has ended.
-    Calls run(const std::array<RunPlan, 2>& plans)
-    {
-        return job([&] { runner.startRunJob(plans); });
-    }
-    Calls home()
-    {
-        return job([&] { runner.startHomeJob(); });
-    }
-    Calls job(const std::function<void()>& start)
-    {
-        const auto before = console.calls().size();
-        flags.stopRequested = false;
-        start();
-        link.waitUntilIdle();
-        const Calls calls = console.calls();
-        return Calls(calls.begin() + std::ptrdiff_t(before), calls.end());
-    }
-
-    SerialLink link;
-    JobFlags flags;
-    RecordingConsole console;
-    JobRunner runner{flags, console, link};
-};
 
 const Calls NOT_CONNECTED = {"status B Device not connected", "status A Device not connected",
                              "message Device not connected"};
