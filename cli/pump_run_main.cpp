@@ -16,6 +16,7 @@
 
 #include "dosing_state.h"
 #include "dry_run.h"
+#include "exit_status.h"
 #include "headless_program_console.h"
 #include "headless_record_exchange.h"
 #include "job_flags.h"
@@ -25,7 +26,6 @@
 #include "qt_program_file_store.h"
 #include "record_file.h"
 #include "run_options.h"
-#include "run_outcome.h"
 #include "run_record.h"
 #include "serial_link.h"
 #include "serial_pump_port.h"
@@ -60,16 +60,19 @@ std::variant<DosingState, std::string> loadProgram(const RunOptions& options)
     return state;
 }
 
+// How the job ended, and when: taken on the link thread the moment the job returns.
+struct JobEnd {
+    RunMoment at;
+    JobOutcome outcome;
+};
+
 // Runs the job and waits for its end; Ctrl-C and SIGTERM press STOP meanwhile,
 // through the runner as the console's STOP button does, so a waiting job wakes.
-// The job's end is taken on the link thread, the moment the job returns.
-RunMoment runJob(JobRunner& runner, SerialLink& link, LineConsole& console, const std::array<RunPlan, 2>& plans,
-                 StopSignals& stopSignals)
+JobEnd runJob(JobRunner& runner, LineConsole& console, const std::array<RunPlan, 2>& plans, StopSignals& stopSignals)
 {
-    std::promise<RunMoment> ended;
+    std::promise<JobEnd> ended;
     auto end = ended.get_future();
-    runner.startRunJob(plans);
-    link.post([&ended](PumpPort&) { ended.set_value(RunMoment::now()); });
+    runner.startRunJob(plans, [&ended](JobOutcome outcome) { ended.set_value({RunMoment::now(), outcome}); });
     for (;;) {
         pollfd signal{stopSignals.fd(), POLLIN, 0};
         ::poll(&signal, 1, LIVE_LINE_PERIOD_MS);
@@ -103,7 +106,7 @@ int runProgram(const RunOptions& options, const DosingState& state, JobFlags& fl
     RunRecord record;
     SerialLink link;
     if (!openPort(link, options, record.portName))
-        return exitStatus(RunOutcome::NotConnected);
+        return exitStatus(JobOutcome::NotConnected);
     std::error_code ignored;
     record.programPath = std::filesystem::absolute(options.programPath, ignored).string();
     record.records = state.records;
@@ -115,12 +118,13 @@ int runProgram(const RunOptions& options, const DosingState& state, JobFlags& fl
     LineConsole console(state.records, state.plans, stdout, ::isatty(STDOUT_FILENO) == 1);
     JobRunner runner(flags, console, link);
     record.start = RunMoment::now();
-    record.end = runJob(runner, link, console, state.plans, stopSignals);
+    const JobEnd end = runJob(runner, console, state.plans, stopSignals);
     console.endLiveLine();
 
     const RunTimeline timeline = console.timeline();
+    record.end = end.at;
     record.timeline = &timeline;
-    record.outcome = outcomeOf(timeline.messages());
+    record.outcome = end.outcome;
     std::istringstream summary(dispensedSummary(record));
     for (std::string line; std::getline(summary, line);)
         std::printf("%s  %s\n", timeOfDay(record.end.wall).c_str(), line.c_str());

@@ -101,7 +101,7 @@ std::string runRecordLine(const RunRecord& record)
     json.endObject();
     json.key("start").value(isoTime(record.start.wall)).key("end").value(isoTime(record.end.wall));
     writeEvents(json.key("events"), timeline);
-    json.key("outcome").value(outcomeName(record.outcome)).key("exitStatus").value(exitStatus(record.outcome));
+    json.key("outcome").value(jobOutcomeName(record.outcome)).key("exitStatus").value(exitStatus(record.outcome));
     json.key("dispensed").beginObject();
     for (Channel channel : CHANNELS)
         if (isSelected(record.records[channelIndex(channel)]))

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pump_channel_settings.h"
-#include "run_outcome.h"
+#include "exit_status.h"
 #include "run_plan.h"
 #include "run_timeline.h"
 
@@ -18,7 +18,7 @@ struct RunRecord {
     RunMoment start;
     RunMoment end;
     const RunTimeline* timeline = nullptr;
-    RunOutcome outcome = RunOutcome::Ended;
+    JobOutcome outcome = JobOutcome::Ended;
 };
 
 // The record as one line of JSON (no line end): the program file and its

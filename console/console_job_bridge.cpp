@@ -83,6 +83,8 @@ void ConsoleJobBridge::jobEnded(JobKind kind)
 
 void ConsoleJobBridge::postToConsole(std::function<void()> change)
 {
+    if (detached_)
+        return;
     if (QThread::currentThread() == console_.thread()) {
         // A change made on the console thread itself takes effect at once,
         // after whatever a job queued before it.
@@ -141,20 +143,28 @@ void ConsoleJobBridge::showMessage(const std::string& text)
         return;
     }
     // The box is shown without blocking the console; the job waits until the
-    // operator dismisses it, or until the box is gone with the console.
-    struct Dismissal {
-        std::promise<void> promise;
-        bool done = false;
-        void signal()
-        {
-            if (!std::exchange(done, true))
-                promise.set_value();
-        }
-    };
+    // operator dismisses it, the box is gone, or the console detaches.
     auto dismissal = std::make_shared<Dismissal>();
     std::future<void> dismissed = dismissal->promise.get_future();
+    {
+        const std::lock_guard lock(waitingMutex_);
+        if (detached_)
+            return;
+        std::erase_if(waiting_, [](const std::weak_ptr<Dismissal>& d) { return d.expired(); });
+        waiting_.push_back(dismissal);
+    }
     postToConsole([this, text, dismissal] { showJobMessageBox(text, [dismissal] { dismissal->signal(); }); });
+    // Once released, nothing of the bridge is touched: a detached console may be gone.
     dismissed.wait();
+}
+
+void ConsoleJobBridge::detach()
+{
+    const std::lock_guard lock(waitingMutex_);
+    detached_ = true;
+    for (const auto& waiting : waiting_)
+        if (const auto dismissal = waiting.lock())
+            dismissal->signal();
 }
 
 // Console thread. dismissed runs once the box is closed or destroyed.

@@ -6,7 +6,11 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "console_observer.h"
 #include "job_console.h"
@@ -60,8 +64,20 @@ public:
     // console's own input.
     void showMessage(const std::string& text) override;
     int selected(Channel channel) const override;
+    void detach() override;
 
 private:
+    // A job's wait for the operator to dismiss its message box.
+    struct Dismissal {
+        std::promise<void> promise;
+        std::atomic<bool> done{false};
+        void signal()
+        {
+            if (!done.exchange(true))
+                promise.set_value();
+        }
+    };
+
     void postToConsole(std::function<void()> change);
     void showJobMessageBox(const std::string& text, std::function<void()> dismissed);
 
@@ -72,4 +88,7 @@ private:
     std::array<std::atomic<int>, 2> selectedMirror_{};
     QPointer<QMessageBox> openMessage_;
     ConsoleObserver* observer_ = nullptr;
+    std::atomic<bool> detached_{false};
+    std::mutex waitingMutex_;
+    std::vector<std::weak_ptr<Dismissal>> waiting_; // under waitingMutex_
 };

@@ -16,6 +16,7 @@
 #include "console_watch.h"
 #include "control_fields.h"
 #include "job_flags.h"
+#include "list_choice.h"
 #include "pump_console_dialog.h"
 #include "request_messages.h"
 
@@ -141,12 +142,15 @@ Result ControlCommands::set(const QJsonArray& args)
     const RequestMessages messages;
     if (auto* list = qobject_cast<ConsoleList*>(control)) {
         QStringList items;
+        std::vector<std::string> itemTexts;
         for (int i = 0; i < list->count(); ++i) {
-            if (list->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
-                list->choose(i);
-                return outcomeOf(messages);
-            }
             items.append(list->itemText(i));
+            itemTexts.push_back(items.back().toStdString());
+        }
+        // The list's own rule, as a file's value or a write of the records picks.
+        if (const auto index = listChoice(itemTexts, text.toStdString())) {
+            list->choose(static_cast<int>(*index));
+            return outcomeOf(messages);
         }
         return failure(title + QStringLiteral(": ") + quoted(text) + QStringLiteral(" is not one of ")
                        + items.join(QStringLiteral(", ")) + QLatin1Char('.'));

@@ -2,6 +2,7 @@
 
 #include "job_console.h"
 #include "job_flags.h"
+#include "job_frame.h"
 
 namespace {
 constexpr const char* MOVING_RETURN_TEXT = "Moving Return";
@@ -12,26 +13,21 @@ HomeJob::HomeJob(JobFlags& flags, JobConsole& console) : flags_(flags), console_
 {
 }
 
-void HomeJob::run(PumpPort& port)
+JobOutcome HomeJob::run(PumpPort& port)
 {
-    flags_.homeActive = true;
-    PumpProtocol protocol(port);
-    protocol.startConversation();
-    if (!protocol.connect()) {
-        reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
-        flags_.homeActive = false;
-        return;
-    }
-    JobCheckBoxes boxes(console_);
+    return JobFrame(flags_, flags_.homeActive, console_)
+        .run(port, [this](PumpProtocol& protocol, JobCheckBoxes& boxes) { return home(protocol, boxes); });
+}
+
+JobOutcome HomeJob::home(PumpProtocol& protocol, JobCheckBoxes& boxes)
+{
     startHoming(protocol, boxes);
     switch (waitForHome(protocol)) {
-    case Wait::Homed: reportHomed(boxes); break;
-    case Wait::Stopped: reportStopped(protocol, boxes); break;
-    case Wait::LineFailed: reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT); break;
+    case Wait::Homed: return reportHomed(boxes);
+    case Wait::Stopped: return reportStopped(protocol, boxes);
+    case Wait::LineFailed: break;
     }
-    boxes.enableRemaining();
-    flags_.stopRequested = true;
-    flags_.homeActive = false;
+    return reportUnacknowledged(console_, WaitOutcome::LineFailed, false);
 }
 
 void HomeJob::startHoming(PumpProtocol& protocol, JobCheckBoxes& boxes)
@@ -71,17 +67,10 @@ HomeJob::Wait HomeJob::waitForHome(PumpProtocol& protocol)
     }
 }
 
-void HomeJob::reportStopped(PumpProtocol& protocol, JobCheckBoxes& boxes)
+JobOutcome HomeJob::reportStopped(PumpProtocol& protocol, JobCheckBoxes& boxes)
 {
-    switch (protocol.stopHome()) {
-    case WaitOutcome::Acked: break;
-    case WaitOutcome::TimedOut:
-        reportOnBothLines(console_, STOP_NOT_CONFIRMED_TEXT, STOP_NOT_CONFIRMED_MESSAGE);
-        return;
-    case WaitOutcome::LineFailed:
-        reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
-        return;
-    }
+    if (const WaitOutcome stopped = protocol.stopHome(); stopped != WaitOutcome::Acked)
+        return reportUnacknowledged(console_, stopped, true);
     const bool a = isSelected(console_, Channel::A);
     const bool b = isSelected(console_, Channel::B);
     if (a && b) {
@@ -99,13 +88,15 @@ void HomeJob::reportStopped(PumpProtocol& protocol, JobCheckBoxes& boxes)
         boxes.enable(Channel::B);
     }
     console_.showMessage(TERMINATED_TEXT);
+    return JobOutcome::Terminated;
 }
 
-void HomeJob::reportHomed(JobCheckBoxes& boxes)
+JobOutcome HomeJob::reportHomed(JobCheckBoxes& boxes)
 {
     console_.setStatus(Channel::A, COMPLETED_TEXT);
     console_.setStatus(Channel::B, COMPLETED_TEXT);
     boxes.enable(Channel::A);
     boxes.enable(Channel::B);
     console_.showMessage(COMPLETED_TEXT);
+    return JobOutcome::Completed;
 }

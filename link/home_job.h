@@ -1,5 +1,6 @@
 #pragma once
 
+#include "job_outcome.h"
 #include "job_report.h"
 #include "pump_protocol.h"
 
@@ -13,14 +14,15 @@ class HomeJob {
 public:
     HomeJob(JobFlags& flags, JobConsole& console);
 
-    void run(PumpPort& port);
+    JobOutcome run(PumpPort& port);
 
 private:
     void startHoming(PumpProtocol& protocol, JobCheckBoxes& boxes);
     enum class Wait { Homed, Stopped, LineFailed };
     Wait waitForHome(PumpProtocol& protocol);
-    void reportStopped(PumpProtocol& protocol, JobCheckBoxes& boxes);
-    void reportHomed(JobCheckBoxes& boxes);
+    JobOutcome home(PumpProtocol& protocol, JobCheckBoxes& boxes);
+    JobOutcome reportStopped(PumpProtocol& protocol, JobCheckBoxes& boxes);
+    JobOutcome reportHomed(JobCheckBoxes& boxes);
 
     JobFlags& flags_;
     JobConsole& console_;

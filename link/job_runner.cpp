@@ -10,16 +10,24 @@ JobRunner::JobRunner(JobFlags& flags, JobConsole& console, JobQueue& jobs)
 {
 }
 
-void JobRunner::startRunJob(const std::array<RunPlan, 2>& plans)
+void JobRunner::startRunJob(const std::array<RunPlan, 2>& plans, JobEnded ended)
 {
     flags_.runActive = true;
-    jobs_.post([job = RunJob(flags_, console_, plans)](PumpPort& port) mutable { job.run(port); });
+    jobs_.post([job = RunJob(flags_, console_, plans), ended = std::move(ended)](PumpPort& port) mutable {
+        const JobOutcome outcome = job.run(port);
+        if (ended)
+            ended(outcome);
+    });
 }
 
-void JobRunner::startHomeJob()
+void JobRunner::startHomeJob(JobEnded ended)
 {
     flags_.homeActive = true;
-    jobs_.post([job = HomeJob(flags_, console_)](PumpPort& port) mutable { job.run(port); });
+    jobs_.post([job = HomeJob(flags_, console_), ended = std::move(ended)](PumpPort& port) mutable {
+        const JobOutcome outcome = job.run(port);
+        if (ended)
+            ended(outcome);
+    });
 }
 
 void JobRunner::stop()
@@ -33,6 +41,14 @@ void JobRunner::selectionChanged()
 {
     if (flags_.jobActive())
         jobs_.wake();
+}
+
+void JobRunner::shutdown()
+{
+    console_.detach();
+    stopCommand(flags_);
+    jobs_.wake();
+    jobs_.waitUntilIdle();
 }
 
 std::optional<std::string> homeCommand(JobFlags& flags, const DosingState& state, JobRunner& runner)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "job_outcome.h"
 #include "job_queue.h"
 #include "run_plan.h"
 
@@ -17,14 +18,21 @@ class JobConsole;
 // never run at once.
 class JobRunner {
 public:
+    // Called on the job thread the moment a job has ended, with how it ended.
+    using JobEnded = std::function<void(JobOutcome)>;
+
     JobRunner(JobFlags& flags, JobConsole& console, JobQueue& jobs);
 
-    void startRunJob(const std::array<RunPlan, 2>& plans);
-    void startHomeJob();
+    void startRunJob(const std::array<RunPlan, 2>& plans, JobEnded ended = {});
+    void startHomeJob(JobEnded ended = {});
     // STOP: raises the stop request while a job is active and wakes the job to act on it.
     void stop();
     // A channel check box changed: the active job reads the selection again.
     void selectionChanged();
+    // The console is going: detaches it from the jobs, asks the active job to
+    // stop, wakes it and waits until every job has ended. A pump still moving
+    // is stopped; nothing the jobs hold of the console is used afterwards.
+    void shutdown();
 
 private:
     JobFlags& flags_;

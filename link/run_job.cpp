@@ -3,55 +3,70 @@
 #include "countdown_clock.h"
 #include "job_console.h"
 #include "job_flags.h"
+#include "job_frame.h"
 
 RunJob::RunJob(JobFlags& flags, JobConsole& console, const std::array<RunPlan, 2>& plans)
     : flags_(flags), console_(console), plans_(plans)
 {
 }
 
-void RunJob::run(PumpPort& port)
+JobOutcome RunJob::run(PumpPort& port)
 {
-    flags_.runActive = true;
-    PumpProtocol protocol(port);
-    protocol.startConversation();
-    if (!protocol.connect()) {
-        reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
-        flags_.runActive = false;
-        return;
-    }
-    JobCheckBoxes boxes(console_);
-    if (transfer(protocol, boxes)) {
-        protocol.startRun();
-        startTimers();
-        const bool lineAlive = followRun(protocol);
-        stopTimers();
-        if (!lineAlive) {
-            reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
-        } else if (confirmStop(protocol)) {
-            reportFarLimits();
-            reportCompletion();
-        }
-    } else {
-        reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
-    }
-    boxes.enable(Channel::A);
-    boxes.enable(Channel::B);
-    flags_.stopRequested = true;
-    flags_.runActive = false;
+    return JobFrame(flags_, flags_.runActive, console_)
+        .run(port, [this](PumpProtocol& protocol, JobCheckBoxes& boxes) { return runPlans(protocol, boxes); });
 }
 
-bool RunJob::transfer(PumpProtocol& protocol, JobCheckBoxes& boxes)
+// A run enables both check boxes as it ends, whichever it disabled.
+JobOutcome RunJob::runPlans(PumpProtocol& protocol, JobCheckBoxes& boxes)
+{
+    const WaitOutcome transferred = transfer(protocol, boxes);
+    const JobOutcome outcome =
+        transferred == WaitOutcome::Acked ? startAndFollow(protocol) : reportUnacknowledged(console_, transferred, false);
+    boxes.enable(Channel::A);
+    boxes.enable(Channel::B);
+    return outcome;
+}
+
+JobOutcome RunJob::startAndFollow(PumpProtocol& protocol)
+{
+    protocol.startRun();
+    startTimers();
+    const bool lineAlive = followRun(protocol);
+    stopTimers();
+    return lineAlive ? report(protocol) : reportUnacknowledged(console_, WaitOutcome::LineFailed, false);
+}
+
+WaitOutcome RunJob::transfer(PumpProtocol& protocol, JobCheckBoxes& boxes)
 {
     for (Channel channel : {Channel::A, Channel::B}) {
         if (!isSelected(console_, channel))
             continue;
-        if (protocol.sendChannelPlan(channel, plans_[channelIndex(channel)]) != WaitOutcome::Acked)
-            return false;
+        if (const WaitOutcome sent = protocol.sendChannelPlan(channel, plans_[channelIndex(channel)]);
+            sent != WaitOutcome::Acked)
+            return sent;
         started_[channelIndex(channel)] = true;
         console_.setStatus(channel, "Moving Forward");
         boxes.disable(otherChannel(channel));
     }
-    return true;
+    return WaitOutcome::Acked;
+}
+
+// The stop, then the far limits and the completions, each with its message: a
+// confirmed stop outranks a far limit, a far limit a completion.
+JobOutcome RunJob::report(PumpProtocol& protocol)
+{
+    const auto stop = confirmStop(protocol);
+    if (stop && *stop != JobOutcome::Terminated)
+        return *stop;
+    reportFarLimits();
+    reportCompletion();
+    if (stop)
+        return *stop;
+    if (farLimit_[0] || farLimit_[1])
+        return JobOutcome::FarLimit;
+    if (done_[0] || done_[1])
+        return JobOutcome::Completed;
+    return JobOutcome::Ended;
 }
 
 void RunJob::startTimers()
@@ -132,22 +147,14 @@ bool RunJob::farLimitsReached() const
     return false;
 }
 
-bool RunJob::confirmStop(PumpProtocol& protocol)
+std::optional<JobOutcome> RunJob::confirmStop(PumpProtocol& protocol)
 {
     if (!flags_.stopRequested)
-        return true;
-    switch (protocol.stopRun()) {
-    case WaitOutcome::Acked:
-        reportOnBothLines(console_, TERMINATED_TEXT, TERMINATED_TEXT);
-        return true;
-    case WaitOutcome::TimedOut:
-        reportOnBothLines(console_, STOP_NOT_CONFIRMED_TEXT, STOP_NOT_CONFIRMED_MESSAGE);
-        return false;
-    case WaitOutcome::LineFailed:
-        reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
-        return false;
-    }
-    return false;
+        return std::nullopt;
+    if (const WaitOutcome stopped = protocol.stopRun(); stopped != WaitOutcome::Acked)
+        return reportUnacknowledged(console_, stopped, true);
+    reportOnBothLines(console_, TERMINATED_TEXT, TERMINATED_TEXT);
+    return JobOutcome::Terminated;
 }
 
 void RunJob::reportFarLimits()

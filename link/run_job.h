@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
+#include "job_outcome.h"
 #include "job_report.h"
 #include "pump_protocol.h"
 #include "run_plan.h"
@@ -16,20 +18,24 @@ class RunJob {
 public:
     RunJob(JobFlags& flags, JobConsole& console, const std::array<RunPlan, 2>& plans);
 
-    void run(PumpPort& port);
+    JobOutcome run(PumpPort& port);
 
 private:
-    bool transfer(PumpProtocol& protocol, JobCheckBoxes& boxes);
+    JobOutcome runPlans(PumpProtocol& protocol, JobCheckBoxes& boxes);
+    WaitOutcome transfer(PumpProtocol& protocol, JobCheckBoxes& boxes);
+    JobOutcome startAndFollow(PumpProtocol& protocol);
     void startTimers();
     void stopTimers();
     // False when the line failed while the run was followed.
     bool followRun(PumpProtocol& protocol);
+    JobOutcome report(PumpProtocol& protocol);
     void actOnEvent(std::uint8_t byte);
     void reachFarLimit(Channel channel);
     void complete(Channel channel);
     bool farLimitsReached() const;
-    // False when the stop was not confirmed and the run's report is cut short.
-    bool confirmStop(PumpProtocol& protocol);
+    // Nothing without a stop request; Terminated once the pump confirmed the
+    // stop; otherwise how the run ended, its report cut short.
+    std::optional<JobOutcome> confirmStop(PumpProtocol& protocol);
     void reportFarLimits();
     void reportCompletion();
 

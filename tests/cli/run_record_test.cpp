@@ -82,7 +82,7 @@ TEST(RunRecordTest, HoldsProgramPlansEventsOutcomeAndVolumes)
     record.start = at(0);
     record.end = at(2.06);
     record.timeline = &timeline;
-    record.outcome = outcomeOf(timeline.messages());
+    record.outcome = JobOutcome::Completed;
 
     EXPECT_EQ(runRecordLine(record),
               R"({"program":"/lab/a \"b\".txt","port":"/dev/ttyUSB0","values":{)"

@@ -3,6 +3,7 @@
 // and message boxes.
 #include "simulated_pump_port.h"
 #include "job_thread.h"
+#include "gate.h"
 
 #include "console_fixture.h"
 
@@ -15,31 +16,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Holds the job thread at a moment of the pump's virtual time until released,
-// so the test can look at the console while the job is under way.
-class Gate {
-public:
-    Gate(SimulatedPumpPort& port, std::chrono::nanoseconds moment)
-    {
-        port.at(moment, [this] {
-            reached_.set_value();
-            released_.get_future().wait();
-        });
-    }
-    // Also waits for the console to apply what the job queued before the gate.
-    bool waitReached(PumpConsoleDialog& console)
-    {
-        auto reached = reached_.get_future();
-        const bool inTime =
-            QTest::qWaitFor([&] { return reached.wait_for(0s) == std::future_status::ready; }, 5000);
-        return inTime && jobChangesApplied(console);
-    }
-    void release() { released_.set_value(); }
-
-private:
-    std::promise<void> reached_;
-    std::promise<void> released_;
-};
+// Waits for the job to reach the gate and for the console to apply what the
+// job queued before it.
+bool waitReached(Gate& gate, PumpConsoleDialog& console)
+{
+    auto reached = gate.reached();
+    const bool inTime = QTest::qWaitFor([&] { return reached.wait_for(0s) == std::future_status::ready; }, 5000);
+    return inTime && jobChangesApplied(console);
+}
 
 // Presses OK on the job's message boxes, noting each text and whether the job
 // still counted as active while the box was up.
@@ -126,7 +110,7 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
     click(RUN_BUTTON);
-    ASSERT_TRUE(gate->waitReached(console));
+    ASSERT_TRUE(waitReached(*gate, console));
 
     EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Moving Forward"));
     EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
@@ -150,7 +134,7 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
     EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_TRUE(console.flags().stopRequested);
-    QTest::qWait(1200); // the countdown has stopped
+    EXPECT_FALSE(anyCountdownRuns(console));
     EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
 
     click(EXIT_BUTTON);
@@ -184,7 +168,7 @@ TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
     EXPECT_EQ(widgets.label(STATUS_A)->text(), QStringLiteral("Far Limit Reached"));
     EXPECT_EQ(widgets.label(STATUS_B)->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(widgets.control(CHANNEL_CHECK_B)->isEnabled());
-    QTest::qWait(1200); // the countdown has stopped
+    EXPECT_FALSE(anyCountdownRuns(run));
     EXPECT_EQ(clock->text(), stoppedAt);
     nearEndLink.waitUntilIdle();
 }
@@ -195,7 +179,7 @@ TEST_F(WholeJobTest, StopDuringARunTerminatesIt)
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
     click(RUN_BUTTON);
-    ASSERT_TRUE(gate->waitReached(console));
+    ASSERT_TRUE(waitReached(*gate, console));
     click(STOP_BUTTON);
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
@@ -209,7 +193,7 @@ TEST_F(WholeJobTest, HomeOfBothChannelsToCompletion)
     gate = std::make_unique<Gate>(port, 1s);
     JobMessages messages(console);
     click(HOME_BUTTON);
-    ASSERT_TRUE(gate->waitReached(console));
+    ASSERT_TRUE(waitReached(*gate, console));
     EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Moving Return"));
     EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Moving Return"));
     EXPECT_FALSE(check(CHANNEL_CHECK_A)->isEnabled());
@@ -231,7 +215,7 @@ TEST_F(WholeJobTest, StopDuringHomingOfAOnly)
     JobMessages messages(console);
     click(CHANNEL_CHECK_B);
     click(HOME_BUTTON);
-    ASSERT_TRUE(gate->waitReached(console));
+    ASSERT_TRUE(waitReached(*gate, console));
     EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
     EXPECT_FALSE(check(CHANNEL_CHECK_A)->isEnabled());
     EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());

@@ -3,12 +3,15 @@
 // or the console wakes it (STOP, a channel check box). Every bound holds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "fake_pump.h"
+#include "gate.h"
 #include "job_rig.h"
 #include "pump_protocol.h"
 #include "scripted_port.h"
@@ -131,19 +134,6 @@ TEST(EventWait, LongRunCostsAWaitPerEvent)
     EXPECT_LE(port.waitCount(), 12);
 }
 
-// Holds the job thread at a moment of the pump's virtual time until released.
-struct Gate {
-    Gate(SimulatedPumpPort& port, std::chrono::nanoseconds moment)
-    {
-        port.at(moment, [this] {
-            reached.set_value();
-            released.get_future().wait();
-        });
-    }
-    std::promise<void> reached;
-    std::promise<void> released;
-};
-
 // Both channels run; A has reached its far limit. Clearing B's check box
 // wakes the run, whose exit check now needs only A's far limit.
 TEST(EventWait, CheckBoxChangeWakesTheRun)
@@ -154,10 +144,10 @@ TEST(EventWait, CheckBoxChangeWakesTheRun)
     JobRig rig(port, 1, 1);
     Gate gate(port, 1s);
     rig.runner.startRunJob(RIG_PLANS);
-    gate.reached.get_future().wait();
+    gate.reached().wait();
     rig.deselect(Channel::B)();
-    gate.released.set_value();
-    rig.thread.waitUntilIdle();
+    gate.release();
+    rig.link.waitUntilIdle();
 
     EXPECT_LT(port.elapsed(), 2s);
     EXPECT_EQ(rig.console.calls(),
@@ -176,13 +166,41 @@ TEST(EventWait, StopWakesAWaitThatNothingElseEnds)
     port.at(10ms, [&port] { port.pump().powerOff(); });
     JobRig rig(port, 1, 0);
     rig.runner.startHomeJob();
-    while (rig.console.calls().size() < 3)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(rig.console.waitForCall("box A off"));
     rig.runner.stop();
-    rig.thread.waitUntilIdle();
+    rig.link.waitUntilIdle();
 
     EXPECT_EQ(lastMessage(rig.console.calls()), "The pump did not confirm the stop. Check the pump before going on.");
     EXPECT_LT(port.elapsed(), 3100ms);
+}
+
+} // namespace
+
+namespace {
+
+// A job asked to stop while its wait on a silent line goes on ends as soon as
+// its thread is told to end: the thread wakes it.
+TEST(EventWait, ThreadEndWakesAJobAskedToStop)
+{
+    SimulatedPumpPort port;
+    port.pump().powerOff();
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> stop{false};
+    auto thread = std::make_unique<JobThread>(port);
+    thread->post([&](PumpPort& line) {
+        while (!stop) {
+            waiting = true;
+            line.waitByte(PumpPort::NO_DEADLINE);
+        }
+    });
+    while (!waiting)
+        std::this_thread::sleep_for(1ms);
+    stop = true;
+    auto ended = std::async(std::launch::async, [&thread] { thread.reset(); });
+    const bool endedInTime = ended.wait_for(5s) == std::future_status::ready;
+    if (!endedInTime)
+        port.wake(); // lets the thread end, so that the failure is reported
+    EXPECT_TRUE(endedInTime);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "case_name.h"
 #include "dosing_state.h"
 #include "fake_pump.h"
+#include "job_rig.h"
 #include "job_flags.h"
 #include "job_runner.h"
 #include "job_thread.h"
@@ -35,31 +36,22 @@ Bytes line(std::initializer_list<Bytes> parts)
     return all;
 }
 
+// The job rig over a scripted pump; STOP and check-box changes as the console makes them.
 struct JobBench {
-    JobFlags flags;
-    RecordingConsole console;
     ScriptedPort port;
     FakePump pump;
+    JobRig rig{port, 0, 0};
 
-    // The console wakes the job after each, as its STOP and check-box routes do.
     R::Reply pressStop() { return R::action(stopPress()); }
-    std::function<void()> stopPress()
-    {
-        return [this] {
-            stopCommand(flags);
-            port.wake();
-        };
-    }
+    std::function<void()> stopPress() { return rig.stopPress(); }
     R::Reply setSelected(Channel c, int v)
     {
         return R::action([this, c, v] {
-            console.select(c, v);
-            port.wake();
+            rig.console.select(c, v);
+            rig.runner.selectionChanged();
         });
     }
 };
-
-enum class Job { Run, Home };
 
 // The same behaviour from the simulated controller: plunger start positions,
 // faults, and moments (in virtual time) at which the operator acts.
@@ -79,6 +71,7 @@ struct Scenario {
     std::optional<SimulatedPump> simulated;
     Calls calls;
     Bytes sent;
+    JobOutcome outcome;
     bool stopRequestedAfter;
     std::chrono::milliseconds within = 1h;
 };
@@ -135,20 +128,20 @@ const Scenario SCENARIOS[] = {
      .calls = {"status A Moving Forward", "box B off", "timer A start", "status A Program Completed", "timer A stop",
                "timer B stop", "time A 00 : 00 : 00 ", "message SyringePumpA Program Completed", "box A on",
                "box B on"},
-     .sent = line({{5, 10}, A8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {15}}), .outcome = JobOutcome::Completed, .stopRequestedAfter = true},
     {.name = "A only completes on a noisy line", .job = Job::Run, .selectedA = 1, .selectedB = 0,
      .scripted = nullptr,
      .simulated = SimulatedPump{.startMm = {0, 0}, .faults = noisy(200)},
      .calls = {"status A Moving Forward", "box B off", "timer A start", "status A Program Completed", "timer A stop",
                "timer B stop", "time A 00 : 00 : 00 ", "message SyringePumpA Program Completed", "box A on",
                "box B on"},
-     .sent = line({{5, 10}, A8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {15}}), .outcome = JobOutcome::Completed, .stopRequestedAfter = true},
     {.name = "A only far limit ends the run without 30", .job = Job::Run, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) { b.pump.afterStart = {R::silence(10), R::byte(35)}; },
      .simulated = SimulatedPump{.startMm = {NEAR_END_A, 0}},
      .calls = {"status A Moving Forward", "box B off", "timer A start", "status A Far Limit Reached", "timer A stop",
                "timer A stop", "timer B stop", "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {15}}), .outcome = JobOutcome::FarLimit, .stopRequestedAfter = true},
     {.name = "both, one far limit is not enough; STOP ends it", .job = Job::Run, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(500), b.pressStop()}; },
      .simulated = SimulatedPump{.startMm = {NEAR_END_A, 0}, .stopAt = 5s},
@@ -156,7 +149,7 @@ const Scenario SCENARIOS[] = {
                "timer B start", "status A Far Limit Reached", "timer A stop", "timer A stop", "timer B stop",
                "status B Program Terminated", "status A Program Terminated", "message Program Terminated",
                "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {40}, B8, {15, 20}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {40}, B8, {15, 20}}), .outcome = JobOutcome::Terminated, .stopRequestedAfter = true},
     {.name = "both complete", .job = Job::Run, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterStart = {R::byte(32), R::silence(3), R::byte(31), R::byte(30)}; },
      .simulated = SimulatedPump{},
@@ -164,14 +157,14 @@ const Scenario SCENARIOS[] = {
                "timer B start", "status B Program Completed", "status A Program Completed", "timer A stop",
                "timer B stop", "time A 00 : 00 : 00 ", "time B 00 : 00 : 00 ", "status B Program Completed",
                "status A Program Completed", "message Program Completed", "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {40}, B8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {40}, B8, {15}}), .outcome = JobOutcome::Completed, .stopRequestedAfter = true},
     {.name = "both, far limit A then run end", .job = Job::Run, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(20), R::byte(30)}; },
      .simulated = std::nullopt,
      .calls = {"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
                "timer B start", "status A Far Limit Reached", "timer A stop", "timer A stop", "timer B stop",
                "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {40}, B8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {40}, B8, {15}}), .outcome = JobOutcome::FarLimit, .stopRequestedAfter = true},
     {.name = "both, far limit A, then B completes", .job = Job::Run, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterStart = {R::byte(35), R::silence(20), R::byte(32), R::byte(30)}; },
      .simulated = SimulatedPump{.startMm = {NEAR_END_A, 0}},
@@ -179,7 +172,7 @@ const Scenario SCENARIOS[] = {
                "timer B start", "status A Far Limit Reached", "timer A stop", "status B Program Completed",
                "timer A stop", "timer B stop", "message SyringePumpA Far Limit Reached", "time B 00 : 00 : 00 ",
                "message SyringePumpB Program Completed", "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {40}, B8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {40}, B8, {15}}), .outcome = JobOutcome::FarLimit, .stopRequestedAfter = true},
     {.name = "both far limits end the run", .job = Job::Run, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterStart = {R::byte(36), R::silence(5), R::byte(35), R::byte(99)}; },
      .simulated = SimulatedPump{.startMm = {NEAR_END_A, NEAR_END_B}},
@@ -187,7 +180,7 @@ const Scenario SCENARIOS[] = {
                "timer B start", "status B Far Limit Reached", "timer B stop", "status A Far Limit Reached",
                "timer A stop", "timer A stop", "timer B stop", "message Both SyringePumps are Far Limit Reached",
                "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {40}, B8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {40}, B8, {15}}), .outcome = JobOutcome::FarLimit, .stopRequestedAfter = true},
     {.name = "B only, completion then far limit", .job = Job::Run, .selectedA = 0, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterStart = {R::byte(32), R::byte(36)}; },
      .simulated = std::nullopt,
@@ -195,7 +188,7 @@ const Scenario SCENARIOS[] = {
                "status B Far Limit Reached", "timer B stop", "timer A stop", "timer B stop",
                "message SyringePumpB Far Limit Reached", "time B 00 : 00 : 00 ",
                "message SyringePumpB Program Completed", "box A on", "box B on"},
-     .sent = line({{5, 40}, B8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 40}, B8, {15}}), .outcome = JobOutcome::FarLimit, .stopRequestedAfter = true},
     {.name = "both, STOP after A completed and B's far limit: three messages",
      .job = Job::Run, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterStart = {R::byte(31), R::byte(36), R::silence(4), b.pressStop()}; },
@@ -205,7 +198,7 @@ const Scenario SCENARIOS[] = {
                "timer A stop", "timer B stop", "status B Program Terminated", "status A Program Terminated",
                "message Program Terminated", "message SyringePumpB Far Limit Reached", "time A 00 : 00 : 00 ",
                "message SyringePumpA Program Completed", "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {40}, B8, {15, 20}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {40}, B8, {15, 20}}), .outcome = JobOutcome::Terminated, .stopRequestedAfter = true},
     {.name = "STOP during the transfer: start, then stop at once", .job = Job::Run, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) {
          b.pump.actionAtAck = 3;
@@ -216,7 +209,7 @@ const Scenario SCENARIOS[] = {
      .calls = {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop",
                "status B Program Terminated", "status A Program Terminated", "message Program Terminated", "box A on",
                "box B on"},
-     .sent = line({{5, 10}, A8, {15, 20}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {15, 20}}), .outcome = JobOutcome::Terminated, .stopRequestedAfter = true},
     {.name = "A only, operator clears A during the run: far limit no longer ends it",
      .job = Job::Run, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) {
@@ -225,23 +218,23 @@ const Scenario SCENARIOS[] = {
      .simulated = SimulatedPump{.startMm = {NEAR_END_A, 0}, .deselectAAt = 100ms},
      .calls = {"status A Moving Forward", "box B off", "timer A start", "status A Far Limit Reached", "timer A stop",
                "timer A stop", "timer B stop", "message SyringePumpA Far Limit Reached", "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {15}}), .outcome = JobOutcome::FarLimit, .stopRequestedAfter = true},
     {.name = "silent pump", .job = Job::Run, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.answersProbe = false; },
      .simulated = SimulatedPump{.startMm = {0, 0}, .faults = silentPump()},
      .calls = {"status B " + NC, "status A " + NC, "message " + NC},
-     .sent = {5}, .stopRequestedAfter = false, .within = 25ms},
+     .sent = {5}, .outcome = JobOutcome::NotConnected, .stopRequestedAfter = false, .within = 25ms},
     {.name = "dropped parameter acknowledgement", .job = Job::Run, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) { b.pump.droppedAck = 5; },
      .simulated = SimulatedPump{.startMm = {0, 0}, .faults = droppedParameterAck(5)},
      .calls = {"status B " + NC, "status A " + NC, "message " + NC, "box A on", "box B on"},
-     .sent = line({{5, 10}, {0x01, 0xF4, 0x00, 0x00, 0x0E}}), .stopRequestedAfter = true, .within = 3100ms},
+     .sent = line({{5, 10}, {0x01, 0xF4, 0x00, 0x00, 0x0E}}), .outcome = JobOutcome::NotConnected, .stopRequestedAfter = true, .within = 3100ms},
     {.name = "dropped select of B after A went through", .job = Job::Run, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.droppedAck = 9; },
      .simulated = SimulatedPump{.startMm = {0, 0}, .faults = droppedAck(11)},
      .calls = {"status A Moving Forward", "box B off", "status B " + NC, "status A " + NC, "message " + NC,
                "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {40}}), .stopRequestedAfter = true, .within = 3100ms},
+     .sent = line({{5, 10}, A8, {40}}), .outcome = JobOutcome::NotConnected, .stopRequestedAfter = true, .within = 3100ms},
     {.name = "noise in place of an acknowledgement", .job = Job::Run, .selectedA = 0, .selectedB = 1,
      .scripted = [](JobBench& b) {
          b.pump.droppedAck = 0;
@@ -249,7 +242,7 @@ const Scenario SCENARIOS[] = {
      },
      .simulated = SimulatedPump{.startMm = {0, 0}, .faults = droppedAck(2, 2000)},
      .calls = {"status B " + NC, "status A " + NC, "message " + NC, "box A on", "box B on"},
-     .sent = {5, 40}, .stopRequestedAfter = true, .within = 3100ms},
+     .sent = {5, 40}, .outcome = JobOutcome::NotConnected, .stopRequestedAfter = true, .within = 3100ms},
     {.name = "noise before the acknowledgements is discarded", .job = Job::Run, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) {
          b.pump.actionAtAck = 0;
@@ -259,13 +252,13 @@ const Scenario SCENARIOS[] = {
      .simulated = std::nullopt,
      .calls = {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop", "box A on",
                "box B on"},
-     .sent = line({{5, 10}, A8, {15}}), .stopRequestedAfter = true},
+     .sent = line({{5, 10}, A8, {15}}), .outcome = JobOutcome::Ended, .stopRequestedAfter = true},
     {.name = "hang-up mid-run", .job = Job::Run, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) { b.pump.afterStart = {R::silence(50), R::lineFailure()}; },
      .simulated = SimulatedPump{.startMm = {0, 0}, .faults = hangUpAfter(5s)},
      .calls = {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop",
                "status B " + NC, "status A " + NC, "message " + NC, "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {15}}), .stopRequestedAfter = true, .within = 5100ms},
+     .sent = line({{5, 10}, A8, {15}}), .outcome = JobOutcome::LineFailed, .stopRequestedAfter = true, .within = 5100ms},
     {.name = "stop not confirmed", .job = Job::Run, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) {
          b.pump.confirmsStop = false;
@@ -274,45 +267,45 @@ const Scenario SCENARIOS[] = {
      .simulated = SimulatedPump{.startMm = {0, 0}, .faults = droppedAck(11), .stopAt = 1s},
      .calls = {"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop",
                "status B " + SNC, "status A " + SNC, SNC_MESSAGE, "box A on", "box B on"},
-     .sent = line({{5, 10}, A8, {15, 20}}), .stopRequestedAfter = true, .within = 4100ms},
+     .sent = line({{5, 10}, A8, {15, 20}}), .outcome = JobOutcome::StopNotConfirmed, .stopRequestedAfter = true, .within = 4100ms},
 
     {.name = "home B only completes", .job = Job::Home, .selectedA = 0, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterHome = {R::silence(30), R::byte(50)}; },
      .simulated = SimulatedPump{.startMm = {0, 10}},
      .calls = {"status B Moving Return", "status A Ready", "box B off", "status A Program Completed",
                "status B Program Completed", "box A on", "box B on", "message Program Completed"},
-     .sent = {5, 27}, .stopRequestedAfter = true},
+     .sent = {5, 27}, .outcome = JobOutcome::Completed, .stopRequestedAfter = true},
     {.name = "home both completes", .job = Job::Home, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterHome = {R::byte(35), R::byte(50)}; },
      .simulated = SimulatedPump{.startMm = {20, 10}, .faults = noisy(100)},
      .calls = {"status A Moving Return", "status B Moving Return", "box A off", "box B off",
                "status A Program Completed", "status B Program Completed", "box A on", "box B on",
                "message Program Completed"},
-     .sent = {5, 25}, .stopRequestedAfter = true},
+     .sent = {5, 25}, .outcome = JobOutcome::Completed, .stopRequestedAfter = true},
     {.name = "home A only, STOP", .job = Job::Home, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) { b.pump.afterHome = {R::silence(40), b.pressStop()}; },
      .simulated = SimulatedPump{.startMm = {30, 0}, .stopAt = 1s},
      .calls = {"status A Moving Return", "status B Ready", "box A off", "status A Program Terminated",
                "status B Ready", "box A on", "message Program Terminated"},
-     .sent = {5, 26, 20}, .stopRequestedAfter = true},
+     .sent = {5, 26, 20}, .outcome = JobOutcome::Terminated, .stopRequestedAfter = true},
     {.name = "home both, STOP", .job = Job::Home, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterHome = {b.pressStop()}; },
      .simulated = SimulatedPump{.startMm = {30, 30}, .stopAt = 0ms},
      .calls = {"status A Moving Return", "status B Moving Return", "box A off", "box B off",
                "status A Program Terminated", "status B Program Terminated", "box A on", "box B on",
                "message Program Terminated"},
-     .sent = {5, 25, 20}, .stopRequestedAfter = true},
+     .sent = {5, 25, 20}, .outcome = JobOutcome::Terminated, .stopRequestedAfter = true},
     {.name = "home, STOP arriving with the home-done byte", .job = Job::Home, .selectedA = 0, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterHome = {R::silence(3), b.pressStop(), R::byte(50)}; },
      .simulated = std::nullopt,
      .calls = {"status B Moving Return", "status A Ready", "box B off", "status B Program Terminated",
                "status A Ready", "box B on", "message Program Terminated"},
-     .sent = {5, 27, 20}, .stopRequestedAfter = true},
+     .sent = {5, 27, 20}, .outcome = JobOutcome::Terminated, .stopRequestedAfter = true},
     {.name = "home, silent pump", .job = Job::Home, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) { b.pump.answersProbe = false; },
      .simulated = SimulatedPump{.startMm = {0, 0}, .faults = silentPump()},
      .calls = {"status B " + NC, "status A " + NC, "message " + NC},
-     .sent = {5}, .stopRequestedAfter = false, .within = 25ms},
+     .sent = {5}, .outcome = JobOutcome::NotConnected, .stopRequestedAfter = false, .within = 25ms},
     {.name = "home, stop not confirmed", .job = Job::Home, .selectedA = 1, .selectedB = 0,
      .scripted = [](JobBench& b) {
          b.pump.confirmsStop = false;
@@ -321,13 +314,13 @@ const Scenario SCENARIOS[] = {
      .simulated = SimulatedPump{.startMm = {30, 0}, .faults = droppedAck(2), .stopAt = 1s},
      .calls = {"status A Moving Return", "status B Ready", "box A off", "status B " + SNC, "status A " + SNC,
                SNC_MESSAGE, "box A on"},
-     .sent = {5, 26, 20}, .stopRequestedAfter = true, .within = 4100ms},
+     .sent = {5, 26, 20}, .outcome = JobOutcome::StopNotConfirmed, .stopRequestedAfter = true, .within = 4100ms},
     {.name = "home, hang-up", .job = Job::Home, .selectedA = 1, .selectedB = 1,
      .scripted = [](JobBench& b) { b.pump.afterHome = {R::silence(10), R::lineFailure()}; },
      .simulated = SimulatedPump{.startMm = {30, 30}, .faults = hangUpAfter(1s)},
      .calls = {"status A Moving Return", "status B Moving Return", "box A off", "box B off", "status B " + NC,
                "status A " + NC, "message " + NC, "box A on", "box B on"},
-     .sent = {5, 25}, .stopRequestedAfter = true, .within = 1100ms},
+     .sent = {5, 25}, .outcome = JobOutcome::LineFailed, .stopRequestedAfter = true, .within = 1100ms},
 };
 
 // Every box the job disabled is enabled again by its end.
@@ -342,99 +335,85 @@ void expectBoxesEnabled(const Calls& calls)
     }
 }
 
-void startJob(const Scenario& s, JobFlags& flags, JobConsole& console, JobThread& thread)
+// Runs the scenario's job on the rig and checks how it ended.
+void runAndExpect(const Scenario& s, JobRig& rig, const std::function<Bytes()>& sentBytes,
+                  const std::function<std::chrono::nanoseconds()>& elapsedTime)
 {
-    JobRunner runner(flags, console, thread);
-    if (s.job == Job::Run)
-        runner.startRunJob(PLANS);
-    else
-        runner.startHomeJob();
-    thread.waitUntilIdle();
-}
-
-void expectOutcome(const Scenario& s, const JobFlags& flags, const RecordingConsole& console, const Bytes& sent,
-                   std::chrono::nanoseconds elapsed)
-{
-    EXPECT_EQ(console.calls(), s.calls);
+    rig.runJob(s.job, PLANS);
+    const JobFlags& flags = rig.flags;
+    const Bytes sent = sentBytes();
+    const std::chrono::nanoseconds elapsed = elapsedTime();
+    EXPECT_EQ(rig.outcome, s.outcome);
+    EXPECT_EQ(rig.console.calls(), s.calls);
     EXPECT_EQ(sent, s.sent);
     EXPECT_FALSE(flags.runActive);
     EXPECT_FALSE(flags.homeActive);
     EXPECT_EQ(flags.stopRequested, s.stopRequestedAfter);
     EXPECT_LE(elapsed, s.within);
-    expectBoxesEnabled(console.calls());
+    expectBoxesEnabled(rig.console.calls());
 }
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
-class JobScenario : public testing::TestWithParam<Scenario> {};
-
-TEST_P(JobScenario, ScriptedPump)
+// The scenarios that have a pump of the kind.
+std::vector<Scenario> scenariosWith(std::function<bool(const Scenario&)> has)
 {
-    const Scenario& s = GetParam();
-    if (!s.scripted)
-        GTEST_SKIP() << "no scripted pump for this scenario";
-    JobBench bench;
-    bench.console.select(Channel::A, s.selectedA);
-    bench.console.select(Channel::B, s.selectedB);
-    s.scripted(bench);
-    bench.pump.attach(bench.port);
-    {
-        JobThread thread(bench.port);
-        startJob(s, bench.flags, bench.console, thread);
-    }
-    EXPECT_FALSE(bench.port.ranAway());
-    expectOutcome(s, bench.flags, bench.console, bench.port.sent(), bench.port.elapsed());
+    std::vector<Scenario> with;
+    for (const Scenario& s : SCENARIOS)
+        if (has(s))
+            with.push_back(s);
+    return with;
 }
 
-TEST_P(JobScenario, SimulatedController)
+class ScriptedPumpScenario : public testing::TestWithParam<Scenario> {};
+class SimulatedControllerScenario : public testing::TestWithParam<Scenario> {};
+
+TEST_P(ScriptedPumpScenario, Job)
 {
     const Scenario& s = GetParam();
-    if (!s.simulated)
-        GTEST_SKIP() << "no simulated controller for this scenario";
-    JobFlags flags;
-    RecordingConsole console;
-    console.select(Channel::A, s.selectedA);
-    console.select(Channel::B, s.selectedB);
+    JobBench bench;
+    bench.rig.console.select(Channel::A, s.selectedA);
+    bench.rig.console.select(Channel::B, s.selectedB);
+    s.scripted(bench);
+    bench.pump.attach(bench.port);
+    runAndExpect(s, bench.rig, [&] { return bench.port.sent(); }, [&] { return bench.port.elapsed(); });
+    EXPECT_FALSE(bench.port.ranAway());
+}
+
+TEST_P(SimulatedControllerScenario, Job)
+{
+    const Scenario& s = GetParam();
     PumpControllerOptions options;
     options.startMm = s.simulated->startMm;
     options.faults = s.simulated->faults;
     SimulatedPumpPort port(options);
+    JobRig rig(port, s.selectedA, s.selectedB);
     if (s.simulated->stopAt)
-        port.at(*s.simulated->stopAt, [&flags, &port] {
-            stopCommand(flags);
-            port.wake();
-        });
+        port.at(*s.simulated->stopAt, rig.stopPress());
     if (s.simulated->deselectAAt)
-        port.at(*s.simulated->deselectAAt, [&console, &port] {
-            console.select(Channel::A, 0);
-            port.wake();
-        });
-    {
-        JobThread thread(port);
-        startJob(s, flags, console, thread);
-    }
-    expectOutcome(s, flags, console, port.sentBytes(), port.elapsed());
+        port.at(*s.simulated->deselectAAt, rig.deselect(Channel::A));
+    runAndExpect(s, rig, [&] { return port.sentBytes(); }, [&] { return port.elapsed(); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, JobScenario, testing::ValuesIn(SCENARIOS),
+INSTANTIATE_TEST_SUITE_P(Jobs, ScriptedPumpScenario,
+                         testing::ValuesIn(scenariosWith([](const Scenario& s) { return bool(s.scripted); })),
+                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Jobs, SimulatedControllerScenario,
+                         testing::ValuesIn(scenariosWith([](const Scenario& s) { return s.simulated.has_value(); })),
                          CaseName());
 
 // A job holds the plans it was started with, whatever RUN writes afterwards.
 TEST(JobsTest, RunJobKeepsThePlansItWasStartedWith)
 {
     JobBench bench;
-    bench.console.select(Channel::A, 1);
+    bench.rig.console.select(Channel::A, 1);
     bench.pump.afterStart = {R::byte(30)};
     bench.pump.attach(bench.port);
     std::array<RunPlan, 2> plans = PLANS;
-    {
-        JobThread thread(bench.port);
-        JobRunner runner(bench.flags, bench.console, thread);
-        thread.post([](PumpPort&) {});
-        runner.startRunJob(plans);
-        plans[0] = RunPlan{2, 1, 1};
-        thread.waitUntilIdle();
-    }
+    bench.rig.link.post([](PumpPort&) {});
+    bench.rig.runner.startRunJob(plans);
+    plans[0] = RunPlan{2, 1, 1};
+    bench.rig.link.waitUntilIdle();
     EXPECT_EQ(bench.port.sent(), line({{5, 10}, A8, {15}}));
 }
 

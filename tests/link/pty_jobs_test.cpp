@@ -12,31 +12,12 @@
 
 #include <sys/resource.h>
 
-#include "job_flags.h"
-#include "job_runner.h"
-#include "pump_port.h"
-#include "recording_console.h"
-#include "serial_link.h"
-#include "simulator_process.h"
+#include "pty_rig.h"
 
 namespace {
 
 using namespace std::chrono;
 using Calls = std::vector<std::string>;
-
-// pump-simulator on one end of a pseudo-terminal, the serial link on the other,
-// and the runner that starts jobs on it with a recording console.
-struct PtyRig {
-    explicit PtyRig(std::vector<std::string> simulatorOptions) : simulator(std::move(simulatorOptions)) {}
-
-    bool open() { return !simulator.devicePath().empty() && link.open(simulator.devicePath()); }
-
-    SimulatorProcess simulator;
-    SerialLink link;
-    JobFlags flags;
-    RecordingConsole console;
-    JobRunner runner{flags, console, link};
-};
 
 double cpuSeconds()
 {
@@ -130,7 +111,7 @@ TEST(PtyJobsTest, StopDuringARun)
     ASSERT_TRUE(rig.open());
     rig.console.select(Channel::B, 1);
     rig.runner.startRunJob({RunPlan{}, RunPlan{1000, 64, 30}});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(rig.console.waitForCall("timer B start"));
     rig.runner.stop();
     rig.link.waitUntilIdle();
     EXPECT_EQ(rig.console.calls(), (Calls{"status B Moving Forward", "box A off", "timer B start", "timer A stop",
