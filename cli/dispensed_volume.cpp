@@ -1,19 +1,7 @@
 #include "dispensed_volume.h"
 
-#include "c_number.h"
-#include "pump_channel_settings.h"
+#include "dispensed_dose.h"
 #include "run_timeline.h"
-#include "units.h"
-
-// A T_Volume duration is target / flow rate x this factor, so with a target in
-// microlitres the factor is the seconds one flow unit takes for a microlitre.
-std::optional<double> flowMicrolitresPerSecond(const PumpChannelSettings& settings)
-{
-    const auto secondsPerMicrolitre = volumeTimeFactor("ul", settings.flowUnit);
-    if (!secondsPerMicrolitre)
-        return std::nullopt;
-    return readReal(settings.flowRate) / *secondsPerMicrolitre;
-}
 
 std::uint32_t wholeSeconds(std::chrono::steady_clock::duration span)
 {
@@ -23,15 +11,8 @@ std::uint32_t wholeSeconds(std::chrono::steady_clock::duration span)
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(span + milliseconds(500)).count() / 1000);
 }
 
-std::optional<double> dispensedMicrolitres(const PumpChannelSettings& settings, std::uint32_t seconds)
-{
-    const auto rate = flowMicrolitresPerSecond(settings);
-    if (!rate)
-        return std::nullopt;
-    return *rate * seconds;
-}
-
-Dispensed dispensedIn(const RunTimeline& timeline, Channel channel, const PumpChannelSettings& settings)
+Dispensed dispensedIn(const RunTimeline& timeline, Channel channel, const PumpChannelSettings& settings,
+                      const RunPlan& plan)
 {
     using namespace std::chrono;
     Dispensed dispensed;
@@ -41,6 +22,10 @@ Dispensed dispensedIn(const RunTimeline& timeline, Channel channel, const PumpCh
         dispensed.seconds = wholeSeconds(moving);
         dispensed.lowerBound = span->lowerBound;
     }
-    dispensed.microlitres = dispensedMicrolitres(settings, dispensed.seconds);
+    if (const auto dose = dispensedDose(settings, plan, dispensed.milliseconds, dispensed.lowerBound)) {
+        dispensed.milliseconds = dose->milliseconds;
+        dispensed.seconds = wholeSeconds(milliseconds(dose->milliseconds));
+        dispensed.microlitres = dose->microlitres;
+    }
     return dispensed;
 }

@@ -7,21 +7,16 @@
 #include "channel.h"
 
 struct PumpChannelSettings;
+struct RunPlan;
 class RunTimeline;
-
-// The channel's flow rate in microlitres per second, from its flow rate text and
-// unit; nothing for a unit outside the console's four.
-std::optional<double> flowMicrolitresPerSecond(const PumpChannelSettings& settings);
 
 // A span rounded to whole seconds, half a second up.
 std::uint32_t wholeSeconds(std::chrono::steady_clock::duration span);
 
-// What a channel dispensed in this many seconds of moving, in microlitres.
-std::optional<double> dispensedMicrolitres(const PumpChannelSettings& settings, std::uint32_t seconds);
-
-// What a channel dispensed in a run: how long it was moving, in milliseconds
-// and in whole seconds, and its flow rate times the whole seconds (nothing for
-// an unknown flow unit). A lower bound when the pump may have gone on.
+// What a channel dispensed in a run: how long it was moving (at most its
+// plan's duration), in milliseconds and in whole seconds, and the volume from the milliseconds at the rate the
+// pump really steps at (nothing for an unknown flow unit or a plan without a
+// count). A lower bound when the pump may have gone on.
 struct Dispensed {
     std::int64_t milliseconds = 0;
     std::uint32_t seconds = 0;
@@ -29,4 +24,5 @@ struct Dispensed {
     bool lowerBound = false;
 };
 
-Dispensed dispensedIn(const RunTimeline& timeline, Channel channel, const PumpChannelSettings& settings);
+Dispensed dispensedIn(const RunTimeline& timeline, Channel channel, const PumpChannelSettings& settings,
+                      const RunPlan& plan);

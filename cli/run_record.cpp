@@ -104,7 +104,8 @@ std::string runRecordLine(const RunRecord& record)
     json.key("dispensed").beginObject();
     for (Channel channel : CHANNELS)
         if (record.records[channelIndex(channel)].selected == 1)
-            writeDispensed(json.key(channelName(channel)), dispensedIn(timeline, channel, record.records[channelIndex(channel)]));
+            writeDispensed(json.key(channelName(channel)), dispensedIn(timeline, channel, record.records[channelIndex(channel)],
+                                                                       record.plans[channelIndex(channel)]));
     json.endObject().endObject();
     return json.text();
 }
@@ -116,11 +117,11 @@ std::string dispensedSummary(const RunRecord& record)
         const PumpChannelSettings& settings = record.records[channelIndex(channel)];
         if (settings.selected != 1)
             continue;
-        const Dispensed dispensed = dispensedIn(*record.timeline, channel, settings);
+        const Dispensed dispensed = dispensedIn(*record.timeline, channel, settings, record.plans[channelIndex(channel)]);
         char line[160];
-        std::snprintf(line, sizeof line, "%s: dispensed %s%.6g ul (%u s moving)\n", channelName(channel),
+        std::snprintf(line, sizeof line, "%s: dispensed %s%.6g ul (%.3f s moving)\n", channelName(channel),
                       dispensed.lowerBound ? "at least " : "", dispensed.microlitres.value_or(0.0),
-                      unsigned(dispensed.seconds));
+                      double(dispensed.milliseconds) / 1000);
         text += line;
     }
     return text;

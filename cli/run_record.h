@@ -24,13 +24,13 @@ struct RunRecord {
 // The record as one line of JSON (no line end): the program file and its
 // values, each selected channel's plan, start and end, every event with its
 // time, the outcome and what each selected channel dispensed: how long it was
-// moving, in milliseconds and in whole seconds, and its flow rate times those
-// whole seconds in microlitres. Times are UTC, ISO 8601 with milliseconds.
+// moving, in milliseconds and in whole seconds, and the volume those
+// milliseconds give at the rate the pump really steps at, in microlitres. Times are UTC, ISO 8601 with milliseconds.
 std::string runRecordLine(const RunRecord& record);
 
 // "2026-12-12T18:50:01.123Z"
 std::string isoTime(std::chrono::system_clock::time_point time);
 
-// One line for each selected channel: "A: dispensed 333.333 ul (2 s moving)",
+// One line for each selected channel: "A: dispensed 333.414 ul (2.000 s moving)",
 // with "at least" before the volume when the pump may have gone on.
 std::string dispensedSummary(const RunRecord& record);

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 if [ "${1:-}" != --inside ]; then
   scripts/install-deps.sh bench
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build --target pump-console pump-simulator pump-bench pump-bench-countdown
+  cmake --build build --target pump-console pump-simulator pump-bench pump-bench-countdown pump-history pump-bench-history
   # A /tmp and a network namespace of its own: the console's single-instance
   # marker (in /tmp) and the X display's sockets then belong to the benchmark
   # alone, so a console running elsewhere on this machine neither stops the
@@ -47,3 +47,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -n 1 "$work/display")
 
 build/bin/pump-bench "$@"
+echo
+# The run history at 100,000 jobs (10,000 for --short): list, verify, and a
+# line's cost to a job's thread.
+if [ "${1:-}" = --short ]; then build/bin/pump-bench-history --jobs 10000; else build/bin/pump-bench-history; fi

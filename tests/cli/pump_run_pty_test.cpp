@@ -178,31 +178,23 @@ std::string dispensed(const std::string& record, const char* field)
     return std::regex_search(record, match, pattern) ? match[1].str() : "";
 }
 
-// The record's volume is the flow rate times the whole seconds of moving. For
-// a run that ends on a whole second (its completion, a far limit placed there)
-// it agrees with the simulator's count within 0.1 %. For one that ends
-// anywhere (a stop, a failure) it is within half a second's flow, and the flow
-// rate times the milliseconds of moving agrees within 0.1 % plus what the
-// host's view of the start and the end may lag behind the pump's on a busy
-// machine (LAG). Prints the figures.
-void expectVolume(const std::string& record, SimulatorProcess& simulator, bool endsOnAWholeSecond)
+// The record's volume is the flow rate times the milliseconds of moving, at
+// the rate the pump really steps at (a count of 1763 for 1763.43). It agrees
+// with the simulator's count within 0.1 % plus what the host's view of the
+// start and the end may lag behind the pump's on a busy machine (LAG). Prints
+// the figures.
+void expectVolume(const std::string& record, SimulatorProcess& simulator)
 {
     constexpr double LAG_SECONDS = 0.05;
+    constexpr double STEP_RATE_RATIO = 1763.4277225000003 / 1763;
     const double recorded = std::stod(dispensed(record, "volumeUl"));
     const double seconds = std::stod(dispensed(record, "movingSeconds"));
     const double milliseconds = std::stod(dispensed(record, "movingMilliseconds"));
-    const double exact = FLOW_UL_PER_S * milliseconds / 1000;
     const double counted = simulatorMicrolitres(simulator);
-    EXPECT_DOUBLE_EQ(recorded, FLOW_UL_PER_S * seconds);
+    EXPECT_DOUBLE_EQ(recorded, FLOW_UL_PER_S * STEP_RATE_RATIO * milliseconds / 1000);
     EXPECT_EQ(seconds, std::floor(milliseconds / 1000 + 0.5));
-    std::printf("simulator %.3f ul; record %.3f ul in whole seconds (%+.3f %%), %.3f ul in milliseconds (%+.3f %%)\n",
-                counted, recorded, 100 * (recorded - counted) / counted, exact, 100 * (exact - counted) / counted);
-    if (endsOnAWholeSecond) {
-        EXPECT_NEAR(recorded, counted, 0.001 * counted);
-    } else {
-        EXPECT_NEAR(recorded, counted, 0.001 * counted + 0.5 * FLOW_UL_PER_S);
-        EXPECT_NEAR(exact, counted, 0.001 * counted + LAG_SECONDS * FLOW_UL_PER_S);
-    }
+    std::printf("simulator %.3f ul; record %.3f ul (%+.3f %%)\n", counted, recorded, 100 * (recorded - counted) / counted);
+    EXPECT_NEAR(recorded, counted, 0.001 * counted + LAG_SECONDS * FLOW_UL_PER_S);
 }
 
 int lineCount(const std::string& text)
@@ -235,7 +227,7 @@ TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
     EXPECT_TRUE(std::regex_search(output, std::regex(R"(\d\d:\d\d:\d\d  A: Program Completed\r?\n)"))) << output;
     EXPECT_NE(output.find("SyringePumpA Program Completed"), std::string::npos);
     EXPECT_NE(output.find("\r\033[KA 00 : 00 : 02"), std::string::npos) << "no live line: " << output;
-    EXPECT_NE(output.find("A: dispensed 333.333 ul (2 s moving)"), std::string::npos) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(A: dispensed 33\d\.\d+ ul \(2\.\d\d\d s moving\))"))) << output;
 
     const std::string line = readAll(record);
     EXPECT_EQ(lineCount(line), 1);
@@ -243,7 +235,7 @@ TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
     EXPECT_NE(line.find(R"("plans":{"A":{"stepValue":1763.4277225000003,"timerCount":1763,"prescaler":1,"durationSeconds":2}})"),
               std::string::npos) << line;
     EXPECT_EQ(dispensed(line, "movingSeconds"), "2");
-    expectVolume(line, simulator, true);
+    expectVolume(line, simulator);
 }
 
 TEST(PumpRunPtyTest, DryRunOpensNoPort)
@@ -303,7 +295,7 @@ TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
     EXPECT_NE(line.find(R"("outcome":"stopped","exitStatus":1)"), std::string::npos) << line;
     EXPECT_EQ(dispensed(line, "movingSeconds"), "4");
     EXPECT_EQ(dispensed(line, "lowerBound"), "false");
-    expectVolume(line, simulator, false);
+    expectVolume(line, simulator);
 }
 
 // The pump leaves out its eleventh acknowledgement: after the probe's, the
@@ -337,7 +329,7 @@ TEST(PumpRunPtyTest, SilentPumpIsNotConnected)
     const std::string output = run.output();
     expectNoTerminalControl(output);
     EXPECT_NE(output.find("B: Device not connected\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("A: dispensed 0 ul (0 s moving)"), std::string::npos) << output;
+    EXPECT_NE(output.find("A: dispensed 0 ul (0.000 s moving)"), std::string::npos) << output;
     const std::string line = readAll(record);
     EXPECT_NE(line.find(R"("outcome":"not connected","exitStatus":3)"), std::string::npos) << line;
     EXPECT_EQ(dispensed(line, "volumeUl"), "0");
@@ -359,7 +351,7 @@ TEST(PumpRunPtyTest, FarLimitEndsTheRun)
     const std::string line = readAll(record);
     EXPECT_NE(line.find(R"("outcome":"far limit","exitStatus":1)"), std::string::npos) << line;
     EXPECT_EQ(dispensed(line, "movingSeconds"), "2");
-    expectVolume(line, simulator, true);
+    expectVolume(line, simulator);
 }
 
 TEST(PumpRunPtyTest, LineFailureMidRun)
@@ -375,7 +367,7 @@ TEST(PumpRunPtyTest, LineFailureMidRun)
     const std::string line = readAll(record);
     EXPECT_NE(line.find(R"("outcome":"line failed","exitStatus":3)"), std::string::npos) << line;
     EXPECT_EQ(dispensed(line, "lowerBound"), "true");
-    expectVolume(line, simulator, false);
+    expectVolume(line, simulator);
 }
 
 } // namespace

@@ -46,23 +46,6 @@ TEST(JsonWriterTest, NestsAndSeparates)
     EXPECT_EQ(json.text(), R"({"a":1,"b":[0.5,true,"x"],"c":{},"d":null})");
 }
 
-PumpChannelSettings flow(std::string rate, std::string unit)
-{
-    PumpChannelSettings s;
-    s.flowRate = std::move(rate);
-    s.flowUnit = std::move(unit);
-    return s;
-}
-
-TEST(DispensedVolumeTest, FlowRateTimesWholeSecondsInEachUnit)
-{
-    EXPECT_DOUBLE_EQ(*dispensedMicrolitres(flow("36", "ul/hr"), 100), 1.0);
-    EXPECT_DOUBLE_EQ(*dispensedMicrolitres(flow("1.5", "ul/min"), 120), 3.0);
-    EXPECT_DOUBLE_EQ(*dispensedMicrolitres(flow("3.6", "ml/hr"), 10), 10.0);
-    EXPECT_DOUBLE_EQ(*dispensedMicrolitres(flow("0.06", "ml/min"), 1), 1.0);
-    EXPECT_EQ(dispensedMicrolitres(flow("1", "gal/hr"), 1), std::nullopt);
-}
-
 TEST(DispensedVolumeTest, RoundsTheSpanToWholeSecondsHalfUp)
 {
     EXPECT_EQ(wholeSeconds(1499ms), 1u);
@@ -111,7 +94,9 @@ TEST(RunRecordTest, HoldsProgramPlansEventsOutcomeAndVolumes)
               R"({"time":"2026-12-12T18:00:02.030Z","channel":"A","status":"Program Completed"},)"
               R"({"time":"2026-12-12T18:00:02.050Z","message":"SyringePumpA Program Completed"}],)"
               R"("outcome":"completed","exitStatus":0,)"
-              R"("dispensed":{"A":{"movingMilliseconds":2010,"movingSeconds":2,"volumeUl":3.3333333333333335,"lowerBound":false}}})");
+              // 2010 ms moving, kept to the plan's 2 s, at 0.999993 of the rate asked for.
+              R"("dispensed":{"A":{"movingMilliseconds":2000,"movingSeconds":2,"volumeUl":3.333310125852501,"lowerBound":false}}})");
+    EXPECT_EQ(dispensedSummary(record), "A: dispensed 3.33331 ul (2.000 s moving)\n");
 }
 
 } // namespace

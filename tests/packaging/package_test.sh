@@ -40,10 +40,10 @@ dpkg-deb -x "$deb" "$root"
 
 # Only what belongs to the program lands, all of it under /usr.
 [ "$(ls "$root")" = usr ] || fail "files outside /usr: $(ls "$root")"
-[ "$(ls "$root/usr/bin" | tr '\n' ' ')" = "pump-console pump-run pump-simulator " ] || fail "usr/bin holds: $(ls "$root/usr/bin")"
+[ "$(ls "$root/usr/bin" | tr '\n' ' ')" = "pump-console pump-history pump-run pump-simulator " ] || fail "usr/bin holds: $(ls "$root/usr/bin")"
 
 # --version answers without a display, as on a machine reached over ssh.
-for program in pump-console pump-run pump-simulator; do
+for program in pump-console pump-history pump-run pump-simulator; do
   output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/$program" --version 2>&1) || fail "$program --version failed: $output"
   [ "$output" = "$program $version" ] || fail "$program --version printed: $output"
 done
@@ -88,7 +88,7 @@ else
   fail "no metainfo in usr/share/metainfo"
 fi
 
-for page in pump-console pump-run pump-simulator; do
+for page in pump-console pump-history pump-run pump-simulator; do
   gzip -t "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "no man page $page.1.gz"
 done
 [ -f "$root/usr/share/doc/pump-console/README.md" ] || fail "no README in usr/share/doc/pump-console"

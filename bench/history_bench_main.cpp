@@ -1,0 +1,181 @@
+// pump-bench-history: the run history at scale. Generates a history of 100,000
+// jobs, times `pump-history list` and `pump-history verify` on it as a user runs
+// them, and measures what queuing one history line costs the thread that
+// queues it (a job's thread). Prints the figures; exits 0 whatever they are.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "history_file.h"
+#include "history_writer.h"
+#include "job_history.h"
+#include "sha256_hex.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr int DEFAULT_JOBS = 100'000;
+constexpr int REPETITIONS = 3;
+constexpr int ENQUEUED_LINES = 20'000;
+
+PumpChannelSettings channel(const std::string& seconds)
+{
+    return {"10ml", "14.5", "10", "ml/min", "Duration", seconds, "Second", "", 1};
+}
+
+// A job as the console writes it: its start, "Moving Forward" and the start
+// of motion for each channel, its completion, the message and the end; every
+// third job runs both channels.
+void addJob(std::vector<HistoryRecord>& records, int index, system_clock::time_point at)
+{
+    const std::string job = newJobId();
+    const bool both = index % 3 == 0;
+    PumpChannelSettings b = channel("60");
+    b.selected = both ? 1 : 0;
+    JobStart start{.source = index % 2 ? "console" : "pump-run", .kind = "run", .version = "1.0.0",
+                   .user = "lab" + std::to_string(index % 7), .host = "bench-host", .port = "/dev/ttyUSB0",
+                   .programPath = "/home/lab/programs/sample-" + std::to_string(index % 50) + ".txt",
+                   .programSha256 = std::string(64, 'c'), .changedSinceLoad = index % 5 == 0,
+                   .values = {channel("60"), b}, .plans = std::array<RunPlan, 2>{RunPlan{1763, 1, 60}, RunPlan{1763, 1, 60}}};
+    records.push_back({job, at, start});
+    const std::vector<Channel> channels = both ? std::vector{Channel::A, Channel::B} : std::vector{Channel::A};
+    for (Channel c : channels)
+        records.push_back({job, at + 50ms, JobStatus{c, "Moving Forward"}});
+    for (Channel c : channels)
+        records.push_back({job, at + 60ms, JobMotion{c}});
+    for (Channel c : channels)
+        records.push_back({job, at + 60060ms, JobStatus{c, "Program Completed"}});
+    records.push_back({job, at + 60070ms, JobMessage{both ? "Program Completed" : "SyringePumpA Program Completed"}});
+    const DispensedDose dose{60'000, 10002.4266, false};
+    records.push_back({job, at + 60100ms, JobEnd{"completed", {dose, both ? std::optional(dose) : std::nullopt}}});
+}
+
+// Writes the history in one go, chained as the writer chains it. Its size in bytes.
+std::uintmax_t generate(const std::string& path, int jobs)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::string prev = NO_PREVIOUS_LINE;
+    const auto first = system_clock::now() - hours(24 * 365);
+    for (int i = 0; i < jobs; ++i) {
+        std::vector<HistoryRecord> records;
+        addJob(records, i, first + minutes(5) * i);
+        for (const HistoryRecord& record : records) {
+            const std::string line = historyLine(recordText(record), prev);
+            prev = sha256Hex(line);
+            file << line << '\n';
+        }
+    }
+    file.close();
+    return std::filesystem::file_size(path);
+}
+
+struct ProgramRun {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    int status = -1;
+};
+
+ProgramRun runProgram(std::vector<std::string> args)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ProgramRun run;
+    const auto start = steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        run.wallSeconds = duration<double>(steady_clock::now() - start).count();
+        run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+void timeProgram(const char* name, double goal, std::vector<std::string> args)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    int status = 0;
+    for (int i = 0; i < REPETITIONS; ++i) {
+        const ProgramRun run = runProgram(args);
+        wall.push_back(run.wallSeconds);
+        cpu.push_back(run.cpuSeconds);
+        status = std::max(status, run.status);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%-28s %8.3f s %8.3f s %8.3f s %8.3f s   <= %.0f s   %s%s\n", name, wall.front(),
+                wall[wall.size() / 2], wall.back(), cpu[cpu.size() / 2], goal,
+                wall[wall.size() / 2] <= goal ? "met" : "MISSED", status == 0 ? "" : "  (exit status not 0)");
+}
+
+// What JobHistory::status costs the calling thread: the time, a copy of the
+// text, the queue's lock and the writer's wake-up. The writer writes meanwhile.
+void timeEnqueue(const std::string& folder)
+{
+    HistoryWriter writer(folder + "/enqueue.jsonl");
+    JobStart start;
+    start.source = "console";
+    start.kind = "run";
+    JobHistory job(writer, start);
+    std::vector<double> micros;
+    micros.reserve(ENQUEUED_LINES);
+    for (int i = 0; i < ENQUEUED_LINES; ++i) {
+        const auto start = steady_clock::now();
+        job.status(i % 2 ? Channel::A : Channel::B, "Moving Forward");
+        micros.push_back(duration<double, std::micro>(steady_clock::now() - start).count());
+        if (i % 100 == 99)
+            writer.flush();  // a job writes a few lines at a time, then waits on the pump
+    }
+    writer.flush();
+    std::sort(micros.begin(), micros.end());
+    const auto at = [&](double q) { return micros[std::size_t(q * double(micros.size() - 1))]; };
+    std::printf("%-28s %8.2f us %7.2f us %7.2f us (p99 %.2f us) over %d lines\n", "queue one line (job thread)",
+                at(0), at(0.5), at(1), at(0.99), ENQUEUED_LINES);
+}
+
+} // namespace
+
+// pump-bench-history [--jobs N]: N jobs instead of 100,000.
+int main(int argc, char** argv)
+{
+    const int jobs = argc > 2 && std::string(argv[1]) == "--jobs" ? std::atoi(argv[2]) : DEFAULT_JOBS;
+    const std::string program = std::filesystem::path(argv[0]).parent_path() / "pump-history";
+    char name[] = "/tmp/pump-bench-history-XXXXXX";
+    const std::string folder = mkdtemp(name);
+    const std::string path = folder + "/history.jsonl";
+    const auto started = steady_clock::now();
+    const std::uintmax_t bytes = generate(path, jobs);
+    std::printf("history of %d jobs: %.1f MB, generated in %.1f s\n\n", jobs, double(bytes) / 1e6,
+                duration<double>(steady_clock::now() - started).count());
+    std::printf("%-28s %10s %10s %10s %10s   %s\n", "", "min", "median", "max", "cpu", "goal (median)");
+    timeProgram("pump-history list", 1, {program, "--file", path, "list"});
+    timeProgram("pump-history list --json", 1, {program, "--file", path, "list", "--json"});
+    timeProgram("pump-history verify", 2, {program, "--file", path, "verify"});
+    timeEnqueue(folder);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <deque>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "history_record.h"
+
+class JsonFields;
+
+// A line of the history that the listings skip, and why.
+struct BadLine {
+    enum class Fault {
+        NotJson,      // not one valid JSON object: edited, or not written by a pump program
+        NotARecord,   // valid JSON without a job, a known type, a time or a prev
+        ChainBroken,  // its prev is not the SHA-256 of the line before: a line edited, removed or moved
+        Torn,         // a write cut short (a power loss); the next line chains past it
+    };
+    std::int64_t number = 0;  // counted from 1
+    Fault fault = Fault::NotJson;
+
+    // Whether it shows tampering or damage, not a cut write.
+    bool isDamage() const { return fault != Fault::Torn; }
+    // "line 12: its prev is not the SHA-256 of line 11 (line 11 was edited, ...)"
+    std::string text() const;
+};
+
+// One thing a job did, in the order it was written.
+struct JobEvent {
+    enum class Kind { Status, Moving, Message };
+    std::int64_t timeMs = 0;  // since 1970, UTC
+    Kind kind = Kind::Status;
+    std::optional<Channel> channel;
+    std::string text;
+};
+
+// What the history holds about one job.
+struct JobSummary {
+    std::string job;
+    bool hasStart = false;    // false when its start line was damaged
+    std::int64_t startMs = 0;
+    JobStart start;
+    std::vector<JobEvent> events;
+    std::optional<std::string> outcome;  // none: the job's end line is missing
+    std::int64_t lastMs = 0;             // its end, or its last line
+    // Per channel that moved: from the end line, or for an interrupted job a
+    // lower bound up to its last line.
+    std::array<std::optional<DispensedDose>, 2> dispensed;
+    bool damaged = false;  // one of its lines was skipped, or the chain broke next to one
+
+    bool interrupted() const { return !outcome; }
+    // The outcome, or "interrupted".
+    std::string outcomeText() const { return outcome ? *outcome : "interrupted"; }
+};
+
+// Reads a history, also one that another program is appending to: only lines
+// with their line end are taken, the rest waits for the next read. Checks
+// each line and the chain, skips and reports bad lines, and gathers the jobs.
+class HistoryReader {
+public:
+    HistoryReader();
+    ~HistoryReader();
+    HistoryReader(HistoryReader&&) noexcept;
+    HistoryReader& operator=(HistoryReader&&) noexcept;
+
+    // Reads what the file gained since the last call. The system's text when it
+    // cannot be read; a missing file reads as empty.
+    std::optional<std::string> readFile(const std::string& path);
+    // Takes bytes that follow what was fed before.
+    void feed(std::string_view bytes);
+    // No more bytes will come: a last line without its line end is torn.
+    void finish();
+
+    std::int64_t lineCount() const { return lines_; }
+    const std::vector<BadLine>& badLines() const { return badLines_; }
+    // The first line that shows damage (not a torn write), if any.
+    std::optional<BadLine> firstDamage() const;
+    // The jobs in the order of their first line.
+    const std::deque<JobSummary>& jobs();
+    const JobSummary* findJob(std::string_view idOrPrefix);
+
+private:
+    void takeLine(std::string_view line);
+    bool applyRecord(const JsonFields& fields);
+    JobSummary& jobFor(const std::string& id);
+    void settle();
+
+    std::string pending_;
+    std::uint64_t fileOffset_ = 0;
+    std::int64_t lines_ = 0;
+    std::vector<BadLine> badLines_;
+    std::string lastHash_ = std::string(64, '0');  // what the first line chains to
+    std::string beforeLastHash_;
+    bool lastWasValidJson_ = true;
+    bool lastLooksTorn_ = false;
+    std::optional<std::string> lastJob_;  // the job of the last accepted line
+    std::deque<JobSummary> jobs_;
+    std::unordered_map<std::string, std::size_t> jobIndex_;
+    std::size_t lastJobIndex_ = 0;
+    std::unique_ptr<JsonFields> fields_;  // one line's, its storage kept from line to line
+    bool settled_ = true;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The SHA-256 of the bytes as 64 lowercase hexadecimal digits.
+std::string sha256Hex(std::string_view bytes);
+
+// What the first line of a history chains to.
+inline const std::string NO_PREVIOUS_LINE(64, '0');

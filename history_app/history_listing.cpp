@@ -1,0 +1,285 @@
+#include "history_listing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "iso_time.h"
+#include "json_text.h"
+
+namespace {
+
+constexpr std::array<Channel, 2> CHANNELS{Channel::A, Channel::B};
+
+const char* channelName(Channel channel)
+{
+    return channel == Channel::A ? "A" : "B";
+}
+
+std::string isoText(std::int64_t ms)
+{
+    return isoUtcTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
+}
+
+std::string formatNumber(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string shortestNumber(double value)
+{
+    std::string text;
+    appendJsonNumber(text, value);
+    return text;
+}
+
+std::string fileName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The program column: the file's name, "*" when its fields were changed after
+// loading, "(no file)" when none was loaded.
+std::string programText(const JobSummary& job)
+{
+    if (!job.hasStart)
+        return "?";
+    std::string text = job.start.programPath ? fileName(*job.start.programPath) : "(no file)";
+    if (job.start.changedSinceLoad)
+        text += '*';
+    return text;
+}
+
+std::string outcomeColumn(const JobSummary& job)
+{
+    return job.damaged ? job.outcomeText() + " (damaged)" : job.outcomeText();
+}
+
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+void jsonMember(std::string& out, const char* name, const std::string& text)
+{
+    out += ",\"";
+    out += name;
+    out += "\":";
+    appendJsonString(out, text);
+}
+
+std::string settingsText(const PumpChannelSettings& s, const std::optional<RunPlan>& plan)
+{
+    std::string text = s.syringeVolume + " syringe, " + s.syringeDiameter + " mm, " + s.flowRate + " " + s.flowUnit
+        + ", " + s.targetMode + " " + s.targetValue + " " + s.targetUnit;
+    if (plan)
+        text += formatNumber("; count %.0f", plan->timerCount) + " at prescaler " + std::to_string(plan->prescaler)
+            + ", " + std::to_string(plan->durationSeconds) + " s";
+    return text;
+}
+
+std::string eventText(const JobEvent& event)
+{
+    switch (event.kind) {
+    case JobEvent::Kind::Status: return std::string(channelName(*event.channel)) + ": " + event.text;
+    case JobEvent::Kind::Moving: return std::string(channelName(*event.channel)) + " starts moving";
+    case JobEvent::Kind::Message: return "message: " + event.text;
+    }
+    return event.text;
+}
+
+} // namespace
+
+std::string localTime(std::int64_t ms, bool withMilliseconds)
+{
+    const std::time_t seconds = std::time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    char text[48];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    std::string result = text;
+    if (withMilliseconds) {
+        std::snprintf(text, sizeof text, ".%03d", int(ms - std::int64_t(seconds) * 1000));
+        result += text;
+    }
+    return result;
+}
+
+std::vector<const JobSummary*> jobsBetween(const std::deque<JobSummary>& jobs, std::optional<std::int64_t> sinceMs,
+                                           std::optional<std::int64_t> untilMs)
+{
+    std::vector<const JobSummary*> chosen;
+    for (const JobSummary& job : jobs) {
+        const std::int64_t at = job.hasStart ? job.startMs : job.lastMs;
+        if ((!sinceMs || at >= *sinceMs) && (!untilMs || at < *untilMs))
+            chosen.push_back(&job);
+    }
+    std::stable_sort(chosen.begin(), chosen.end(), [](const JobSummary* a, const JobSummary* b) {
+        return (a->hasStart ? a->startMs : a->lastMs) > (b->hasStart ? b->startMs : b->lastMs);
+    });
+    return chosen;
+}
+
+std::string volumeText(const std::optional<DispensedDose>& dose)
+{
+    if (!dose)
+        return "-";
+    const bool millilitres = dose->microlitres >= 1000;
+    return (dose->lowerBound ? ">=" : "")
+        + formatNumber("%.6g", millilitres ? dose->microlitres / 1000 : dose->microlitres)
+        + (millilitres ? " ml" : " ul");
+}
+
+std::string jobTable(const std::vector<const JobSummary*>& jobs)
+{
+    using Row = std::array<std::string, 9>;
+    std::vector<Row> rows{{"STARTED", "SOURCE", "USER", "KIND", "PROGRAM", "OUTCOME", "A", "B", "JOB"}};
+    rows.reserve(jobs.size() + 1);
+    for (const JobSummary* job : jobs) {
+        rows.push_back({job->hasStart ? localTime(job->startMs) : "?", job->start.source, job->start.user,
+                        job->start.kind, programText(*job), outcomeColumn(*job), volumeText(job->dispensed[0]),
+                        volumeText(job->dispensed[1]), job->job});
+    }
+    std::array<std::size_t, 9> widths{};
+    for (const Row& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    std::string text;
+    text.reserve(rows.size() * 120);
+    for (const Row& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            text += row[i];
+            if (i + 1 < row.size())
+                text.append(widths[i] - row[i].size() + 2, ' ');
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string jobJson(const JobSummary& job)
+{
+    std::string out = "{\"job\":";
+    appendJsonString(out, job.job);
+    out += ",\"started\":";
+    if (job.hasStart)
+        appendJsonString(out, isoText(job.startMs));
+    else
+        out += "null";
+    jsonMember(out, "source", job.start.source);
+    jsonMember(out, "kind", job.start.kind);
+    jsonMember(out, "user", job.start.user);
+    jsonMember(out, "host", job.start.host);
+    jsonMember(out, "port", job.start.port);
+    out += ",\"program\":";
+    job.start.programPath ? appendJsonString(out, *job.start.programPath) : void(out += "null");
+    out += ",\"programSha256\":";
+    job.start.programSha256 ? appendJsonString(out, *job.start.programSha256) : void(out += "null");
+    out += ",\"changedSinceLoad\":";
+    out += job.start.changedSinceLoad ? "true" : "false";
+    jsonMember(out, "outcome", job.outcomeText());
+    out += ",\"interrupted\":";
+    out += job.interrupted() ? "true" : "false";
+    out += ",\"damaged\":";
+    out += job.damaged ? "true" : "false";
+    out += ",\"last\":";
+    appendJsonString(out, isoText(job.lastMs));
+    out += ",\"dispensed\":{";
+    for (Channel channel : CHANNELS) {
+        out += channel == Channel::A ? "\"A\":" : ",\"B\":";
+        const auto& dose = job.dispensed[channelIndex(channel)];
+        if (!dose) {
+            out += "null";
+            continue;
+        }
+        out += "{\"movedMilliseconds\":" + std::to_string(dose->milliseconds) + ",\"volumeUl\":";
+        appendJsonNumber(out, dose->microlitres);
+        out += ",\"lowerBound\":";
+        out += dose->lowerBound ? "true}" : "false}";
+    }
+    out += "}}";
+    return out;
+}
+
+std::string jobTimeline(const JobSummary& job)
+{
+    std::string text = "Job " + job.job;
+    if (job.hasStart) {
+        const JobStart& s = job.start;
+        text += ": " + s.kind + " from " + s.source + " " + s.version + " by " + s.user + " on " + s.host + ", port "
+            + s.port + "\n";
+        text += "Program: " + (s.programPath ? *s.programPath : "(no file)");
+        if (s.programSha256)
+            text += " (SHA-256 " + *s.programSha256 + ")";
+        text += s.changedSinceLoad ? ", fields changed after loading\n" : "\n";
+        for (Channel channel : CHANNELS) {
+            const PumpChannelSettings& values = s.values[channelIndex(channel)];
+            text += std::string("Channel ") + channelName(channel) + ": ";
+            if (values.selected != 1) {
+                text += "not selected\n";
+                continue;
+            }
+            std::optional<RunPlan> plan;
+            if (s.plans)
+                plan = (*s.plans)[channelIndex(channel)];
+            text += settingsText(values, plan) + "\n";
+        }
+        text += localTime(job.startMs, true) + "  start\n";
+    } else {
+        text += ": its start line is damaged\n";
+    }
+    for (const JobEvent& event : job.events)
+        text += localTime(event.timeMs, true) + "  " + eventText(event) + "\n";
+    text += localTime(job.lastMs, true) + "  " + (job.interrupted() ? "no end line: interrupted" : "end: " + *job.outcome)
+        + "\n";
+    for (Channel channel : CHANNELS) {
+        const auto& dose = job.dispensed[channelIndex(channel)];
+        if (!dose)
+            continue;
+        text += std::string(channelName(channel)) + ": dispensed " + (dose->lowerBound ? "at least " : "")
+            + formatNumber("%.6g", dose->microlitres) + " ul (" + formatNumber("%.3f", double(dose->milliseconds) / 1000)
+            + " s moving)\n";
+    }
+    if (job.damaged)
+        text += "Damaged: a line of this job was skipped, or the chain broke next to one (see pump-history verify).\n";
+    return text;
+}
+
+std::string jobsCsv(const std::deque<JobSummary>& jobs)
+{
+    std::string text = "job,started,source,kind,user,host,port,program,programSha256,changedSinceLoad,outcome,"
+                       "damaged,channel,syringeVolume,syringeDiameter,flowRate,flowUnit,targetMode,targetValue,"
+                       "targetUnit,movedMilliseconds,volumeUl,lowerBound\r\n";
+    for (const JobSummary& job : jobs) {
+        for (Channel channel : CHANNELS) {
+            const PumpChannelSettings& v = job.start.values[channelIndex(channel)];
+            if (v.selected != 1)
+                continue;
+            const auto& dose = job.dispensed[channelIndex(channel)];
+            const std::vector<std::string> fields{
+                job.job, job.hasStart ? isoText(job.startMs) : "", job.start.source, job.start.kind, job.start.user,
+                job.start.host, job.start.port, job.start.programPath.value_or(""),
+                job.start.programSha256.value_or(""), job.start.changedSinceLoad ? "true" : "false",
+                job.outcomeText(), job.damaged ? "true" : "false", channelName(channel), v.syringeVolume,
+                v.syringeDiameter, v.flowRate, v.flowUnit, v.targetMode, v.targetValue, v.targetUnit,
+                dose ? std::to_string(dose->milliseconds) : "", dose ? shortestNumber(dose->microlitres) : "",
+                dose ? (dose->lowerBound ? "true" : "false") : ""};
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                text += csvField(fields[i]);
+                text += i + 1 < fields.size() ? "," : "\r\n";
+            }
+        }
+    }
+    return text;
+}

@@ -1,0 +1,234 @@
+#include "history_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "history_sample.h"
+#include "sha256_hex.h"
+
+namespace {
+
+class HistorySampleTest : public testing::Test {
+protected:
+    void SetUp() override { writeSample(path); }
+
+    HistoryReader readBack()
+    {
+        HistoryReader reader;
+        EXPECT_EQ(reader.readFile(path), std::nullopt);
+        reader.finish();
+        return reader;
+    }
+
+    Scratch scratch;
+    std::string path = scratch.file("history.jsonl");
+};
+
+TEST_F(HistorySampleTest, EachLineChainsToTheOneBefore)
+{
+    const auto all = lines(readText(path));
+    ASSERT_EQ(all.size(), 22u);
+    std::string before = std::string(64, '0');
+    for (const std::string& line : all) {
+        EXPECT_NE(line.find("\"prev\":\"" + before + "\"}"), std::string::npos) << line;
+        before = sha256Hex(line);
+    }
+    EXPECT_EQ(all[3], R"({"job":"a1","type":"status","time":"2026-12-13T08:00:02.110Z","channel":"A",)"
+                      R"("status":"Program Completed","prev":")" + sha256Hex(all[2]) + R"("})");
+}
+
+TEST_F(HistorySampleTest, GathersEachJob)
+{
+    HistoryReader reader = readBack();
+    EXPECT_TRUE(reader.badLines().empty());
+    const auto& jobs = reader.jobs();
+    ASSERT_EQ(jobs.size(), 4u);
+
+    const JobSummary& completed = jobs[0];
+    EXPECT_EQ(completed.job, "a1");
+    EXPECT_EQ(completed.outcomeText(), "completed");
+    EXPECT_EQ(completed.start.values[0], tenMlPerMinute("2"));
+    EXPECT_EQ(completed.start.plans->at(0), (RunPlan{1763, 1, 2}));
+    EXPECT_EQ(completed.dispensed[0], (DispensedDose{2000, 333.41420353564, false}));
+    EXPECT_EQ(completed.dispensed[1], std::nullopt);
+    ASSERT_EQ(completed.events.size(), 4u);
+    EXPECT_EQ(completed.events[3].kind, JobEvent::Kind::Message);
+    EXPECT_EQ(completed.events[3].text, "SyringePumpA Program Completed");
+
+    EXPECT_EQ(jobs[1].start.programPath, std::nullopt);
+    EXPECT_EQ(jobs[2].start.kind, "home");
+    EXPECT_EQ(jobs[2].dispensed[0], std::nullopt);
+    EXPECT_FALSE(jobs[2].damaged);
+}
+
+// The end line is missing: what moved from A's start to its far limit, 2.5 s,
+// counts as a lower bound by the same formula as an end line's volume.
+TEST_F(HistorySampleTest, JobWithoutEndIsInterruptedWithALowerBound)
+{
+    HistoryReader reader = readBack();
+    const JobSummary* job = reader.findJob("d4");
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(job->interrupted());
+    EXPECT_EQ(job->outcomeText(), "interrupted");
+    ASSERT_TRUE(job->dispensed[0]);
+    EXPECT_EQ(job->dispensed[0]->milliseconds, 2500);
+    EXPECT_DOUBLE_EQ(job->dispensed[0]->microlitres, 416.76775441955);
+    EXPECT_TRUE(job->dispensed[0]->lowerBound);
+    EXPECT_EQ(job->dispensed[1], std::nullopt);
+}
+
+TEST_F(HistorySampleTest, FindsAJobByTheStartOfItsId)
+{
+    append(path, "a2", 40'000, JobMessage{"x"});
+    HistoryReader reader = readBack();
+    EXPECT_EQ(reader.findJob("c")->job, "c3");
+    EXPECT_EQ(reader.findJob("a"), nullptr) << "a1 and a2 both begin so";
+    EXPECT_EQ(reader.findJob("zz"), nullptr);
+}
+
+// A reader that follows the file sees a line only once its line end is there.
+TEST_F(HistorySampleTest, FollowsAFileBeingAppendedTo)
+{
+    HistoryReader reader;
+    reader.readFile(path);
+    ASSERT_EQ(reader.lineCount(), 22);
+    const std::string whole = readText(path);
+    append(path, "d4", 40'000, JobEnd{"far limit", {DispensedDose{2500, 416.7, false}, std::nullopt}});
+    const std::string endLine = readText(path).substr(whole.size());
+    writeText(path, whole + endLine.substr(0, 30));
+    reader.readFile(path);
+    EXPECT_EQ(reader.lineCount(), 22);
+    EXPECT_TRUE(reader.findJob("d4")->interrupted());
+    writeText(path, whole + endLine);
+    reader.readFile(path);
+    EXPECT_EQ(reader.lineCount(), 23);
+    EXPECT_TRUE(reader.badLines().empty());
+    EXPECT_EQ(reader.findJob("d4")->outcomeText(), "far limit");
+    EXPECT_FALSE(reader.findJob("d4")->dispensed[0]->lowerBound);
+}
+
+// Damage done to the sample's lines (counted from 1), what the reader makes
+// of it, and which jobs it then shows as damaged.
+struct DamageCase {
+    const char* name;
+    std::function<void(std::vector<std::string>&)> damage;
+    std::vector<std::pair<std::int64_t, BadLine::Fault>> bad;
+    std::vector<std::string> damagedJobs;
+    std::size_t jobs = 4;
+};
+
+class HistoryDamageTest : public HistorySampleTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(HistoryDamageTest, IsFoundAndSkipped)
+{
+    auto all = lines(readText(path));
+    GetParam().damage(all);
+    std::string text;
+    for (const std::string& line : all)
+        text += line + "\n";
+    writeText(path, text);
+
+    HistoryReader reader = readBack();
+    std::vector<std::pair<std::int64_t, BadLine::Fault>> bad;
+    for (const BadLine& line : reader.badLines())
+        bad.emplace_back(line.number, line.fault);
+    EXPECT_EQ(bad, GetParam().bad);
+    std::vector<std::string> damaged;
+    for (const JobSummary& job : reader.jobs())
+        if (job.damaged)
+            damaged.push_back(job.job);
+    EXPECT_EQ(damaged, GetParam().damagedJobs);
+    EXPECT_EQ(reader.jobs().size(), GetParam().jobs);
+}
+
+using Fault = BadLine::Fault;
+
+void replace(std::string& line, const std::string& from, const std::string& to)
+{
+    line.replace(line.find(from), from.size(), to);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HistoryDamageTest, testing::Values(
+    // A volume made larger: the line itself still reads, the next one's prev does not match.
+    DamageCase{"EditedVolume", [](auto& l) { replace(l[14], "721.87", "821.87"); },
+               {{16, Fault::ChainBroken}}, {"b2", "c3"}},
+    DamageCase{"EditedLastLineOfTheFirstJob", [](auto& l) { replace(l[5], "completed", "Completed"); },
+               {{7, Fault::ChainBroken}}, {"a1", "b2"}},
+    DamageCase{"RemovedLine", [](auto& l) { l.erase(l.begin() + 11); }, {{12, Fault::ChainBroken}}, {"b2"}},
+    DamageCase{"RemovedFirstLine", [](auto& l) { l.erase(l.begin()); }, {{1, Fault::ChainBroken}}, {"a1"}},
+    DamageCase{"ReorderedLines", [](auto& l) { std::swap(l[7], l[8]); },
+               {{8, Fault::ChainBroken}, {9, Fault::ChainBroken}, {10, Fault::ChainBroken}}, {"b2"}},
+    DamageCase{"NotJson", [](auto& l) { l[1] = "{\"job\":\"a1\""; },
+               {{2, Fault::NotJson}, {3, Fault::ChainBroken}}, {"a1"}},
+    DamageCase{"NotARecord", [](auto& l) { l.insert(l.begin(), "{\"prev\":\"" + std::string(64, '0') + "\"}"); },
+               {{1, Fault::NotARecord}, {2, Fault::ChainBroken}}, {"a1"}},
+    // An inserted line that is no record is damage; the next line chains past it.
+    DamageCase{"InsertedBlankLine", [](auto& l) { l.insert(l.begin() + 3, ""); }, {{4, Fault::NotJson}}, {}},
+    DamageCase{"InsertedText", [](auto& l) { l.insert(l.begin() + 3, "note: checked"); }, {{4, Fault::NotJson}}, {}},
+    DamageCase{"EditedLineOfAJobWithoutEnd", [](auto& l) { replace(l[20], "30.140", "29.140"); }, {{22, Fault::ChainBroken}},
+               {"d4"}}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// A write cut short by a power loss leaves a last line without its line end.
+// The next writer ends it and chains past it: the reader reports it as torn,
+// not as damage, and loses nothing else.
+TEST_F(HistorySampleTest, TornLastLineIsEndedAndPassedOver)
+{
+    const std::string whole = readText(path);
+    writeText(path, whole + R"({"job":"d4","type":"end","time":"2026-12-13T08:00:3)");
+    {
+        HistoryReader reader = readBack();
+        ASSERT_EQ(reader.badLines().size(), 1u);
+        EXPECT_EQ(reader.badLines()[0].fault, Fault::Torn);
+        EXPECT_EQ(reader.badLines()[0].number, 23);
+        EXPECT_EQ(reader.firstDamage(), std::nullopt);
+    }
+    append(path, "e5", 50'000, JobMessage{"next"});
+    const auto all = lines(readText(path));
+    ASSERT_EQ(all.size(), 24u);
+    EXPECT_NE(all[23].find(sha256Hex(all[21])), std::string::npos) << "chains to the last whole line";
+    HistoryReader reader = readBack();
+    ASSERT_EQ(reader.badLines().size(), 1u);
+    EXPECT_EQ(reader.badLines()[0].number, 23);
+    EXPECT_EQ(reader.badLines()[0].fault, Fault::Torn);
+    EXPECT_EQ(reader.firstDamage(), std::nullopt);
+    EXPECT_EQ(reader.jobs().size(), 5u);
+    EXPECT_TRUE(reader.findJob("d4")->interrupted());
+}
+
+TEST(HistoryFileTest, TornFirstLineChainsToNothing)
+{
+    Scratch scratch;
+    const std::string path = scratch.file("history.jsonl");
+    writeText(path, R"({"job":"a1","ty)");
+    append(path, "a1", 0, JobMessage{"x"});
+    EXPECT_NE(readText(path).find(R"({"job":"a1","ty)" "\n"), std::string::npos);
+    HistoryReader reader;
+    reader.readFile(path);
+    reader.finish();
+    ASSERT_EQ(reader.badLines().size(), 1u);
+    EXPECT_EQ(reader.badLines()[0].fault, Fault::Torn);
+    EXPECT_EQ(reader.lineCount(), 2);
+}
+
+TEST(HistoryFileTest, DefaultPathFollowsXdgDataHome)
+{
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string keep = saved ? saved : "";
+    setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(defaultHistoryPath(), "/srv/data/Dode Dezezivo Zoru/history.jsonl");
+    setenv("XDG_DATA_HOME", "relative", 1);
+    EXPECT_EQ(defaultHistoryPath(), std::string(std::getenv("HOME")) + "/.local/share/Dode Dezezivo Zoru/history.jsonl");
+    saved ? setenv("XDG_DATA_HOME", keep.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+}
+
+TEST(HistoryFileTest, MakesItsFolderForItsUserOnly)
+{
+    Scratch scratch;
+    const std::string path = scratch.file("data/Dode Dezezivo Zoru/history.jsonl");
+    append(path, "a1", 0, JobMessage{"x"});
+    EXPECT_EQ(std::filesystem::status(scratch.file("data/Dode Dezezivo Zoru")).permissions(),
+              std::filesystem::perms::owner_all);
+    EXPECT_EQ(lines(readText(path)).size(), 1u);
+}
+
+} // namespace
