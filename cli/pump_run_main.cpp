@@ -63,7 +63,7 @@ std::variant<DosingState, std::string> loadProgram(const RunOptions& options)
 // How the job ended, and when: taken on the link thread the moment the job returns.
 struct JobEnd {
     RunMoment at;
-    JobOutcome outcome;
+    JobResult result;
 };
 
 // Runs the job and waits for its end; Ctrl-C and SIGTERM press STOP meanwhile,
@@ -72,7 +72,7 @@ JobEnd runJob(JobRunner& runner, LineConsole& console, const std::array<RunPlan,
 {
     std::promise<JobEnd> ended;
     auto end = ended.get_future();
-    runner.startRunJob(plans, [&ended](JobOutcome outcome) { ended.set_value({RunMoment::now(), outcome}); });
+    runner.startRunJob(plans, [&ended](const JobResult& result) { ended.set_value({RunMoment::now(), result}); });
     for (;;) {
         pollfd signal{stopSignals.fd(), POLLIN, 0};
         ::poll(&signal, 1, LIVE_LINE_PERIOD_MS);
@@ -124,7 +124,8 @@ int runProgram(const RunOptions& options, const DosingState& state, JobFlags& fl
     const RunTimeline timeline = console.timeline();
     record.end = end.at;
     record.timeline = &timeline;
-    record.outcome = end.outcome;
+    record.outcome = end.result.outcome;
+    record.moved = end.result.moved;
     std::istringstream summary(dispensedSummary(record));
     for (std::string line; std::getline(summary, line);)
         std::printf("%s  %s\n", timeOfDay(record.end.wall).c_str(), line.c_str());

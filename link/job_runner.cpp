@@ -14,9 +14,9 @@ void JobRunner::startRunJob(const std::array<RunPlan, 2>& plans, JobEnded ended)
 {
     flags_.runActive = true;
     jobs_.post([job = RunJob(flags_, console_, plans), ended = std::move(ended)](PumpPort& port) mutable {
-        const JobOutcome outcome = job.run(port);
+        const JobResult result = job.run(port);
         if (ended)
-            ended(outcome);
+            ended(result);
     });
 }
 
@@ -26,7 +26,7 @@ void JobRunner::startHomeJob(JobEnded ended)
     jobs_.post([job = HomeJob(flags_, console_), ended = std::move(ended)](PumpPort& port) mutable {
         const JobOutcome outcome = job.run(port);
         if (ended)
-            ended(outcome);
+            ended(JobResult{outcome, {}});
     });
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "job_outcome.h"
+#include "job_result.h"
 #include "job_queue.h"
 #include "run_plan.h"
 
@@ -19,7 +19,7 @@ class JobConsole;
 class JobRunner {
 public:
     // Called on the job thread the moment a job has ended, with how it ended.
-    using JobEnded = std::function<void(JobOutcome)>;
+    using JobEnded = std::function<void(const JobResult&)>;
 
     JobRunner(JobFlags& flags, JobConsole& console, JobQueue& jobs);
 

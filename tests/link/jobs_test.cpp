@@ -348,7 +348,7 @@ std::optional<JobOutcome> runJob(const Scenario& s, JobFlags& flags, JobConsole&
 {
     std::optional<JobOutcome> outcome;
     JobRunner runner(flags, console, thread);
-    const auto ended = [&outcome](JobOutcome o) { outcome = o; };
+    const auto ended = [&outcome](const JobResult& r) { outcome = r.outcome; };
     if (s.job == Job::Run)
         runner.startRunJob(PLANS, ended);
     else
