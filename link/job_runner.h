@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "job_log.h"
 #include "job_result.h"
 #include "job_queue.h"
 #include "run_plan.h"
@@ -23,6 +24,10 @@ public:
 
     JobRunner(JobFlags& flags, JobConsole& console, JobQueue& jobs);
 
+    // Tells the log of each job started from now on and of its end; the log
+    // outlives the jobs.
+    void setJobLog(JobLog* log) { log_ = log; }
+
     void startRunJob(const std::array<RunPlan, 2>& plans, JobEnded ended = {});
     void startHomeJob(JobEnded ended = {});
     // STOP: raises the stop request while a job is active and wakes the job to act on it.
@@ -34,6 +39,7 @@ private:
     JobFlags& flags_;
     JobConsole& console_;
     JobQueue& jobs_;
+    JobLog* log_ = nullptr;
 };
 
 // HOME: clears the stop request, refuses while a job is active or no channel is
