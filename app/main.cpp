@@ -5,6 +5,7 @@
 #include "app_icon.h"
 #include "command_line.h"
 #include "console_program_files.h"
+#include "console_run_history.h"
 #include "instance_guard.h"
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     PumpConsoleDialog console(link);
     console.setPortStartUp([&](QWidget& window) { openPumpPort(window, portDialog, link); });
     const auto programFiles = attachProgramFiles(console);
+    const auto runHistory = attachRunHistory(console, *programFiles, link);
     QObject::connect(&guard, &InstanceGuard::showRequested, &console, [&console] { showRunningConsole(console); });
 
     console.exec();

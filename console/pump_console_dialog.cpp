@@ -29,7 +29,7 @@ QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
-PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(parent)
+PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(parent), jobs_(jobs)
 {
     setWindowTitle(QString::fromLatin1(CAPTION));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -78,6 +78,12 @@ void PumpConsoleDialog::setPortStartUp(std::function<void(QWidget& console)> sta
 }
 
 QWidget* PumpConsoleDialog::control(int id) const { return controls_.find(id); }
+
+void PumpConsoleDialog::setJobHistory(JobConsole& console, JobLog& log)
+{
+    runner_ = std::make_unique<JobRunner>(flags_, console, jobs_);
+    runner_->setJobLog(&log);
+}
 
 DosingState& PumpConsoleDialog::state() { return state_; }
 JobFlags& PumpConsoleDialog::flags() { return flags_; }

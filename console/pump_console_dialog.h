@@ -14,6 +14,7 @@
 
 class ConsoleJobBridge;
 class JobConsole;
+class JobLog;
 class JobQueue;
 class JobRunner;
 class QKeyEvent;
@@ -64,6 +65,10 @@ public:
     JobFlags& flags();
     // What jobs do to the console; also the way to change a status line.
     ConsoleJobBridge& jobBridge();
+    // Jobs started from now on report to `console` (which passes their changes
+    // on to the job bridge) and to the log, both outliving the jobs. Before the
+    // first job; no job may be active.
+    void setJobHistory(JobConsole& console, JobLog& log);
 
     // The control with this layout id (see console_layout.h), or nullptr.
     QWidget* control(int id) const;
@@ -85,6 +90,7 @@ private:
     ConsoleControls controls_;
     std::array<SecondTimer*, 2> timers_{};
     std::unique_ptr<ConsoleJobBridge> jobBridge_;
+    JobQueue& jobs_;
     std::unique_ptr<JobRunner> runner_;
     std::function<void(QWidget&)> portStartUp_;
     bool startedUp_ = false;
