@@ -9,7 +9,7 @@
 
 namespace {
 
-int writeEnd = -1;
+volatile std::sig_atomic_t writeEnd = -1;
 
 void onStopSignal(int)
 {

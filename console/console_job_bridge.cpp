@@ -51,6 +51,8 @@ bool ConsoleJobBridge::bringMessageForward()
 
 void ConsoleJobBridge::postToConsole(std::function<void()> change)
 {
+    if (detached_)
+        return;
     if (QThread::currentThread() == console_.thread()) {
         // A change made on the console thread itself takes effect at once,
         // after whatever a job queued before it.
@@ -105,20 +107,27 @@ void ConsoleJobBridge::showMessage(const std::string& text)
         return;
     }
     // The box is shown without blocking the console; the job waits until the
-    // operator dismisses it, or until the box is gone with the console.
-    struct Dismissal {
-        std::promise<void> promise;
-        bool done = false;
-        void signal()
-        {
-            if (!std::exchange(done, true))
-                promise.set_value();
-        }
-    };
+    // operator dismisses it, the box is gone, or the console detaches.
     auto dismissal = std::make_shared<Dismissal>();
     std::future<void> dismissed = dismissal->promise.get_future();
+    {
+        const std::lock_guard lock(waitingMutex_);
+        if (detached_)
+            return;
+        waiting_.push_back(dismissal);
+    }
     postToConsole([this, text, dismissal] { showJobMessageBox(text, [dismissal] { dismissal->signal(); }); });
     dismissed.wait();
+    const std::lock_guard lock(waitingMutex_);
+    std::erase(waiting_, dismissal);
+}
+
+void ConsoleJobBridge::detach()
+{
+    const std::lock_guard lock(waitingMutex_);
+    detached_ = true;
+    for (const auto& dismissal : waiting_)
+        dismissal->signal();
 }
 
 // Console thread. dismissed runs once the box is closed or destroyed.

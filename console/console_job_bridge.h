@@ -5,7 +5,11 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "job_console.h"
 
@@ -46,8 +50,20 @@ public:
     // console's own input.
     void showMessage(const std::string& text) override;
     int selected(Channel channel) const override;
+    void detach() override;
 
 private:
+    // A job's wait for the operator to dismiss its message box.
+    struct Dismissal {
+        std::promise<void> promise;
+        std::atomic<bool> done{false};
+        void signal()
+        {
+            if (!done.exchange(true))
+                promise.set_value();
+        }
+    };
+
     void postToConsole(std::function<void()> change);
     void showJobMessageBox(const std::string& text, std::function<void()> dismissed);
 
@@ -57,4 +73,7 @@ private:
     ConsoleChangeQueue* changes_;
     std::array<std::atomic<int>, 2> selectedMirror_{};
     QPointer<QMessageBox> openMessage_;
+    std::atomic<bool> detached_{false};
+    std::mutex waitingMutex_;
+    std::vector<std::shared_ptr<Dismissal>> waiting_; // under waitingMutex_
 };

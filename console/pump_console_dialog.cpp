@@ -65,6 +65,7 @@ PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(
 
 PumpConsoleDialog::~PumpConsoleDialog()
 {
+    runner_->shutdown();
     // No tick may reach the records once they are gone.
     for (SecondTimer* timer : timers_)
         timer->stop();

@@ -23,4 +23,8 @@ public:
     virtual void showMessage(const std::string& text) = 0;
     // The channel record's `selected`, as last read from the controls.
     virtual int selected(Channel channel) const = 0;
+    // The console is going: from here on its changes are dropped and
+    // showMessage returns at once, also for a message the job waits on now.
+    // Safe from any thread. A console whose messages never wait has nothing to do.
+    virtual void detach() {}
 };

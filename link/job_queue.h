@@ -15,4 +15,7 @@ public:
     // stop request and the channel selection again. Safe from any thread. A
     // queue whose jobs never wait on a line has nothing to wake.
     virtual void wake() {}
+    // Blocks until every job handed over so far has ended. A queue that runs no
+    // job itself has nothing to wait for.
+    virtual void waitUntilIdle() {}
 };

@@ -51,6 +51,14 @@ void JobRunner::selectionChanged()
         jobs_.wake();
 }
 
+void JobRunner::shutdown()
+{
+    console_.detach();
+    stopCommand(flags_);
+    jobs_.wake();
+    jobs_.waitUntilIdle();
+}
+
 std::optional<std::string> homeCommand(JobFlags& flags, const DosingState& state, JobRunner& runner)
 {
     flags.stopRequested = false;

@@ -34,6 +34,10 @@ public:
     void stop();
     // A channel check box changed: the active job reads the selection again.
     void selectionChanged();
+    // The console is going: detaches it from the jobs, asks the active job to
+    // stop, wakes it and waits until every job has ended. A pump still moving
+    // is stopped; nothing the jobs hold of the console is used afterwards.
+    void shutdown();
 
 private:
     JobFlags& flags_;

@@ -15,6 +15,8 @@ JobThread::~JobThread()
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
+        if (port_)
+            port_->wake();
     }
     changed_.notify_all();
     thread_.join();

@@ -20,15 +20,15 @@ public:
     explicit JobThread(PortFactory makePort);
     // A port made elsewhere, which must outlive the thread (simulated and test ports).
     explicit JobThread(PumpPort& port);
-    // Runs the jobs already posted, then ends the thread.
+    // Wakes the running job's wait, so that a job asked to stop acts on it at
+    // once; runs the jobs already posted, then ends the thread.
     ~JobThread() override;
     JobThread(const JobThread&) = delete;
     JobThread& operator=(const JobThread&) = delete;
 
     void post(std::function<void(PumpPort&)> job) override;
     void wake() override;
-    // Blocks until every job posted so far has finished.
-    void waitUntilIdle();
+    void waitUntilIdle() override;
 
 private:
     void serve();

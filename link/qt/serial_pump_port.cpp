@@ -67,6 +67,8 @@ int pollTimeout(PumpPort::TimePoint deadline)
 
 SerialPumpPort::SerialPumpPort() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+    if (wakeFd_ < 0)
+        wakeError_ = errno;
 }
 
 SerialPumpPort::~SerialPumpPort()
@@ -82,6 +84,9 @@ PortOpenResult SerialPumpPort::open(const std::string& portName)
     if (serial_.isOpen())
         serial_.close();
     const std::string devicePath = devicePathForPortName(portName);
+    // Without its wake-up handle STOP could not end a wait on the line.
+    if (wakeFd_ < 0)
+        return PortOpenResult::failure(devicePath + ": no wake-up handle for STOP: " + std::strerror(wakeError_));
     serial_.setPortName(QString::fromStdString(devicePath));
     if (!serial_.open(QIODevice::ReadWrite))
         return openFailure(serial_, devicePath);
@@ -126,6 +131,8 @@ Poll SerialPumpPort::waitByte(TimePoint deadline)
 
 void SerialPumpPort::wake()
 {
+    if (wakeFd_ < 0)
+        return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
 }

@@ -23,7 +23,8 @@ public:
 
     // Closes the port if open, then opens and configures the named port
     // (19200 8N1, no flow control, exclusive access). The name is kept for
-    // reopenIfFailed, also when the open fails.
+    // reopenIfFailed, also when the open fails. A port whose wake-up handle
+    // could not be made refuses to open, with the reason.
     PortOpenResult open(const std::string& portName);
 
     void sendByte(std::uint8_t byte) override;
@@ -44,6 +45,7 @@ private:
     QSerialPort serial_;
     std::string portName_;
     int wakeFd_ = -1;
+    int wakeError_ = 0; // errno of the wake-up handle that could not be made
     bool failed_ = false;
 };
 

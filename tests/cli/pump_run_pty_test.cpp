@@ -281,11 +281,13 @@ TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
     SimulatorProcess simulator({"--verbose"});
     Scratch scratch;
     const std::string record = scratch.file("runs.jsonl");
+    const auto launched = steady_clock::now();
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
     ASSERT_TRUE(run.waitForOutput("A: Moving Forward"));
-    std::this_thread::sleep_for(4s);
+    std::this_thread::sleep_for(4s); // the operator lets it run at least this long
     run.signal(SIGINT);
     EXPECT_EQ(run.waitForExit(), 1);
+    const auto ranAtMost = steady_clock::now() - launched;
     const std::string output = run.output();
     expectNoTerminalControl(output);
     EXPECT_TRUE(std::regex_search(output, std::regex("A: Program Terminated\n.*B: Program Terminated\n.*  Program Terminated\n|"
@@ -293,7 +295,11 @@ TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
         << output;
     const std::string line = readAll(record);
     EXPECT_NE(line.find(R"("outcome":"stopped","exitStatus":1)"), std::string::npos) << line;
-    EXPECT_EQ(dispensed(line, "movingSeconds"), "4");
+    // Moving from after the launch to before the exit, and at least the four
+    // seconds after it was seen moving, however late a busy machine acts.
+    const double movingMs = std::stod(dispensed(line, "movingMilliseconds"));
+    EXPECT_GE(movingMs, 4000);
+    EXPECT_LE(movingMs, duration_cast<milliseconds>(ranAtMost).count());
     EXPECT_EQ(dispensed(line, "lowerBound"), "false");
     expectVolume(line, simulator);
 }

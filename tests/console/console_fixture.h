@@ -22,6 +22,7 @@
 #include "console_layout.h"
 #include "job_runner.h"
 #include "pump_console_dialog.h"
+#include "second_timer.h"
 
 // A job queue that keeps the posted jobs without running them.
 class HeldJobQueue : public JobQueue {
@@ -64,6 +65,15 @@ private:
 inline bool jobChangesApplied(PumpConsoleDialog& console)
 {
     return QTest::qWaitFor([&] { return !console.jobBridge().hasPendingChanges(); }, 2000);
+}
+
+// Whether any channel's countdown still runs; a stopped one delivers no tick.
+inline bool anyCountdownRuns(const PumpConsoleDialog& console)
+{
+    for (const SecondTimer* timer : console.findChildren<SecondTimer*>())
+        if (timer->isActive())
+            return true;
+    return false;
 }
 
 // Typed access to one console's controls by their layout id, shared by every

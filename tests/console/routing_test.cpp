@@ -154,7 +154,7 @@ TEST_F(RoutingTest, TimerTicksCountTheirChannelDown)
     console->jobBridge().startTimer(Channel::B);
     EXPECT_TRUE(QTest::qWaitFor([&] { return label(TIME_REMAINING_B)->text() == QStringLiteral("00 : 00 : 02"); }, 1500));
     console->jobBridge().stopTimer(Channel::B);
-    QTest::qWait(1200);
+    EXPECT_FALSE(anyCountdownRuns(*console));
     EXPECT_EQ(label(TIME_REMAINING_B)->text(), QStringLiteral("00 : 00 : 02"));
     EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
 }

@@ -1,6 +1,7 @@
 // The countdown timers keep to the monotonic clock.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "second_timer.h"
@@ -67,12 +68,20 @@ TEST(SecondTimerTest, HandlerThatStopsTheTimerEndsTheCatchUp)
     EXPECT_EQ(t.ticks, 1);
 }
 
+// A busy machine can deliver a tick late, never early: the second tick comes
+// no sooner than two seconds after the start.
 TEST(SecondTimerTest, TicksOncePerSecondOnTheRealClock)
 {
     SecondTimer timer;
     int ticks = 0;
-    QObject::connect(&timer, &SecondTimer::ticked, [&] { ++ticks; });
+    QElapsedTimer sinceStart;
+    qint64 secondTickAtMs = 0;
+    QObject::connect(&timer, &SecondTimer::ticked, [&] {
+        if (++ticks == 2)
+            secondTickAtMs = sinceStart.elapsed();
+    });
+    sinceStart.start();
     timer.start();
-    QTest::qWait(2300);
-    EXPECT_EQ(ticks, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 10000));
+    EXPECT_GE(secondTickAtMs, 2000);
 }

@@ -150,7 +150,7 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
     EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
     EXPECT_TRUE(console.flags().stopRequested);
-    QTest::qWait(1200); // the countdown has stopped
+    EXPECT_FALSE(anyCountdownRuns(console));
     EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
 
     click(EXIT_BUTTON);
@@ -184,7 +184,7 @@ TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
     EXPECT_EQ(widgets.label(STATUS_A)->text(), QStringLiteral("Far Limit Reached"));
     EXPECT_EQ(widgets.label(STATUS_B)->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(widgets.control(CHANNEL_CHECK_B)->isEnabled());
-    QTest::qWait(1200); // the countdown has stopped
+    EXPECT_FALSE(anyCountdownRuns(run));
     EXPECT_EQ(clock->text(), stoppedAt);
     nearEndLink.waitUntilIdle();
 }

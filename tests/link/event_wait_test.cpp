@@ -3,7 +3,9 @@
 // or the console wakes it (STOP, a channel check box). Every bound holds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -183,6 +185,35 @@ TEST(EventWait, StopWakesAWaitThatNothingElseEnds)
 
     EXPECT_EQ(lastMessage(rig.console.calls()), "The pump did not confirm the stop. Check the pump before going on.");
     EXPECT_LT(port.elapsed(), 3100ms);
+}
+
+} // namespace
+
+namespace {
+
+// A job asked to stop while its wait on a silent line goes on ends as soon as
+// its thread is told to end: the thread wakes it.
+TEST(EventWait, ThreadEndWakesAJobAskedToStop)
+{
+    SimulatedPumpPort port;
+    port.pump().powerOff();
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> stop{false};
+    auto thread = std::make_unique<JobThread>(port);
+    thread->post([&](PumpPort& line) {
+        while (!stop) {
+            waiting = true;
+            line.waitByte(PumpPort::NO_DEADLINE);
+        }
+    });
+    while (!waiting)
+        std::this_thread::sleep_for(1ms);
+    stop = true;
+    auto ended = std::async(std::launch::async, [&thread] { thread.reset(); });
+    const bool endedInTime = ended.wait_for(5s) == std::future_status::ready;
+    if (!endedInTime)
+        port.wake(); // lets the thread end, so that the failure is reported
+    EXPECT_TRUE(endedInTime);
 }
 
 } // namespace

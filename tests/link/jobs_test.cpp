@@ -372,13 +372,22 @@ void expectOutcome(const Scenario& s, std::optional<JobOutcome> outcome, const J
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
-class JobScenario : public testing::TestWithParam<Scenario> {};
+// The scenarios that have a pump of the kind.
+std::vector<Scenario> scenariosWith(std::function<bool(const Scenario&)> has)
+{
+    std::vector<Scenario> with;
+    for (const Scenario& s : SCENARIOS)
+        if (has(s))
+            with.push_back(s);
+    return with;
+}
 
-TEST_P(JobScenario, ScriptedPump)
+class ScriptedPumpScenario : public testing::TestWithParam<Scenario> {};
+class SimulatedControllerScenario : public testing::TestWithParam<Scenario> {};
+
+TEST_P(ScriptedPumpScenario, Job)
 {
     const Scenario& s = GetParam();
-    if (!s.scripted)
-        GTEST_SKIP() << "no scripted pump for this scenario";
     JobBench bench;
     bench.console.select(Channel::A, s.selectedA);
     bench.console.select(Channel::B, s.selectedB);
@@ -393,11 +402,9 @@ TEST_P(JobScenario, ScriptedPump)
     expectOutcome(s, outcome, bench.flags, bench.console, bench.port.sent(), bench.port.elapsed());
 }
 
-TEST_P(JobScenario, SimulatedController)
+TEST_P(SimulatedControllerScenario, Job)
 {
     const Scenario& s = GetParam();
-    if (!s.simulated)
-        GTEST_SKIP() << "no simulated controller for this scenario";
     JobFlags flags;
     RecordingConsole console;
     console.select(Channel::A, s.selectedA);
@@ -424,7 +431,11 @@ TEST_P(JobScenario, SimulatedController)
     expectOutcome(s, outcome, flags, console, port.sentBytes(), port.elapsed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, JobScenario, testing::ValuesIn(SCENARIOS),
+INSTANTIATE_TEST_SUITE_P(Jobs, ScriptedPumpScenario,
+                         testing::ValuesIn(scenariosWith([](const Scenario& s) { return bool(s.scripted); })),
+                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Jobs, SimulatedControllerScenario,
+                         testing::ValuesIn(scenariosWith([](const Scenario& s) { return s.simulated.has_value(); })),
                          CaseName());
 
 // A job holds the plans it was started with, whatever RUN writes afterwards.

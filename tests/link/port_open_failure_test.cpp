@@ -8,19 +8,24 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "modal_answer.h"
 #include "pseudo_terminal.h"
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
 #include "serial_link.h"
+
+extern char** environ;
 
 namespace {
 
@@ -108,11 +113,31 @@ TEST(SerialPortOpenReason, PortInUseByAnotherProgramIsBusyNotAPermission)
     EXPECT_FALSE(result.missingPermission);
 }
 
-// Root may open any device: run this test as an ordinary user to see it work.
+// Runs this test program again with only the named test, as the unprivileged
+// account nobody; its exit status.
+int runAsNobody(const std::string& test)
+{
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+        return -1;
+    const std::string filter = "--gtest_filter=" + test;
+    std::vector<const char*> argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                     self, filter.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "setpriv", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Root may open any device, so as root the check runs as nobody.
 TEST(SerialPortOpenReason, DeviceTheUserMayNotUse)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may open any device";
+    if (geteuid() == 0) {
+        EXPECT_EQ(runAsNobody("SerialPortOpenReason.DeviceTheUserMayNotUse"), 0);
+        return;
+    }
     PseudoTerminal device;
     ASSERT_EQ(chmod(device.path().c_str(), 0), 0);
     SerialLink link;

@@ -130,7 +130,7 @@ TEST(PtyJobsTest, StopDuringARun)
     ASSERT_TRUE(rig.open());
     rig.console.select(Channel::B, 1);
     rig.runner.startRunJob({RunPlan{}, RunPlan{1000, 64, 30}});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(rig.console.waitForCall("timer B start"));
     rig.runner.stop();
     rig.link.waitUntilIdle();
     EXPECT_EQ(rig.console.calls(), (Calls{"status B Moving Forward", "box A off", "timer B start", "timer A stop",

@@ -67,6 +67,8 @@ const Calls RUN_OF_A_FAR_LIMIT = {"status A Moving Forward", "box B off", "timer
                                   "message SyringePumpA Far Limit Reached", "box A on", "box B on"};
 // Channel A from 59.9 mm reaches its far limit 0.22 s into this run.
 const std::array<RunPlan, 2> NEAR_END_RUN = {RunPlan{500, 8, 30}, RunPlan{}};
+// The simulator's log line of the run-end byte it sent.
+const std::string RUN_END_SENT = "pump -> host  30";
 const std::array<RunPlan, 2> ONE_SECOND_OF_B = {RunPlan{}, RunPlan{1000, 64, 1}};
 
 // An operator who gives up waiting presses STOP after this long.
@@ -83,11 +85,11 @@ std::jthread stopAfter(JobRunner& runner, milliseconds wait)
 
 TEST(PtyLinkFaults, RunEndLeftByAFarLimitDoesNotAnswerForAPumpSwitchedOff)
 {
-    SimulatorProcess simulator({"--start-a-mm", "59.9"});
+    SimulatorProcess simulator({"--start-a-mm", "59.9", "--verbose"});
     LinkRig rig(1, 0);
     ASSERT_TRUE(rig.link.open(simulator.devicePath()));
     ASSERT_EQ(rig.run(NEAR_END_RUN), RUN_OF_A_FAR_LIMIT);
-    std::this_thread::sleep_for(100ms); // the pump's run end is on the line, unread
+    ASSERT_TRUE(simulator.waitForLog(RUN_END_SENT)); // on the line, unread
     simulator.switchOff();
 
     const auto started = steady_clock::now();
@@ -100,11 +102,11 @@ TEST(PtyLinkFaults, RunEndLeftByAFarLimitDoesNotAnswerForAPumpSwitchedOff)
 
 TEST(PtyLinkFaults, LateRunEndWhileIdleDoesNotEndTheNextRun)
 {
-    SimulatorProcess simulator({"--start-a-mm", "59.9", "--late-run-end", "0.3"});
+    SimulatorProcess simulator({"--start-a-mm", "59.9", "--late-run-end", "0.3", "--verbose"});
     LinkRig rig(1, 0);
     ASSERT_TRUE(rig.link.open(simulator.devicePath()));
     ASSERT_EQ(rig.run(NEAR_END_RUN), RUN_OF_A_FAR_LIMIT);
-    std::this_thread::sleep_for(600ms); // the late run end arrives while the console is idle
+    ASSERT_TRUE(simulator.waitForLog(RUN_END_SENT)); // the late run end arrives while the console is idle
 
     rig.console.select(Channel::A, 0);
     rig.console.select(Channel::B, 1);
@@ -171,9 +173,9 @@ TEST(PtyLinkFaults, AdapterPulledOutDuringARunThenPluggedInAgain)
     ReplugRig adapter({"--start-mm", "1"});
     LinkRig rig(1, 0);
     ASSERT_TRUE(rig.link.open(adapter.name().toStdString()));
-    std::jthread pullOut([&adapter] {
-        std::this_thread::sleep_for(300ms);
-        adapter.unplug();
+    std::jthread pullOut([&adapter, &rig] {
+        if (rig.console.waitForCall("timer A start"))
+            adapter.unplug();
     });
     EXPECT_EQ(rig.run({RunPlan{500, 8, 30}, RunPlan{}}),
               (Calls{"status A Moving Forward", "box B off", "timer A start", "timer A stop", "timer B stop",

@@ -1,5 +1,8 @@
 #include "recording_console.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 std::string name(Channel channel)
 {
@@ -42,6 +45,19 @@ void RecordingConsole::stopTimer(Channel channel)
 void RecordingConsole::showMessage(const std::string& text)
 {
     record("message " + text);
+}
+
+bool RecordingConsole::waitForCall(const std::string& call, std::chrono::milliseconds limit) const
+{
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (std::find(calls_.begin(), calls_.end(), call) != calls_.end())
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 std::vector<std::string> RecordingConsole::calls() const

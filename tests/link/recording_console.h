@@ -24,6 +24,8 @@ public:
 
     void select(Channel channel, int value) { selected_[channelIndex(channel)] = value; }
     std::vector<std::string> calls() const;
+    // Waits until the call has been recorded; false when it is not in time.
+    bool waitForCall(const std::string& call, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // When each call was recorded, on the steady clock.
     std::vector<std::chrono::steady_clock::time_point> times() const;
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include "job_runner.h"
 #include "pump_port.h"
 #include "recording_console.h"
+#include "pseudo_terminal.h"
 #include "serial_link.h"
+#include "serial_pump_port.h"
 
 namespace {
 
@@ -121,6 +124,24 @@ TEST(SerialLinkTest, HangUpEndsTheJobAtOnce)
                                                "message Device not connected", "box B on"}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_FALSE(flags.homeActive);
+}
+
+// A port made when no descriptor is left for its wake-up handle, which STOP
+// needs to end a wait, says why and does not open, also once descriptors are free.
+TEST(SerialLinkTest, PortWithoutItsWakeUpHandleRefusesToOpen)
+{
+    PseudoTerminal device;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    SerialPumpPort port;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    const PortOpenResult opened = port.open(device.path());
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.reason, device.path() + ": no wake-up handle for STOP: Too many open files");
 }
 
 // The port is held exclusively: a second link cannot open it.

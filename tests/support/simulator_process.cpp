@@ -109,3 +109,13 @@ std::string SimulatorProcess::log() const
     text << file.rdbuf();
     return text.str();
 }
+
+bool SimulatorProcess::waitForLog(const std::string& text, std::chrono::milliseconds limit) const
+{
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        if (log().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}

@@ -30,6 +30,8 @@ public:
 
     // What it has written to its standard error so far (its --verbose log).
     std::string log() const;
+    // Waits until its log holds the text; false when it does not in time.
+    bool waitForLog(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
     pid_t pid_ = -1;
