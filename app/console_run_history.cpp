@@ -57,8 +57,10 @@ ConsoleRunHistory::ConsoleRunHistory(PumpConsoleDialog& console, const ConsolePr
                     QObject::connect(&console, &PumpConsoleDialog::saveAsClicked, &console, used)};
 }
 
+// The console outlives this: its jobs must end, and write their end, first.
 ConsoleRunHistory::~ConsoleRunHistory()
 {
+    console_.endJobHistory();
     for (const auto& connection : connections_)
         QObject::disconnect(connection);
 }

@@ -86,6 +86,12 @@ void PumpConsoleDialog::setJobHistory(JobConsole& console, JobLog& log)
     runner_->setJobLog(&log);
 }
 
+void PumpConsoleDialog::endJobHistory()
+{
+    runner_->shutdown();
+    runner_ = std::make_unique<JobRunner>(flags_, *jobBridge_, jobs_);
+}
+
 DosingState& PumpConsoleDialog::state() { return state_; }
 JobFlags& PumpConsoleDialog::flags() { return flags_; }
 ConsoleJobBridge& PumpConsoleDialog::jobBridge() { return *jobBridge_; }

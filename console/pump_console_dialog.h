@@ -69,6 +69,9 @@ public:
     // on to the job bridge) and to the log, both outliving the jobs. Before the
     // first job; no job may be active.
     void setJobHistory(JobConsole& console, JobLog& log);
+    // Before that console and log go: shuts the runner down (the active job
+    // ends and reports its end to the log), then starts jobs without them.
+    void endJobHistory();
 
     // The control with this layout id (see console_layout.h), or nullptr.
     QWidget* control(int id) const;

@@ -83,6 +83,11 @@ int JobHistoryConsole::selected(Channel channel) const
     return inner_.selected(channel);
 }
 
+void JobHistoryConsole::detach()
+{
+    inner_.detach();
+}
+
 JobEnd jobEnd(const JobStart& start, const JobResult& result)
 {
     JobEnd end{jobOutcomeName(result.outcome), {}};

@@ -35,6 +35,7 @@ public:
     void stopTimer(Channel channel) override;
     void showMessage(const std::string& text) override;
     int selected(Channel channel) const override;
+    void detach() override;
 
 private:
     JobConsole& inner_;
