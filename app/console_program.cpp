@@ -8,6 +8,7 @@
 #include "app_message.h"
 #include "command_line.h"
 #include "console_program_files.h"
+#include "console_run_history.h"
 #include "control_server.h"
 #include "control_socket_place.h"
 #include "instance_guard.h"
@@ -64,6 +65,7 @@ int runPumpConsole(int argc, char** argv, const QString& instanceId, const QStri
     PumpConsoleDialog console(link);
     console.setPortStartUp([&](QWidget& window) { openPumpPort(window, portDialog, link); });
     const auto programFiles = attachProgramFiles(console);
+    const auto runHistory = attachRunHistory(console, *programFiles, link);
     // Lab software drives the console through its control socket; the console
     // works without it where it cannot listen.
     ControlServer control(console, *programFiles, [&portDialog] { return portDialog.portName; });

@@ -1,7 +1,6 @@
 #include "dispensed_volume.h"
 
 #include "dispensed_dose.h"
-#include "run_timeline.h"
 
 std::uint32_t wholeSeconds(std::chrono::steady_clock::duration span)
 {
@@ -11,16 +10,15 @@ std::uint32_t wholeSeconds(std::chrono::steady_clock::duration span)
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(span + milliseconds(500)).count() / 1000);
 }
 
-Dispensed dispensedIn(const RunTimeline& timeline, Channel channel, const PumpChannelSettings& settings,
+Dispensed dispensedIn(const std::optional<ChannelMotion>& moved, const PumpChannelSettings& settings,
                       const RunPlan& plan)
 {
     using namespace std::chrono;
     Dispensed dispensed;
-    if (const auto span = timeline.moving(channel)) {
-        const auto moving = span->to.steady - span->from.steady;
-        dispensed.milliseconds = duration_cast<milliseconds>(moving).count();
-        dispensed.seconds = wholeSeconds(moving);
-        dispensed.lowerBound = span->lowerBound;
+    if (moved) {
+        dispensed.milliseconds = moved->milliseconds;
+        dispensed.seconds = wholeSeconds(milliseconds(moved->milliseconds));
+        dispensed.lowerBound = moved->lowerBound;
     }
     if (const auto dose = dispensedDose(settings, plan, dispensed.milliseconds, dispensed.lowerBound)) {
         dispensed.milliseconds = dose->milliseconds;

@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "channel.h"
+#include "run_motion.h"
 
 struct PumpChannelSettings;
 struct RunPlan;
-class RunTimeline;
 
 // A span rounded to whole seconds, half a second up.
 std::uint32_t wholeSeconds(std::chrono::steady_clock::duration span);
@@ -24,5 +23,6 @@ struct Dispensed {
     bool lowerBound = false;
 };
 
-Dispensed dispensedIn(const RunTimeline& timeline, Channel channel, const PumpChannelSettings& settings,
+// From the time the run job measured the channel moving (nothing: it did not move).
+Dispensed dispensedIn(const std::optional<ChannelMotion>& moved, const PumpChannelSettings& settings,
                       const RunPlan& plan);

@@ -7,6 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <future>
 #include <iostream>
 #include <sstream>
@@ -19,7 +22,9 @@
 #include "exit_status.h"
 #include "headless_program_console.h"
 #include "headless_record_exchange.h"
+#include "history_writer.h"
 #include "job_flags.h"
+#include "job_history_console.h"
 #include "job_runner.h"
 #include "line_console.h"
 #include "program_file_commands.h"
@@ -30,6 +35,7 @@
 #include "serial_link.h"
 #include "serial_pump_port.h"
 #include "settings_file.h"
+#include "sha256_hex.h"
 #include "stop_signals.h"
 
 namespace {
@@ -41,6 +47,23 @@ int refuse(const std::string& text)
 {
     std::cerr << text << '\n';
     return REFUSED_EXIT_STATUS;
+}
+
+// The records as LOAD leaves them, and the SHA-256 of the file's bytes as read
+// just before.
+struct LoadedProgram {
+    DosingState state;
+    std::optional<std::string> sha256;
+};
+
+std::optional<std::string> fileSha256(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!file)
+        return std::nullopt;
+    return sha256Hex(bytes.str());
 }
 
 // The records as LOAD leaves them, with the channels the command line names;
@@ -61,18 +84,18 @@ std::variant<DosingState, std::string> loadProgram(const RunOptions& options)
 }
 
 // How the job ended, and when: taken on the link thread the moment the job returns.
-struct JobEnd {
+struct RunEnd {
     RunMoment at;
-    JobOutcome outcome;
+    JobResult result;
 };
 
 // Runs the job and waits for its end; Ctrl-C and SIGTERM press STOP meanwhile,
 // through the runner as the console's STOP button does, so a waiting job wakes.
-JobEnd runJob(JobRunner& runner, LineConsole& console, const std::array<RunPlan, 2>& plans, StopSignals& stopSignals)
+RunEnd runJob(JobRunner& runner, LineConsole& console, const std::array<RunPlan, 2>& plans, StopSignals& stopSignals)
 {
-    std::promise<JobEnd> ended;
+    std::promise<RunEnd> ended;
     auto end = ended.get_future();
-    runner.startRunJob(plans, [&ended](JobOutcome outcome) { ended.set_value({RunMoment::now(), outcome}); });
+    runner.startRunJob(plans, [&ended](const JobResult& result) { ended.set_value({RunMoment::now(), result}); });
     for (;;) {
         pollfd signal{stopSignals.fd(), POLLIN, 0};
         ::poll(&signal, 1, LIVE_LINE_PERIOD_MS);
@@ -99,10 +122,36 @@ bool openPort(SerialLink& link, const RunOptions& options, std::string& devicePa
     return false;
 }
 
-// Runs the planned program on the pump, prints what happened and appends the
-// record; the exit status.
-int runProgram(const RunOptions& options, const DosingState& state, JobFlags& flags, RecordFile& recordFile)
+// The run history's writer, unless the command line turns it off. A history
+// that cannot be written is said once on standard error; the run goes on.
+std::unique_ptr<HistoryWriter> openHistory(const RunOptions& options)
 {
+    if (!options.history)
+        return nullptr;
+    return std::make_unique<HistoryWriter>(defaultHistoryPath(), [](const HistoryWriteError& error) {
+        std::cerr << "pump-run: " << error.text() << '\n';
+    });
+}
+
+// The history's start line of this run: who, where, which file as loaded and
+// which values.
+JobStart describeRun(const RunRecord& record, const LoadedProgram& program, const RunOptions& options)
+{
+    JobStart start = jobStartHere("pump-run", PUMP_VERSION);
+    start.port = record.portName;
+    start.programPath = record.programPath;
+    start.programSha256 = program.sha256;
+    start.changedSinceLoad = options.channels.has_value();
+    start.values = record.records;
+    return start;
+}
+
+// Runs the planned program on the pump, prints what happened and appends the
+// record and the history; the exit status.
+int runProgram(const RunOptions& options, const LoadedProgram& program, JobFlags& flags, RecordFile& recordFile)
+{
+    const DosingState& state = program.state;
+    const std::unique_ptr<HistoryWriter> history = openHistory(options);  // outlives the link's jobs
     RunRecord record;
     SerialLink link;
     if (!openPort(link, options, record.portName))
@@ -115,16 +164,23 @@ int runProgram(const RunOptions& options, const DosingState& state, JobFlags& fl
     // From here to the end a stop signal presses STOP, or does nothing once the
     // job has ended, so that the record is always written.
     StopSignals stopSignals;
-    LineConsole console(state.records, state.plans, stdout, ::isatty(STDOUT_FILENO) == 1);
+    LineConsole lines(state.records, state.plans, stdout, ::isatty(STDOUT_FILENO) == 1);
+    std::optional<JobHistoryConsole> historyConsole;
+    if (history)
+        historyConsole.emplace(lines, *history, [&] { return describeRun(record, program, options); });
+    JobConsole& console = historyConsole ? static_cast<JobConsole&>(*historyConsole) : lines;
     JobRunner runner(flags, console, link);
+    if (historyConsole)
+        runner.setJobLog(&*historyConsole);
     record.start = RunMoment::now();
-    const JobEnd end = runJob(runner, console, state.plans, stopSignals);
-    console.endLiveLine();
+    const RunEnd end = runJob(runner, lines, state.plans, stopSignals);
+    lines.endLiveLine();
 
-    const RunTimeline timeline = console.timeline();
+    const RunTimeline timeline = lines.timeline();
     record.end = end.at;
     record.timeline = &timeline;
-    record.outcome = end.outcome;
+    record.outcome = end.result.outcome;
+    record.moved = end.result.moved;
     std::istringstream summary(dispensedSummary(record));
     for (std::string line; std::getline(summary, line);)
         std::printf("%s  %s\n", timeOfDay(record.end.wall).c_str(), line.c_str());
@@ -157,10 +213,12 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
 
+    std::optional<std::string> sha256 = fileSha256(options.programPath);
     auto loaded = loadProgram(options);
     if (const auto* error = std::get_if<std::string>(&loaded))
         return refuse(*error);
-    DosingState& state = std::get<DosingState>(loaded);
+    LoadedProgram program{std::move(std::get<DosingState>(loaded)), std::move(sha256)};
+    DosingState& state = program.state;
     JobFlags flags;
     HeadlessRecordExchange exchange;
     if (const RunVerdict verdict = planRun(state, flags, exchange); !verdict.goAhead())
@@ -176,5 +234,5 @@ int main(int argc, char** argv)
         if (const std::string failure = recordFile.open(*options.recordPath); !failure.empty())
             return refuse("Could not open the record file\n" + *options.recordPath + "\n" + failure);
     }
-    return runProgram(options, state, flags, recordFile);
+    return runProgram(options, program, flags, recordFile);
 }

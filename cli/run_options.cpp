@@ -42,6 +42,8 @@ std::variant<RunOptions, std::string> parseRunOptions(const std::vector<std::str
             o.version = true;
         } else if (arg == "--dry-run") {
             o.dryRun = true;
+        } else if (arg == "--no-history") {
+            o.history = false;
         } else if (arg == "--port") {
             const std::string* name = value();
             if (name == nullptr || name->empty())
@@ -74,7 +76,8 @@ std::variant<RunOptions, std::string> parseRunOptions(const std::vector<std::str
 
 std::string runUsage()
 {
-    return R"(Usage: pump-run [--port NAME] [--channels A,B] [--dry-run] [--record FILE] PROGRAM.txt
+    return R"(Usage: pump-run [--port NAME] [--channels A,B] [--dry-run] [--record FILE]
+                [--no-history] PROGRAM.txt
 
 Runs a program file saved by pump-console on the pump, as RUN does in the
 console, and prints each status change with its time.
@@ -87,6 +90,8 @@ console, and prints each status change with its time.
   --dry-run        print each channel's plan and the bytes that would be
                    sent; open no port
   --record FILE    append a JSON record of the run to FILE (one line per run)
+  --no-history     do not add the run to the run history that pump-console
+                   and pump-run share (see pump-history)
   --help           show this text
   --version        show the version
 

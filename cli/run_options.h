@@ -12,6 +12,7 @@ struct RunOptions {
     std::optional<std::array<int, 2>> channels;   // --channels: `selected` of A and B, over the file's
     bool dryRun = false;
     std::optional<std::string> recordPath;        // --record: JSON Lines file to append to
+    bool history = true;                          // --no-history: the run history is not written
     std::string programPath;
     bool help = false;
     bool version = false;

@@ -105,7 +105,8 @@ std::string runRecordLine(const RunRecord& record)
     json.key("dispensed").beginObject();
     for (Channel channel : CHANNELS)
         if (isSelected(record.records[channelIndex(channel)]))
-            writeDispensed(json.key(channelName(channel)), dispensedIn(timeline, channel, record.records[channelIndex(channel)],
+            writeDispensed(json.key(channelName(channel)), dispensedIn(record.moved[channelIndex(channel)],
+                                                                       record.records[channelIndex(channel)],
                                                                        record.plans[channelIndex(channel)]));
     json.endObject().endObject();
     return json.text();
@@ -118,7 +119,7 @@ std::string dispensedSummary(const RunRecord& record)
         const PumpChannelSettings& settings = record.records[channelIndex(channel)];
         if (!isSelected(settings))
             continue;
-        const Dispensed dispensed = dispensedIn(*record.timeline, channel, settings, record.plans[channelIndex(channel)]);
+        const Dispensed dispensed = dispensedIn(record.moved[channelIndex(channel)], settings, record.plans[channelIndex(channel)]);
         char line[160];
         std::snprintf(line, sizeof line, "%s: dispensed %s%.6g ul (%.3f s moving)\n", channelName(channel),
                       dispensed.lowerBound ? "at least " : "", dispensed.microlitres.value_or(0.0),

@@ -7,6 +7,7 @@
 #include "pump_channel_settings.h"
 #include "exit_status.h"
 #include "run_plan.h"
+#include "run_motion.h"
 #include "run_timeline.h"
 
 // Everything the record of one run job holds.
@@ -19,6 +20,7 @@ struct RunRecord {
     RunMoment end;
     const RunTimeline* timeline = nullptr;
     JobOutcome outcome = JobOutcome::Ended;
+    RunMotion moved;  // as the run job measured it
 };
 
 // The record as one line of JSON (no line end): the program file and its

@@ -23,19 +23,10 @@ struct RunEvent {
     std::string text;
 };
 
-// What the run job did, in order, and from it when each channel was moving: from
-// its countdown's start (just after the start byte) to its far limit, its
-// completion, the run's end or the confirmed stop. A run that lost the line or
-// whose stop was not confirmed ends where that was reported, and the pump may
-// have gone on: the span is then a lower bound.
+// What the run job did, in order, and each channel's countdown for the live
+// line. How long a channel moved comes with the job's result, not from here.
 class RunTimeline {
 public:
-    struct Span {
-        RunMoment from;
-        RunMoment to;
-        bool lowerBound = false;
-    };
-
     void timerStarted(Channel channel, const RunMoment& at);
     void timerStopped(Channel channel, const RunMoment& at);
     void statusChanged(Channel channel, const std::string& text, const RunMoment& at);
@@ -43,23 +34,17 @@ public:
 
     const std::vector<RunEvent>& events() const { return events_; }
     std::vector<std::string> messages() const;
-    // When the channel was moving; nothing when it never started.
-    std::optional<Span> moving(Channel channel) const;
     // Whether the channel's countdown runs now.
     bool counting(Channel channel) const;
+    // When the channel's countdown first started, if it did.
     std::optional<RunMoment> startOf(Channel channel) const;
 
 private:
-    struct Motion {
+    struct Countdown {
         std::optional<RunMoment> start;
-        std::optional<RunMoment> end;      // its own far limit or completion, the stop, a failure
-        std::optional<RunMoment> runEnd;   // the countdown stopped with the run
-        bool lowerBound = false;
         bool counting = false;
     };
 
-    void endOpenMotions(const RunMoment& at, bool lowerBound);
-
-    std::array<Motion, 2> motions_;
+    std::array<Countdown, 2> countdowns_;
     std::vector<RunEvent> events_;
 };

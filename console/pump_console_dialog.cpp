@@ -31,7 +31,7 @@ QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
-PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(parent)
+PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(parent), jobs_(jobs)
 {
     setWindowTitle(QString::fromLatin1(CAPTION));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -87,6 +87,18 @@ void PumpConsoleDialog::setCloseCheck(std::function<bool()> mayClose)
 }
 
 QWidget* PumpConsoleDialog::control(int id) const { return controls_.find(id); }
+
+void PumpConsoleDialog::setJobHistory(JobConsole& console, JobLog& log)
+{
+    runner_ = std::make_unique<JobRunner>(flags_, console, jobs_);
+    runner_->setJobLog(&log);
+}
+
+void PumpConsoleDialog::endJobHistory()
+{
+    runner_->shutdown();
+    runner_ = std::make_unique<JobRunner>(flags_, *jobBridge_, jobs_);
+}
 
 DosingState& PumpConsoleDialog::state() { return state_; }
 JobFlags& PumpConsoleDialog::flags() { return flags_; }

@@ -14,6 +14,7 @@
 
 class ConsoleJobBridge;
 class JobConsole;
+class JobLog;
 class JobQueue;
 class JobRunner;
 class JobWatch;
@@ -69,6 +70,13 @@ public:
     JobFlags& flags();
     // What jobs do to the console; also the way to change a status line.
     ConsoleJobBridge& jobBridge();
+    // Jobs started from now on report to `console` (which passes their changes
+    // on to the job bridge) and to the log, both outliving the jobs. Before the
+    // first job; no job may be active.
+    void setJobHistory(JobConsole& console, JobLog& log);
+    // Before that console and log go: shuts the runner down (the active job
+    // ends and reports its end to the log), then starts jobs without them.
+    void endJobHistory();
 
     // The control with this layout id (see console_layout.h), or nullptr.
     QWidget* control(int id) const;
@@ -92,6 +100,7 @@ private:
     std::array<SecondTimer*, 2> timers_{};
     std::unique_ptr<ConsoleJobBridge> jobBridge_;
     std::unique_ptr<JobWatch> jobWatch_;
+    JobQueue& jobs_;
     std::unique_ptr<JobRunner> runner_;
     std::function<void(QWidget&)> portStartUp_;
     std::function<bool()> mayClose_;

@@ -13,20 +13,28 @@ JobRunner::JobRunner(JobFlags& flags, JobConsole& console, JobQueue& jobs)
 void JobRunner::startRunJob(const std::array<RunPlan, 2>& plans, JobEnded ended)
 {
     flags_.runActive = true;
-    jobs_.post([job = RunJob(flags_, console_, plans), ended = std::move(ended)](PumpPort& port) mutable {
-        const JobOutcome outcome = job.run(port);
+    if (log_)
+        log_->jobStarting(JobKind::Run, &plans);
+    jobs_.post([job = RunJob(flags_, console_, plans), ended = std::move(ended), log = log_](PumpPort& port) mutable {
+        const JobResult result = job.run(port);
+        if (log)
+            log->jobEnded(result);
         if (ended)
-            ended(outcome);
+            ended(result);
     });
 }
 
 void JobRunner::startHomeJob(JobEnded ended)
 {
     flags_.homeActive = true;
-    jobs_.post([job = HomeJob(flags_, console_), ended = std::move(ended)](PumpPort& port) mutable {
-        const JobOutcome outcome = job.run(port);
+    if (log_)
+        log_->jobStarting(JobKind::Home, nullptr);
+    jobs_.post([job = HomeJob(flags_, console_), ended = std::move(ended), log = log_](PumpPort& port) mutable {
+        const JobResult result{job.run(port), {}};
+        if (log)
+            log->jobEnded(result);
         if (ended)
-            ended(outcome);
+            ended(result);
     });
 }
 

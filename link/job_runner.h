@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "job_outcome.h"
+#include "job_log.h"
+#include "job_result.h"
 #include "job_queue.h"
 #include "run_plan.h"
 
@@ -19,9 +20,13 @@ class JobConsole;
 class JobRunner {
 public:
     // Called on the job thread the moment a job has ended, with how it ended.
-    using JobEnded = std::function<void(JobOutcome)>;
+    using JobEnded = std::function<void(const JobResult&)>;
 
     JobRunner(JobFlags& flags, JobConsole& console, JobQueue& jobs);
+
+    // Tells the log of each job started from now on and of its end; the log
+    // outlives the jobs.
+    void setJobLog(JobLog* log) { log_ = log; }
 
     void startRunJob(const std::array<RunPlan, 2>& plans, JobEnded ended = {});
     void startHomeJob(JobEnded ended = {});
@@ -38,6 +43,7 @@ private:
     JobFlags& flags_;
     JobConsole& console_;
     JobQueue& jobs_;
+    JobLog* log_ = nullptr;
 };
 
 // HOME: clears the stop request, refuses while a job is active or no channel is

@@ -123,6 +123,6 @@ WaitOutcome PumpProtocol::stopHome()
 
 PumpProtocol::EventPoll PumpProtocol::waitEvent()
 {
-    const bool failed = keep(port_.waitByte(PumpPort::NO_DEADLINE)).status == Poll::Status::LineFailed;
-    return {lastByte_, failed};
+    const Poll::Status status = keep(port_.waitByte(PumpPort::NO_DEADLINE)).status;
+    return {lastByte_, status == Poll::Status::LineFailed, status == Poll::Status::Byte};
 }

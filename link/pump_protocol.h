@@ -68,6 +68,7 @@ public:
     struct EventPoll {
         std::uint8_t lastByte = 0;
         bool lineFailed = false;
+        bool fresh = false;  // a byte came (not a wake-up repeating the last one)
     };
 
     explicit PumpProtocol(PumpPort& port) : port_(port) {}
@@ -92,6 +93,8 @@ public:
     EventPoll waitEvent();
 
     std::uint8_t lastByte() const { return lastByte_; }
+    // The link's steady clock.
+    PumpPort::TimePoint now() const { return port_.now(); }
 
 private:
     void send(std::uint8_t byte);

@@ -10,10 +10,11 @@ RunJob::RunJob(JobFlags& flags, JobConsole& console, const std::array<RunPlan, 2
 {
 }
 
-JobOutcome RunJob::run(PumpPort& port)
+JobResult RunJob::run(PumpPort& port)
 {
-    return JobFrame(flags_, flags_.runActive, console_)
+    const JobOutcome outcome = JobFrame(flags_, flags_.runActive, console_)
         .run(port, [this](PumpProtocol& protocol, JobCheckBoxes& boxes) { return runPlans(protocol, boxes); });
+    return {outcome, motion_.motion()};
 }
 
 // A run enables both check boxes as it ends, whichever it disabled.
@@ -30,10 +31,14 @@ JobOutcome RunJob::runPlans(PumpProtocol& protocol, JobCheckBoxes& boxes)
 JobOutcome RunJob::startAndFollow(PumpProtocol& protocol)
 {
     protocol.startRun();
+    motion_.started(started_, {plans_[0].durationSeconds, plans_[1].durationSeconds}, protocol.now());
     startTimers();
     const bool lineAlive = followRun(protocol);
     stopTimers();
-    return lineAlive ? report(protocol) : reportUnacknowledged(console_, WaitOutcome::LineFailed, false);
+    if (lineAlive)
+        return report(protocol);
+    motion_.lineLost();
+    return reportUnacknowledged(console_, WaitOutcome::LineFailed, false);
 }
 
 WaitOutcome RunJob::transfer(PumpProtocol& protocol, JobCheckBoxes& boxes)
@@ -92,7 +97,12 @@ bool RunJob::followRun(PumpProtocol& protocol)
         const auto event = protocol.waitEvent();
         if (event.lineFailed)
             return false;
-        actOnEvent(event.lastByte);
+        const auto at = protocol.now();
+        if (event.fresh)
+            motion_.heard(at);
+        actOnEvent(event.lastByte, at);
+        if (event.lastByte == REPLY_RUN_END)
+            motion_.allEnded(at);
         if (farLimitsReached() || event.lastByte == REPLY_RUN_END)
             return true;
     }
@@ -101,21 +111,22 @@ bool RunJob::followRun(PumpProtocol& protocol)
 // A wake-up without a byte repeats the previous byte: each event acts once.
 // The line has no framing, so noise can look like an event; one for a channel
 // this run did not start cannot be the pump's and is dropped.
-void RunJob::actOnEvent(std::uint8_t byte)
+void RunJob::actOnEvent(std::uint8_t byte, PumpPort::TimePoint at)
 {
     if (const auto channel = eventChannel(byte); !channel || !started_[channelIndex(*channel)])
         return;
     switch (byte) {
-    case REPLY_FAR_LIMIT_A: reachFarLimit(Channel::A); break;
-    case REPLY_FAR_LIMIT_B: reachFarLimit(Channel::B); break;
-    case REPLY_DONE_A: complete(Channel::A); break;
-    case REPLY_DONE_B: complete(Channel::B); break;
+    case REPLY_FAR_LIMIT_A: reachFarLimit(Channel::A, at); break;
+    case REPLY_FAR_LIMIT_B: reachFarLimit(Channel::B, at); break;
+    case REPLY_DONE_A: complete(Channel::A, at); break;
+    case REPLY_DONE_B: complete(Channel::B, at); break;
     default: break;
     }
 }
 
-void RunJob::reachFarLimit(Channel channel)
+void RunJob::reachFarLimit(Channel channel, PumpPort::TimePoint at)
 {
+    motion_.ended(channel, at);
     bool& reached = farLimit_[channelIndex(channel)];
     if (reached)
         return;
@@ -125,8 +136,9 @@ void RunJob::reachFarLimit(Channel channel)
 }
 
 // The countdown goes on: only the pump's run end or a far limit stops it.
-void RunJob::complete(Channel channel)
+void RunJob::complete(Channel channel, PumpPort::TimePoint at)
 {
+    motion_.ended(channel, at);
     bool& done = done_[channelIndex(channel)];
     if (done)
         return;
@@ -151,7 +163,16 @@ std::optional<JobOutcome> RunJob::confirmStop(PumpProtocol& protocol)
 {
     if (!flags_.stopRequested)
         return std::nullopt;
-    if (const WaitOutcome stopped = protocol.stopRun(); stopped != WaitOutcome::Acked)
+    // The STOP's send ends the motion; the wait for its acknowledgement does not count.
+    const auto sent = protocol.now();
+    const WaitOutcome stopped = protocol.stopRun();
+    if (stopped == WaitOutcome::Acked)
+        motion_.allEnded(sent);
+    else if (stopped == WaitOutcome::TimedOut)
+        motion_.lostAt(sent);
+    else
+        motion_.lineLost();
+    if (stopped != WaitOutcome::Acked)
         return reportUnacknowledged(console_, stopped, true);
     reportOnBothLines(console_, TERMINATED_TEXT, TERMINATED_TEXT);
     return JobOutcome::Terminated;

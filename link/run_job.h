@@ -5,6 +5,7 @@
 
 #include "job_outcome.h"
 #include "job_report.h"
+#include "job_result.h"
 #include "pump_protocol.h"
 #include "run_plan.h"
 
@@ -18,7 +19,8 @@ class RunJob {
 public:
     RunJob(JobFlags& flags, JobConsole& console, const std::array<RunPlan, 2>& plans);
 
-    JobOutcome run(PumpPort& port);
+    // How the run ended and how long each started channel moved.
+    JobResult run(PumpPort& port);
 
 private:
     JobOutcome runPlans(PumpProtocol& protocol, JobCheckBoxes& boxes);
@@ -29,9 +31,9 @@ private:
     // False when the line failed while the run was followed.
     bool followRun(PumpProtocol& protocol);
     JobOutcome report(PumpProtocol& protocol);
-    void actOnEvent(std::uint8_t byte);
-    void reachFarLimit(Channel channel);
-    void complete(Channel channel);
+    void actOnEvent(std::uint8_t byte, PumpPort::TimePoint at);
+    void reachFarLimit(Channel channel, PumpPort::TimePoint at);
+    void complete(Channel channel, PumpPort::TimePoint at);
     bool farLimitsReached() const;
     // Nothing without a stop request; Terminated once the pump confirmed the
     // stop; otherwise how the run ended, its report cut short.
@@ -45,4 +47,5 @@ private:
     std::array<bool, 2> started_{};
     std::array<bool, 2> farLimit_{};
     std::array<bool, 2> done_{};
+    RunMotionClock motion_;
 };

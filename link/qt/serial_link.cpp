@@ -23,6 +23,7 @@ SerialLink::SerialLink() : JobThread(&makeSerialPort)
 
 PortOpenResult SerialLink::open(const std::string& portName)
 {
+    portName_ = portName;
     PortOpenResult opened;
     // The port is the one makeSerialPort made.
     post([&opened, portName](PumpPort& port) { opened = static_cast<SerialPumpPort&>(port).open(portName); });

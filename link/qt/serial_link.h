@@ -14,4 +14,10 @@ public:
     // Opens and configures the named port on the job thread and waits for the
     // outcome, with the reason for a failure.
     PortOpenResult open(const std::string& portName);
+    // The name last given to open(), opened or not; empty before. The thread
+    // that opens only.
+    const std::string& portName() const { return portName_; }
+
+private:
+    std::string portName_;
 };

@@ -372,6 +372,9 @@ TEST(PumpRunPtyTest, SigtermStopThatThePumpDoesNotConfirm)
     const std::string line = readAll(record);
     EXPECT_NE(line.find(R"("outcome":"stop not confirmed","exitStatus":4)"), std::string::npos) << line;
     EXPECT_EQ(dispensed(line, "lowerBound"), "true");
+    // Up to the stop's send: the wait for its acknowledgement does not count.
+    EXPECT_LE(std::stod(dispensed(line, "volumeUl")), simulatorMicrolitres(simulator));
+    expectVolume(line, simulator);
 }
 
 TEST(PumpRunPtyTest, SilentPumpIsNotConnected)
@@ -422,7 +425,9 @@ TEST(PumpRunPtyTest, LineFailureMidRun)
     const std::string line = readAll(record);
     EXPECT_NE(line.find(R"("outcome":"line failed","exitStatus":3)"), std::string::npos) << line;
     EXPECT_EQ(dispensed(line, "lowerBound"), "true");
-    expectVolume(line, simulator);
+    // Nothing came from the pump after the start: the pump may have stopped
+    // any moment after it, so the bound counts no more than that.
+    EXPECT_LE(std::stod(dispensed(line, "volumeUl")), simulatorMicrolitres(simulator));
 }
 
 } // namespace

@@ -43,6 +43,7 @@ TEST_P(RunOptionsTest, Parses)
     EXPECT_EQ(o.channels, c.expected.channels);
     EXPECT_EQ(o.dryRun, c.expected.dryRun);
     EXPECT_EQ(o.recordPath, c.expected.recordPath);
+    EXPECT_EQ(o.history, c.expected.history);
     EXPECT_EQ(o.programPath, c.expected.programPath);
     EXPECT_EQ(o.help, c.expected.help);
     EXPECT_EQ(o.version, c.expected.version);
@@ -51,12 +52,13 @@ TEST_P(RunOptionsTest, Parses)
 const OptionsCase cases[] = {
     {.name = "ProgramOnly", .args = {"p.txt"}, .expected = program("p.txt")},
     {.name = "Everything",
-     .args = {"--port", "COM3", "--channels", "A,B", "--dry-run", "--record", "r.jsonl", "p.txt"},
+     .args = {"--port", "COM3", "--channels", "A,B", "--dry-run", "--record", "r.jsonl", "--no-history", "p.txt"},
      .expected = with(program("p.txt"), [](RunOptions& o) {
          o.portName = "COM3";
          o.channels = std::array<int, 2>{1, 1};
          o.dryRun = true;
          o.recordPath = "r.jsonl";
+         o.history = false;
      })},
     {.name = "OptionsAfterTheProgram", .args = {"p.txt", "--channels", "b"},
      .expected = with(program("p.txt"), [](RunOptions& o) { o.channels = std::array<int, 2>{0, 1}; })},

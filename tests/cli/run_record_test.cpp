@@ -83,6 +83,7 @@ TEST(RunRecordTest, HoldsProgramPlansEventsOutcomeAndVolumes)
     record.end = at(2.06);
     record.timeline = &timeline;
     record.outcome = JobOutcome::Completed;
+    record.moved[0] = ChannelMotion{2010, false};
 
     EXPECT_EQ(runRecordLine(record),
               R"({"program":"/lab/a \"b\".txt","port":"/dev/ttyUSB0","values":{)"

@@ -37,7 +37,7 @@ struct BasicJobRig {
     {
         const auto before = console.calls().size();
         outcome.reset();
-        const auto ended = [this](JobOutcome o) { outcome = o; };
+        const auto ended = [this](const JobResult& r) { outcome = r.outcome; };
         flags.stopRequested = false;
         if (job == Job::Run)
             runner.startRunJob(plans, ended);

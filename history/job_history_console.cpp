@@ -1,0 +1,119 @@
+#include "job_history_console.h"
+
+#include <limits>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "dispensed_dose.h"
+
+JobHistoryConsole::JobHistoryConsole(JobConsole& inner, HistoryWriter& writer, Describe describe)
+    : inner_(inner), writer_(writer), describe_(std::move(describe))
+{
+}
+
+void JobHistoryConsole::jobStarting(JobKind kind, const std::array<RunPlan, 2>* plans)
+{
+    JobStart start = describe_();
+    start.kind = kind == JobKind::Run ? "run" : "home";
+    if (plans)
+        start.plans = *plans;
+    const std::lock_guard lock(mutex_);
+    start_ = start;
+    job_.emplace(writer_, std::move(start));
+}
+
+void JobHistoryConsole::jobEnded(const JobResult& result)
+{
+    const std::lock_guard lock(mutex_);
+    if (!job_)
+        return;
+    job_->end(jobEnd(start_, result));
+    job_.reset();
+}
+
+void JobHistoryConsole::setStatus(Channel channel, const std::string& text)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (job_)
+            job_->status(channel, text);
+    }
+    inner_.setStatus(channel, text);
+}
+
+void JobHistoryConsole::setRemainingTime(Channel channel, const std::string& text)
+{
+    inner_.setRemainingTime(channel, text);
+}
+
+void JobHistoryConsole::enableCheckBox(Channel channel, bool enabled)
+{
+    inner_.enableCheckBox(channel, enabled);
+}
+
+// A run starts the countdowns just after the start command's send.
+void JobHistoryConsole::startTimer(Channel channel)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (job_)
+            job_->moving(channel);
+    }
+    inner_.startTimer(channel);
+}
+
+void JobHistoryConsole::stopTimer(Channel channel)
+{
+    inner_.stopTimer(channel);
+}
+
+void JobHistoryConsole::showMessage(const std::string& text)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (job_)
+            job_->message(text);
+    }
+    inner_.showMessage(text);
+}
+
+int JobHistoryConsole::selected(Channel channel) const
+{
+    return inner_.selected(channel);
+}
+
+void JobHistoryConsole::detach()
+{
+    inner_.detach();
+}
+
+JobEnd jobEnd(const JobStart& start, const JobResult& result)
+{
+    JobEnd end{jobOutcomeName(result.outcome), {}};
+    if (!start.plans)
+        return end;
+    for (std::size_t i = 0; i < result.moved.size(); ++i) {
+        const auto& moved = result.moved[i];
+        if (!moved)
+            continue;
+        const auto dose = dispensedDose(start.values[i], (*start.plans)[i], moved->milliseconds, moved->lowerBound);
+        end.dispensed[i] =
+            dose ? *dose
+                 : DispensedDose{moved->milliseconds, std::numeric_limits<double>::quiet_NaN(), moved->lowerBound};
+    }
+    return end;
+}
+
+JobStart jobStartHere(std::string source, std::string version)
+{
+    JobStart start;
+    start.source = std::move(source);
+    start.version = std::move(version);
+    if (const passwd* account = ::getpwuid(::getuid()))
+        start.user = account->pw_name;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0)
+        start.host = host;
+    return start;
+}
