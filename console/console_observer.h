@@ -3,8 +3,7 @@
 #include <string>
 
 #include "channel.h"
-
-enum class JobKind { Run, Home };
+#include "job_log.h"
 
 // Told on the console thread of what the console shows, in the order it shows
 // it, for whoever follows the console from outside the screen (the control

@@ -50,7 +50,7 @@ TEST_P(RunMotionTest, TimeMovedMatchesThePumpsSteps)
         c.during(port, rig);
     std::optional<JobResult> result;
     rig.runner.startRunJob(c.plans, [&result](const JobResult& r) { result = r; });
-    rig.thread.waitUntilIdle();
+    rig.link.waitUntilIdle();
 
     ASSERT_TRUE(result);
     for (Channel channel : {Channel::A, Channel::B}) {
