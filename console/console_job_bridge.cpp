@@ -73,11 +73,11 @@ void ConsoleJobBridge::jobStarted(JobKind kind)
         observer_->jobStarted(kind);
 }
 
-void ConsoleJobBridge::jobEnded(JobKind kind)
+void ConsoleJobBridge::jobEnded(JobKind kind, const JobResult& result)
 {
-    postToConsole([this, kind] {
+    postToConsole([this, kind, result] {
         if (observer_)
-            observer_->jobEnded(kind);
+            observer_->jobEnded(kind, result);
     });
 }
 

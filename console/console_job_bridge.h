@@ -52,7 +52,7 @@ public:
     // A job was handed to the link (console thread); a job has ended (job thread,
     // told on the console thread after the job's last change).
     void jobStarted(JobKind kind);
-    void jobEnded(JobKind kind);
+    void jobEnded(JobKind kind, const JobResult& result);
 
     // Callable from the job thread and from the console thread.
     void setStatus(Channel channel, const std::string& text) override;

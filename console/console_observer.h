@@ -21,5 +21,5 @@ public:
     virtual void messageShown(const std::string& text) = 0;
     // A job was handed to the link, and it has ended (after every change it made).
     virtual void jobStarted(JobKind kind) = 0;
-    virtual void jobEnded(JobKind kind) = 0;
+    virtual void jobEnded(JobKind kind, const JobResult& result) = 0;
 };

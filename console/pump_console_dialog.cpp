@@ -16,7 +16,7 @@
 #include "countdown_clock.h"
 #include "dialog_units.h"
 #include "job_runner.h"
-#include "job_watch.h"
+#include "console_job_log.h"
 #include "list_choice.h"
 #include "run_plan.h"
 #include "second_timer.h"
@@ -50,8 +50,8 @@ PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(
     }
     qApp->installEventFilter(new ConsoleKeyFilter(*this));
     jobBridge_ = std::make_unique<ConsoleJobBridge>(*this, controls_, timers_);
-    jobWatch_ = std::make_unique<JobWatch>(jobs, flags_, *jobBridge_);
-    runner_ = std::make_unique<JobRunner>(flags_, *jobBridge_, *jobWatch_);
+    jobLog_ = std::make_unique<ConsoleJobLog>(*jobBridge_);
+    useRunner(*jobBridge_);
     connectConsoleRoutes(*this, controls_);
 
     // The start-up state: empty records written, icon, defaults, records written
@@ -88,16 +88,23 @@ void PumpConsoleDialog::setCloseCheck(std::function<bool()> mayClose)
 
 QWidget* PumpConsoleDialog::control(int id) const { return controls_.find(id); }
 
-void PumpConsoleDialog::setJobHistory(JobConsole& console, JobLog& log)
+void PumpConsoleDialog::useRunner(JobConsole& console)
 {
     runner_ = std::make_unique<JobRunner>(flags_, console, jobs_);
-    runner_->setJobLog(&log);
+    runner_->setJobLog(jobLog_.get());
+}
+
+void PumpConsoleDialog::setJobHistory(JobConsole& console, JobLog& log)
+{
+    jobLog_->setNext(&log);
+    useRunner(console);
 }
 
 void PumpConsoleDialog::endJobHistory()
 {
     runner_->shutdown();
-    runner_ = std::make_unique<JobRunner>(flags_, *jobBridge_, jobs_);
+    jobLog_->setNext(nullptr);
+    useRunner(*jobBridge_);
 }
 
 DosingState& PumpConsoleDialog::state() { return state_; }

@@ -17,7 +17,7 @@ class JobConsole;
 class JobLog;
 class JobQueue;
 class JobRunner;
-class JobWatch;
+class ConsoleJobLog;
 class QKeyEvent;
 class SecondTimer;
 
@@ -94,12 +94,14 @@ protected:
     void reject() override;
 
 private:
+    // The runner that starts jobs on this console (or on the history wrapped around it).
+    void useRunner(JobConsole& console);
     DosingState state_;
     JobFlags flags_;
     ConsoleControls controls_;
     std::array<SecondTimer*, 2> timers_{};
     std::unique_ptr<ConsoleJobBridge> jobBridge_;
-    std::unique_ptr<JobWatch> jobWatch_;
+    std::unique_ptr<ConsoleJobLog> jobLog_;
     JobQueue& jobs_;
     std::unique_ptr<JobRunner> runner_;
     std::function<void(QWidget&)> portStartUp_;

@@ -8,6 +8,7 @@
 #include "console_job_bridge.h"
 #include "control_fields.h"
 #include "control_protocol.h"
+#include "dispensed_dose.h"
 #include "job_outcome.h"
 #include "pump_console_dialog.h"
 
@@ -16,6 +17,9 @@ using namespace ConsoleLayout;
 namespace {
 
 constexpr std::array<Channel, 2> CHANNELS = {Channel::A, Channel::B};
+
+const char* jobName(JobKind kind) { return kind == JobKind::Run ? "run" : "home"; }
+const char* channelName(Channel channel) { return channel == Channel::A ? "A" : "B"; }
 
 QString remainingShown(const PumpConsoleDialog& console, Channel channel)
 {
@@ -92,23 +96,38 @@ void ConsoleWatch::statusShown(Channel channel, const std::string& text)
 void ConsoleWatch::messageShown(const std::string& text)
 {
     compare();
-    jobMessages_.push_back(text);
     publish(QStringLiteral("message"), {{"text", QString::fromStdString(text)}});
 }
 
 void ConsoleWatch::jobStarted(JobKind kind)
 {
     compare();
-    jobMessages_.clear();
+    jobRecords_ = console_.state().records;
+    jobPlans_ = console_.state().plans;
     publish(QStringLiteral("job_started"), {{"job", QLatin1String(jobName(kind))}});
 }
 
-// The dispensed volumes join the outcome here once the jobs measure them.
-void ConsoleWatch::jobEnded(JobKind kind)
+// How the job ended, and what each channel it started dispensed, by the same
+// formula as the run history.
+void ConsoleWatch::jobEnded(JobKind kind, const JobResult& result)
 {
     compare();
+    QJsonObject volumes;
+    for (Channel channel : CHANNELS) {
+        const auto& moved = result.moved[channelIndex(channel)];
+        if (!moved)
+            continue;
+        const auto dose = dispensedDose(jobRecords_[channelIndex(channel)], jobPlans_[channelIndex(channel)],
+                                        moved->milliseconds, moved->lowerBound);
+        if (!dose)
+            continue;
+        volumes[QLatin1String(channelName(channel))] = QJsonObject{
+            {"microlitres", dose->microlitres}, {"milliseconds", qint64(dose->milliseconds)},
+            {"lower_bound", dose->lowerBound}};
+    }
     publish(QStringLiteral("job_ended"), {{"job", QLatin1String(jobName(kind))},
-                                          {"outcome", QString::fromStdString(jobOutcome(jobMessages_))}});
+                                          {"outcome", QLatin1String(jobOutcomeName(result.outcome))},
+                                          {"volumes", volumes}});
 }
 
 void ConsoleWatch::publish(const QString& name, const QJsonObject& fields)

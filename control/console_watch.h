@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "console_observer.h"
+#include "pump_channel_settings.h"
+#include "run_plan.h"
 
 class PumpConsoleDialog;
 
@@ -35,7 +37,7 @@ public:
     void controlsChanged() override;
     void messageShown(const std::string& text) override;
     void jobStarted(JobKind kind) override;
-    void jobEnded(JobKind kind) override;
+    void jobEnded(JobKind kind, const JobResult& result) override;
 
 private:
     void watchControls();
@@ -48,5 +50,7 @@ private:
     std::array<QJsonObject, 2> values_;
     std::array<QString, 2> remaining_;
     std::array<QString, 2> status_;
-    std::vector<std::string> jobMessages_;
+    // The channels' settings and plans as the job started with them.
+    std::array<PumpChannelSettings, 2> jobRecords_;
+    std::array<RunPlan, 2> jobPlans_{};
 };

@@ -177,6 +177,13 @@ TEST_F(ControlSocketTest, SetThenRunToCompletionWithItsEvents)
     const auto ended = client.waitEvent(QStringLiteral("job_ended"));
     ASSERT_TRUE(ended);
     EXPECT_EQ((*ended)[QStringLiteral("outcome")], QStringLiteral("completed"));
+    // The whole two minutes moved, at the rate the pump really steps at.
+    const QJsonObject volumes = (*ended)[QStringLiteral("volumes")].toObject();
+    EXPECT_EQ(volumes.keys(), QStringList{QStringLiteral("A")});
+    const QJsonObject doseA = volumes[QStringLiteral("A")].toObject();
+    EXPECT_EQ(doseA[QStringLiteral("milliseconds")].toInteger(), 120000);
+    EXPECT_FALSE(doseA[QStringLiteral("lower_bound")].toBool());
+    EXPECT_GT(doseA[QStringLiteral("microlitres")].toDouble(), 0);
 
     // The events in the order the screen showed them.
     std::vector<QString> seen;
