@@ -32,11 +32,16 @@ void HistoryFollower::watch()
         return;
     }
     // Until the history exists, its nearest existing folder tells when it comes.
-    QDir folder = QFileInfo(path_).absoluteDir();
-    while (!folder.exists() && folder.cdUp()) {
+    // (QDir::cdUp stops at a folder that does not exist, so the path is walked.)
+    QString folder = QFileInfo(path_).absolutePath();
+    while (!QFileInfo::exists(folder)) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return;
+        folder = parent;
     }
-    if (!watcher_.directories().contains(folder.absolutePath()))
-        watcher_.addPath(folder.absolutePath());
+    if (!watcher_.directories().contains(folder))
+        watcher_.addPath(folder);
 }
 
 void HistoryFollower::readMore()

@@ -39,6 +39,12 @@ inline RunPlan planFor(const PumpChannelSettings& values, std::uint32_t seconds)
 // history's own writer, as the console and pump-run write it.
 class HistoryFile {
 public:
+    // The history's place within the folder: folders in it come with the first line.
+    explicit HistoryFile(const QString& name = QStringLiteral("history.jsonl"))
+        : path_(folder_.filePath(name).toStdString())
+    {
+    }
+
     const std::string& path() const { return path_; }
     QString qpath() const { return QString::fromStdString(path_); }
 
@@ -96,5 +102,5 @@ private:
     }
 
     QTemporaryDir folder_;
-    std::string path_ = folder_.filePath(QStringLiteral("history.jsonl")).toStdString();
+    std::string path_;
 };

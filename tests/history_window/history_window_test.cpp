@@ -136,6 +136,17 @@ TEST_F(HistoryWindowTest, HistoryThatDoesNotExistYetIsFollowedFromItsFirstLine)
     EXPECT_EQ(window.selectedJobId(), QStringLiteral("1"));
 }
 
+// A first run for this user: not even the history's folders exist when the
+// window opens.
+TEST(HistoryWindowFirstUse, HistoryWhoseFoldersDoNotExistYetIsFollowed)
+{
+    HistoryFile history(QStringLiteral("share/Dode Dezezivo Zoru/history.jsonl"));
+    HistoryWindow window{history.qpath()};
+    window.start();
+    history.endedRun("1", T0, "completed", 60000, 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.table()->model()->rowCount() == 1; }));
+}
+
 TEST_F(HistoryWindowTest, FilterTextMatchesProgramUserOrOutcomeAndDatesBoundTheStart)
 {
     history.endedRun("1", T0 - 24 * 3600 * 1000, "far limit", 2000, 3, "bob", "/srv/mix.txt");
