@@ -103,19 +103,8 @@ std::optional<DispensedDose> lowerBound(const JobSummary& job, Channel channel)
 {
     if (!job.hasStart || !job.start.plans || job.start.values[channelIndex(channel)].selected != 1)
         return std::nullopt;
-    std::optional<std::int64_t> from;
-    std::int64_t to = job.lastMs;
-    for (const JobEvent& event : job.events) {
-        if (event.channel != channel)
-            continue;
-        if (!from && event.kind == JobEvent::Kind::Moving) {
-            from = event.timeMs;
-        } else if (from && event.kind == JobEvent::Kind::Status) {
-            to = event.timeMs;
-            break;
-        }
-    }
-    const std::int64_t moved = from ? to - *from : 0;
+    const auto span = motionSpan(job, channel);
+    const std::int64_t moved = span ? span->toMs.value_or(job.lastMs) - span->fromMs : 0;
     return dispensedDose(job.start.values[channelIndex(channel)], (*job.start.plans)[channelIndex(channel)], moved,
                          true);
 }
@@ -336,4 +325,20 @@ const JobSummary* HistoryReader::findJob(std::string_view idOrPrefix)
         found = &job;
     }
     return found;
+}
+
+std::optional<ChannelMotionSpan> motionSpan(const JobSummary& job, Channel channel)
+{
+    std::optional<ChannelMotionSpan> span;
+    for (const JobEvent& event : job.events) {
+        if (event.channel != channel)
+            continue;
+        if (!span && event.kind == JobEvent::Kind::Moving) {
+            span = ChannelMotionSpan{.fromMs = event.timeMs, .toMs = std::nullopt};
+        } else if (span && event.kind == JobEvent::Kind::Status) {
+            span->toMs = event.timeMs;
+            break;
+        }
+    }
+    return span;
 }

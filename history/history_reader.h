@@ -59,6 +59,15 @@ struct JobSummary {
     std::string outcomeText() const { return outcome ? *outcome : "interrupted"; }
 };
 
+// A channel's motion as its lines tell it: from its start marker to the first
+// status it showed after that (its end, or the report of a failure). The end is
+// missing while nothing followed the start.
+struct ChannelMotionSpan {
+    std::int64_t fromMs = 0;
+    std::optional<std::int64_t> toMs;
+};
+std::optional<ChannelMotionSpan> motionSpan(const JobSummary& job, Channel channel);
+
 // Reads a history, also one that another program is appending to: only lines
 // with their line end are taken, the rest waits for the next read. Checks
 // each line and the chain, skips and reports bad lines, and gathers the jobs.

@@ -23,10 +23,8 @@ bool inMillilitres(const JobSummary& job, Channel channel)
 
 std::optional<std::int64_t> movingSince(const JobSummary& job, Channel channel)
 {
-    for (const JobEvent& event : job.events)
-        if (event.kind == JobEvent::Kind::Moving && event.channel == channel)
-            return event.timeMs;
-    return std::nullopt;
+    const auto span = motionSpan(job, channel);
+    return span ? std::optional(span->fromMs) : std::nullopt;
 }
 
 QString fromUtf8(const std::string& text)
@@ -118,7 +116,10 @@ JobView jobView(const JobSummary& job, std::int64_t nowMs)
         if (const auto whole = dispensedDose(values, plan, std::int64_t{plan.durationSeconds} * 1000, false))
             shown.plannedMicrolitres = whole->microlitres;
         if (view.state == JobState::Running) {
-            const std::int64_t moved = from ? nowMs - *from : 0;
+            // A channel that showed its end (completed, far limit, stopped)
+            // stops growing there while the job waits for its box.
+            const auto span = motionSpan(job, channel);
+            const std::int64_t moved = span ? std::min(nowMs, span->toMs.value_or(nowMs)) - span->fromMs : 0;
             if (const auto soFar = dispensedDose(values, plan, moved, false)) {
                 shown.movedSeconds = static_cast<double>(soFar->milliseconds) / 1000;
                 shown.microlitres = soFar->microlitres;

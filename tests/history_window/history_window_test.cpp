@@ -136,6 +136,22 @@ TEST_F(HistoryWindowTest, HistoryThatDoesNotExistYetIsFollowedFromItsFirstLine)
     EXPECT_EQ(window.selectedJobId(), QStringLiteral("1"));
 }
 
+// The pump completed channel A while its box still waits for the operator:
+// the job has no end line yet, but the channel's line stops at its end.
+TEST_F(HistoryWindowTest, ChannelThatShowedItsEndStopsGrowingWhileTheJobWaits)
+{
+    const PumpChannelSettings values = channelValues("600", "ul/min");
+    const RunPlan plan = planFor(values, 60);
+    history.startRun("new", now, Channel::A, values, plan);
+    history.moving("new", now + 500, Channel::A);
+    history.status("new", now + 20500, Channel::A, "Program Completed");
+    now += 40000;
+    window.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 1; }));
+    EXPECT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("running"));
+    EXPECT_DOUBLE_EQ(chartEndVolume(), dispensedDose(values, plan, 20000, false)->microlitres);
+}
+
 // A first run for this user: not even the history's folders exist when the
 // window opens.
 TEST(HistoryWindowFirstUse, HistoryWhoseFoldersDoNotExistYetIsFollowed)
