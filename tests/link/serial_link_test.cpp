@@ -46,46 +46,34 @@ TEST(SerialLinkTest, UnopenedPortEndsTheJobAsNotConnected)
 // The pump end of a pseudo-terminal, answering bytes on its own thread.
 class PtyPump {
 public:
-    PtyPump()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master_);
-        unlockpt(master_);
-        termios raw{};
-        tcgetattr(master_, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(master_, TCSANOW, &raw);
-    }
+    PtyPump() { pty_.makeRaw(); }
     ~PtyPump()
     {
         if (thread_.joinable())
             thread_.join();
-        if (master_ >= 0)
-            close(master_);
     }
-    std::string devicePath() const { return ptsname(master_); }
+    std::string devicePath() const { return pty_.path(); }
 
     // Answers each received byte with answer(byte): a byte to send, or -1 to hang up.
     void serve(std::function<int(std::uint8_t)> answer)
     {
         thread_ = std::thread([this, answer] {
             std::uint8_t b = 0;
-            while (read(master_, &b, 1) == 1) {
+            while (read(pty_.fd(), &b, 1) == 1) {
                 const int reply = answer(b);
                 if (reply < 0) {
-                    close(master_);
-                    master_ = -1;
+                    pty_.hangUp();
                     return;
                 }
                 const auto out = static_cast<std::uint8_t>(reply);
-                if (reply > 0 && write(master_, &out, 1) != 1)
+                if (reply > 0 && write(pty_.fd(), &out, 1) != 1)
                     return;
             }
         });
     }
 
 private:
-    int master_ = -1;
+    PseudoTerminal pty_;
     std::thread thread_;
 };
 

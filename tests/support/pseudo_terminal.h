@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <termios.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,6 +26,25 @@ public:
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     const std::string& path() const { return path_; }
+    // The host end, to play the pump on.
+    int fd() const { return fd_; }
+
+    // Bytes pass both ways as they are, no line discipline.
+    void makeRaw()
+    {
+        termios raw{};
+        tcgetattr(fd_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(fd_, TCSANOW, &raw);
+    }
+
+    // The device hangs up, as an unplugged adapter does.
+    void hangUp()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
 
 private:
     int fd_ = -1;
