@@ -16,16 +16,6 @@
 
 namespace {
 
-std::optional<std::string> fileSha256(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (!file)
-        return std::nullopt;
-    return sha256Hex(bytes.str());
-}
-
 // Called once, on the writer's thread: the box opens on the console's thread.
 HistoryWriter::FailureHandler reportOnce(PumpConsoleDialog& console)
 {

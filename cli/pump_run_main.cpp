@@ -56,16 +56,6 @@ struct LoadedProgram {
     std::optional<std::string> sha256;
 };
 
-std::optional<std::string> fileSha256(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (!file)
-        return std::nullopt;
-    return sha256Hex(bytes.str());
-}
-
 // The records as LOAD leaves them, with the channels the command line names;
 // the message LOAD showed when it could not read the file.
 std::variant<DosingState, std::string> loadProgram(const RunOptions& options)

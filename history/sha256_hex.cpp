@@ -2,6 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 // The digest is looked up once, and each thread keeps its context: a lookup
@@ -37,4 +40,14 @@ std::string sha256Hex(std::string_view bytes)
         text[2 * i + 1] = HEX[digest[i] & 0xf];
     }
     return text;
+}
+
+std::optional<std::string> fileSha256(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!file)
+        return std::nullopt;
+    return sha256Hex(bytes.str());
 }
