@@ -333,6 +333,13 @@ void ConsoleSession::exitConsole()
 {
     pause(0.2);
     press('x', true);
+    // The benchmark's edits differ from the start-up values, so EXIT first asks
+    // whether to save them: No.
+    const double asked = monotonicNow() + 1.5;
+    while (!childEnded(consolePid_) && monotonicNow() < asked)
+        pause(0.02);
+    if (consolePid_ > 0)
+        press('n');
     if (!endChild(consolePid_, 5))
         problem("EXIT did not end the console");
 }
