@@ -133,7 +133,7 @@ bool ConsoleSession::startConsole()
         display_.forgetDamages();
         spawned = monotonicNow();
         consolePid_ = spawnChild({binDir_ + "/pump-console"},
-                                 {"XDG_CONFIG_HOME=" + workDir_ + "/config", "XDG_RUNTIME_DIR=" + workDir_ + "/runtime",
+                                 {"XDG_CONFIG_HOME=" + workDir_ + "/config", "XDG_DATA_HOME=" + workDir_ + "/data", "XDG_RUNTIME_DIR=" + workDir_ + "/runtime",
                                   "QT_QPA_PLATFORM=xcb"},
                                  workDir_ + "/console.log");
         if (consolePid_ <= 0)
