@@ -3,9 +3,9 @@
 #   scripts/run-demo.sh [simulator options, e.g. --speed 10]
 # Installs what is missing, builds every program into build/bin/ (pump-run too,
 # to try beside the console), starts the simulator and the console. The console
-# keeps its settings in .demo/ of this checkout, with the simulator's device as
-# the remembered port, so the port dialog opens with it chosen and the user's
-# own settings stay untouched.
+# keeps its settings and its run history in .demo/ of this checkout, with the
+# simulator's device as the remembered port, so the port dialog opens with it
+# chosen and the user's own settings and history stay untouched.
 # The simulator is stopped when the console ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,5 +44,7 @@ echo "run-demo: simulated pump on $device"
 export XDG_CONFIG_HOME=$demo/config
 mkdir -p "$XDG_CONFIG_HOME/Dode Dezezivo Zoru"
 printf '%s\n' "$device" >"$XDG_CONFIG_HOME/Dode Dezezivo Zoru/Settings.txt"
+# Runs against the simulator never enter the user's own run history.
+export XDG_DATA_HOME=$demo/data
 
 build/bin/pump-console
