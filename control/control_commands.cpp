@@ -147,8 +147,10 @@ Result ControlCommands::set(const QJsonArray& args)
             items.append(list->itemText(i));
             itemTexts.push_back(items.back().toStdString());
         }
-        // The list's own rule, as a file's value or a write of the records picks.
-        if (const auto index = listChoice(itemTexts, text.toStdString())) {
+        // The list's own rule, as a file's value or a write of the records picks;
+        // an empty text names no item (a hand always picks one).
+        const auto index = text.isEmpty() ? std::nullopt : listChoice(itemTexts, text.toStdString());
+        if (index) {
             list->choose(static_cast<int>(*index));
             return outcomeOf(messages);
         }

@@ -337,6 +337,8 @@ INSTANTIATE_TEST_SUITE_P(EveryRefusal, RefusalTest, ::testing::Values(
                 "can be typed.", false},
     RefusalCase{"SetNoSuchItem", {}, false, command({"set", "B", "flow unit", "l/s"}),
                 "The flow unit of Syringe Pump B: \"l/s\" is not one of ul/hr, ul/min, ml/hr, ml/min.", false},
+    RefusalCase{"SetEmptyListText", {}, false, command({"set", "A", "flow unit", ""}),
+                "The flow unit of Syringe Pump A: \"\" is not one of ul/hr, ul/min, ml/hr, ml/min.", false},
     RefusalCase{"SetVolumeUnitInDurationMode", {}, false, command({"set", "A", "target unit", "ml"}),
                 "The target unit of Syringe Pump A: \"ml\" is not one of Second, Minute, Hour.", false},
     RefusalCase{"SetSelectionTwo", {}, false, command({"set", "A", "selection", "2"}),
