@@ -169,6 +169,8 @@ private:
 double simulatorMicrolitres(SimulatorProcess& simulator)
 {
     simulator.terminate();
+    // A slow machine may take a while to end the simulator, which logs its travel as it ends.
+    simulator.waitForLog("channel A moved forward");
     std::smatch match;
     const std::string log = simulator.log();
     if (!std::regex_search(log, match, std::regex(R"(channel A moved forward \d+ steps \(([0-9.]+) mm\))"))) {

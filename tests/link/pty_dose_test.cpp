@@ -50,6 +50,8 @@ RunPlan planFor(const PumpChannelSettings& settings, std::uint32_t seconds)
 double countedMicrolitres(SimulatorProcess& simulator, const PumpChannelSettings& settings)
 {
     simulator.terminate();
+    // A slow machine may take a while to end the simulator, which logs its travel as it ends.
+    simulator.waitForLog("channel A moved forward");
     std::smatch match;
     const std::string log = simulator.log();
     if (!std::regex_search(log, match, std::regex(R"(channel A moved forward (\d+) steps)"))) {
