@@ -93,7 +93,7 @@ TEST_F(ConsoleStarts, SecondStartSaysTheConsoleRunsAndTouchesNothing)
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(second.readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(second.readAllStandardError(), ALREADY_RUNS);
+    EXPECT_EQ(second.readAllStandardError().toStdString(), ALREADY_RUNS.toStdString());
     // No port dialog was answered and no settings folder made.
     EXPECT_FALSE(configTouched(QStringLiteral("second")));
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -169,7 +169,7 @@ TEST_P(SecondStartThatCannotHandOver, ShowsTheBoxAndEndsWhenItIsDismissed)
     }, 10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_EQ(second.readAllStandardError(), ALREADY_RUNS);
+    EXPECT_EQ(second.readAllStandardError().toStdString(), ALREADY_RUNS.toStdString());
     EXPECT_FALSE(configTouched(QStringLiteral("second")));
     undo();
 }
@@ -195,7 +195,7 @@ TEST_F(ConsoleStarts, SecondStartWithoutAScreenOnlySaysSo)
     start(second, QStringLiteral("second"));
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_EQ(second.readAllStandardError(), ALREADY_RUNS);
+    EXPECT_EQ(second.readAllStandardError().toStdString(), ALREADY_RUNS.toStdString());
     ::close(fd);
 }
 
