@@ -1,5 +1,7 @@
 #include "simulator_process.h"
 
+#include <atomic>
+
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -35,7 +37,8 @@ std::string readLine(int fd, std::chrono::milliseconds limit)
 
 SimulatorProcess::SimulatorProcess(std::vector<std::string> options)
 {
-    static int started = 0;
+    // Simulators start from several threads at once, each with a log of its own.
+    static std::atomic<int> started = 0;
     logPath_ = "/tmp/pump-simulator-" + std::to_string(getpid()) + "-" + std::to_string(++started) + ".log";
     int out[2];
     if (pipe(out) != 0)
