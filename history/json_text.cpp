@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -61,9 +62,11 @@ void appendUtf8(std::string& out, std::uint32_t code)
 // A strict recursive-descent reader that collects the scalars with their paths.
 class Parser {
 public:
-    Parser(std::string_view text, std::vector<JsonFields::Field>& fields, std::size_t& count)
-        : text_(text), fields_(fields), count_(count)
+    Parser(std::string_view text, std::vector<JsonFields::Field>& fields, std::size_t& count, std::string& path,
+           std::string& key)
+        : text_(text), fields_(fields), count_(count), path_(path), key_(key)
     {
+        path_.clear();
     }
 
     bool parseDocument()
@@ -223,14 +226,38 @@ private:
 
     static bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
+    // Whether none of eight bytes ends or escapes a plain run: no control
+    // character, no byte of 0x80 or more, no quote and no backslash. Most of a
+    // history line is such text, and this looks at it a word at a time.
+    static bool allPlain(std::uint64_t word)
+    {
+        constexpr std::uint64_t ONES = 0x0101010101010101;
+        constexpr std::uint64_t HIGHS = 0x8080808080808080;
+        const auto hasZero = [](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
+        const std::uint64_t below20 = (word - ONES * 0x20) & ~word & HIGHS;
+        return ((word & HIGHS) | below20 | hasZero(word ^ (ONES * '"')) | hasZero(word ^ (ONES * '\\'))) == 0;
+    }
+
+    std::size_t plainRunFrom(std::size_t at) const
+    {
+        std::uint64_t word = 0;
+        while (at + sizeof word <= text_.size()) {
+            std::memcpy(&word, text_.data() + at, sizeof word);
+            if (!allPlain(word))
+                break;
+            at += sizeof word;
+        }
+        while (at < text_.size() && isPlain(static_cast<unsigned char>(text_[at])))
+            ++at;
+        return at;
+    }
+
     bool parseString(std::string& out)
     {
         out.clear();
         ++at_;
         while (at_ < text_.size()) {
-            std::size_t run = at_;
-            while (run < text_.size() && isPlain(static_cast<unsigned char>(text_[run])))
-                ++run;
+            const std::size_t run = plainRunFrom(at_);
             out.append(text_.data() + at_, run - at_);
             at_ = run;
             if (at_ == text_.size())
@@ -293,8 +320,8 @@ private:
     std::string_view text_;
     std::vector<JsonFields::Field>& fields_;
     std::size_t& count_;
-    std::string path_;
-    std::string key_;
+    std::string& path_;
+    std::string& key_;
     std::size_t at_ = 0;
 };
 
@@ -345,7 +372,7 @@ void appendJsonNumber(std::string& out, double number)
 bool JsonFields::parse(std::string_view text)
 {
     count_ = 0;
-    if (Parser(text, fields_, count_).parseDocument())
+    if (Parser(text, fields_, count_, path_, key_).parseDocument())
         return true;
     count_ = 0;
     return false;
@@ -360,6 +387,12 @@ const JsonFields::Field* JsonFields::find(std::string_view path) const
 }
 
 std::optional<std::string> JsonFields::text(std::string_view path) const
+{
+    const auto value = view(path);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+std::optional<std::string_view> JsonFields::view(std::string_view path) const
 {
     const Field* field = find(path);
     if (field == nullptr || field->kind != Kind::String)

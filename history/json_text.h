@@ -31,6 +31,8 @@ public:
     const Field* find(std::string_view path) const;
     // The member's text when it is a string.
     std::optional<std::string> text(std::string_view path) const;
+    // The same without a copy: valid until the next parse.
+    std::optional<std::string_view> view(std::string_view path) const;
     std::optional<double> number(std::string_view path) const;
     std::optional<bool> flag(std::string_view path) const;
     bool isNull(std::string_view path) const;
@@ -39,4 +41,6 @@ public:
 private:
     std::vector<Field> fields_;  // the first count_ hold this object's; the rest keep their storage
     std::size_t count_ = 0;
+    std::string path_;  // the parser's, kept from line to line with their storage
+    std::string key_;
 };
