@@ -17,12 +17,6 @@ std::optional<Channel> channelOf(std::optional<std::string_view> name)
     return std::nullopt;
 }
 
-bool isHexHash(std::string_view text)
-{
-    const auto lowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), lowerHex);
-}
-
 // The member paths of a channel's group, spelled out once: building them for
 // each line cost more than the rest of reading it.
 struct ChannelPaths {
@@ -348,47 +342,70 @@ bool HistoryReader::applyRecord(const JsonFields& fields)
     const auto job = fields.view("job");
     const auto type = fields.view("type");
     const auto time = fields.view("time");
-    const auto prev = fields.view("prev");
-    const auto timeMs = time ? parseIsoUtcTime(*time) : std::nullopt;
-    if (!job || job->empty() || !type || !timeMs || !prev || !isHexHash(*prev))
+    const auto timeMs = parseIsoUtcTime(time.value_or(""));
+    // Its prev was matched to the hash of a line before: it is one.
+    if (!job || job->empty() || !type || !timeMs)
         return false;
-    const auto channel = channelOf(fields.view("channel"));
-    const auto status = fields.view("status");
-    JobEvent event{*timeMs, JobEvent::Kind::Status, channel, {}};
-    if (*type == "status" && channel && status) {
-        event.text = *status;
-    } else if (*type == "status" && channel && fields.view("clock") == "started") {
-        event.kind = JobEvent::Kind::Moving;
-    } else if (const auto text = fields.view("text"); *type == "message" && text) {
-        event.kind = JobEvent::Kind::Message;
-        event.channel.reset();
-        event.text = *text;
-    } else if (*type == "start" && fields.view("source") && fields.view("kind")) {
-        JobSummary& summary = jobFor(*job);
-        summary.hasStart = true;
-        summary.startMs = *timeMs;
-        summary.start = std::make_shared<const JobStart>(readStart(fields));
-        summary.latestLineMs = std::max(summary.latestLineMs, *timeMs);
-        summary.lastMs = summary.outcome ? summary.endMs : summary.latestLineMs;
-        settled_ = false;
-        return true;
-    } else if (const auto outcome = fields.view("outcome"); *type == "end" && outcome) {
-        JobSummary& summary = jobFor(*job);
-        summary.outcome = *outcome;
-        for (Channel c : {Channel::A, Channel::B})
-            summary.dispensed[channelIndex(c)] = readDose(fields, PATHS[channelIndex(c)]);
-        summary.endMs = *timeMs;
-        summary.latestLineMs = std::max(summary.latestLineMs, *timeMs);
-        summary.lastMs = summary.endMs;
-        return true;
-    } else {
+    if (*type == "start")
+        return applyStart(*job, *timeMs, fields);
+    if (*type == "end")
+        return applyEnd(*job, *timeMs, fields);
+    const auto event = eventOf(*type, *timeMs, fields);
+    if (!event)
         return false;
-    }
     JobSummary& summary = jobFor(*job);
-    summary.events.push_back(std::move(event));
+    summary.events.push_back(std::move(*event));
     summary.latestLineMs = std::max(summary.latestLineMs, *timeMs);
     summary.lastMs = summary.outcome ? summary.endMs : summary.latestLineMs;
     settled_ = false;
+    return true;
+}
+
+std::optional<JobEvent> HistoryReader::eventOf(std::string_view type, std::int64_t timeMs, const JsonFields& fields)
+{
+    if (type == "message") {
+        const auto text = fields.view("text");
+        return text ? std::optional(JobEvent{timeMs, JobEvent::Kind::Message, std::nullopt, std::string(*text)})
+                    : std::nullopt;
+    }
+    if (type != "status")
+        return std::nullopt;
+    const auto channel = channelOf(fields.view("channel"));
+    if (!channel)
+        return std::nullopt;
+    if (const auto status = fields.view("status"))
+        return JobEvent{timeMs, JobEvent::Kind::Status, channel, std::string(*status)};
+    if (fields.view("clock") == "started")
+        return JobEvent{timeMs, JobEvent::Kind::Moving, channel, {}};
+    return std::nullopt;
+}
+
+bool HistoryReader::applyStart(std::string_view job, std::int64_t timeMs, const JsonFields& fields)
+{
+    if (!fields.view("source") || !fields.view("kind"))
+        return false;
+    JobSummary& summary = jobFor(job);
+    summary.hasStart = true;
+    summary.startMs = timeMs;
+    summary.start = std::make_shared<const JobStart>(readStart(fields));
+    summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
+    summary.lastMs = summary.outcome ? summary.endMs : summary.latestLineMs;
+    settled_ = false;
+    return true;
+}
+
+bool HistoryReader::applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields)
+{
+    const auto outcome = fields.view("outcome");
+    if (!outcome)
+        return false;
+    JobSummary& summary = jobFor(job);
+    summary.outcome = *outcome;
+    for (Channel c : {Channel::A, Channel::B})
+        summary.dispensed[channelIndex(c)] = readDose(fields, PATHS[channelIndex(c)]);
+    summary.endMs = timeMs;
+    summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
+    summary.lastMs = summary.endMs;
     return true;
 }
 
