@@ -1,5 +1,6 @@
 // pump-bench-history-window: the Run history window on a generated history of
-// 100,000 jobs. Prints the time from start to the first painted table, the
+// 100,000 jobs. Prints the time from start to the first painted table (its
+// newest jobs) and to the whole history in the table, the
 // window's peak memory, and how long one line appended to the history takes to
 // reach the table while the window watches. Prints the figures; exits 0
 // whatever they are. Runs on $DISPLAY (scripts/bench.sh gives it a virtual
@@ -140,6 +141,16 @@ int measureWindow(int argc, char** argv, const std::string& path, steady_clock::
     waitFor([&] { return watch.painted && window.table()->model()->rowCount() > 0; }, 60000);
     const double firstPaint = duration<double, std::milli>(steady_clock::now() - mainStart).count();
     std::printf("main to first painted table  %8.1f ms  (%.1f ms CPU, %d rows)\n", firstPaint, cpuMilliseconds(),
+                window.table()->model()->rowCount());
+    // A large history shows its newest jobs first while the whole is read.
+    // (The paint that follows the swap may come before this loop looks: one is
+    // asked for, which comes at once after it.)
+    waitFor([&] { return !window.loading(); }, 60000);
+    watch.painted = false;
+    window.table()->viewport()->update();
+    waitFor([&] { return watch.painted; }, 10000);
+    const double whole = duration<double, std::milli>(steady_clock::now() - mainStart).count();
+    std::printf("main to whole history shown  %8.1f ms  (%.1f ms CPU, %d rows)\n", whole, cpuMilliseconds(),
                 window.table()->model()->rowCount());
 
     std::vector<double> toTable;

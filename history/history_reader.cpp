@@ -454,6 +454,12 @@ const std::deque<JobSummary>& HistoryReader::jobs()
     return jobs_;
 }
 
+std::optional<std::size_t> HistoryReader::jobIndex(std::string_view id) const
+{
+    const auto at = jobIndex_.find(id);
+    return at == jobIndex_.end() ? std::nullopt : std::optional<std::size_t>(at->second);
+}
+
 const JobSummary* HistoryReader::findJob(std::string_view idOrPrefix)
 {
     settle();

@@ -94,6 +94,11 @@ public:
     // Reads what the file gained since the last call. The system's text when it
     // cannot be read; a missing file reads as empty.
     std::optional<std::string> readFile(const std::string& path, HistoryReadOptions options = {});
+    // Reads only the newest part of a file not read before: the lines that
+    // begin in its last `bytes`, for a first look at a large history. Jobs that
+    // began before them show no start; bad lines are numbered from the first
+    // line read.
+    std::optional<std::string> readNewest(const std::string& path, std::uint64_t bytes);
     // Takes bytes that follow what was fed before.
     void feed(std::string_view bytes);
     // No more bytes will come: a last line without its line end is torn.
@@ -106,6 +111,8 @@ public:
     // The jobs in the order of their first line.
     const std::deque<JobSummary>& jobs();
     const JobSummary* findJob(std::string_view idOrPrefix);
+    // Where the job with this id is in jobs().
+    std::optional<std::size_t> jobIndex(std::string_view id) const;
 
 private:
     // What the check of a line needs of the two lines before it.

@@ -92,6 +92,31 @@ std::optional<std::string> HistoryReader::readFile(const std::string& path, Hist
     return error;
 }
 
+std::optional<std::string> HistoryReader::readNewest(const std::string& path, std::uint64_t bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::nullopt : std::optional<std::string>(std::strerror(errno));
+    struct stat status {};
+    std::optional<std::string> error;
+    if (::fstat(fd, &status) != 0) {
+        error = std::strerror(errno);
+    } else {
+        const auto size = std::uint64_t(status.st_size);
+        const std::uint64_t from = size > bytes ? size - bytes : 0;
+        const auto start = from == 0 ? std::optional<std::uint64_t>(0) : lineStartAfter(fd, from, size);
+        const auto context = start && *start > 0 ? contextBefore(fd, 0, *start) : std::nullopt;
+        if (context)
+            continueFrom(*context);
+        if (start && (*start == 0 || context)) {
+            fileOffset_ = *start;
+            error = readRange(fd, Range{*start, size, std::nullopt});
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
 // Feeds [from, to) or up to the file's end, whichever comes first.
 std::optional<std::string> HistoryReader::readRange(int fd, const Range& range)
 {

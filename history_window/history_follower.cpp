@@ -18,9 +18,67 @@ HistoryFollower::HistoryFollower(QString path, QObject* parent) : QObject(parent
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &HistoryFollower::readMore);
 }
 
+HistoryFollower::~HistoryFollower()
+{
+    if (loader_.joinable())
+        loader_.join();
+}
+
+void HistoryFollower::setPreview(std::uint64_t largerThan, std::uint64_t newestBytes)
+{
+    previewAbove_ = largerThan;
+    previewBytes_ = newestBytes;
+}
+
 void HistoryFollower::start()
 {
+    if (std::uint64_t(QFileInfo(path_).size()) > previewAbove_)
+        readNewest();
+    else
+        readMore();
     watch();
+}
+
+const std::deque<JobSummary>& HistoryFollower::jobs()
+{
+    return loading() ? newest_ : reader_.jobs();
+}
+
+// The newest jobs now, the whole history on the loader thread. Nothing is
+// read from the file meanwhile: once loaded, the history is read on from
+// where the loader stopped.
+void HistoryFollower::readNewest()
+{
+    HistoryReader newest;
+    newest.readNewest(path_.toStdString(), previewBytes_);
+    for (const JobSummary& job : newest.jobs())
+        if (job.hasStart)
+            newest_.push_back(job);
+    loaded_ = std::make_unique<HistoryReader>();
+    loader_ = std::thread([this, path = path_.toStdString(), reader = loaded_.get()] {
+        loadError_ = reader->readFile(path);
+        QMetaObject::invokeMethod(this, &HistoryFollower::takeLoaded, Qt::QueuedConnection);
+    });
+}
+
+void HistoryFollower::finishLoading()
+{
+    takeLoaded();
+}
+
+void HistoryFollower::takeLoaded()
+{
+    if (!loader_.joinable())
+        return;
+    loader_.join();
+    reader_ = std::move(*loaded_);
+    loaded_.reset();
+    marks_.clear();
+    for (const JobSummary& job : reader_.jobs())
+        marks_.push_back(markOf(job));
+    readError_ = loadError_ ? QString::fromStdString(*loadError_) : QString();
+    emit replaced();
+    newest_.clear();
     readMore();
 }
 
@@ -47,6 +105,8 @@ void HistoryFollower::watch()
 void HistoryFollower::readMore()
 {
     watch();
+    if (loading())
+        return;
     const std::size_t previousCount = marks_.size();
     const std::int64_t previousLines = reader_.lineCount();
     const auto error = reader_.readFile(path_.toStdString());

@@ -51,6 +51,7 @@ HistoryWindow::HistoryWindow(const QString& historyPath, QWidget* parent) : QWid
     setToolTip(historyPath);
     follower_ = new HistoryFollower(historyPath, this);
     connect(follower_, &HistoryFollower::grew, this, &HistoryWindow::historyGrew);
+    connect(follower_, &HistoryFollower::replaced, this, &HistoryWindow::jobsReplaced);
     connect(follower_, &HistoryFollower::problemChanged, this, &HistoryWindow::setDamage);
     setWindowIcon(appIcon());
     model_ = new HistoryTableModel(this);
@@ -200,8 +201,34 @@ void HistoryWindow::applyDateRange()
 void HistoryWindow::start()
 {
     follower_->start();
-    model_->setJobs(&follower_->reader().jobs(), clock_());
+    model_->setJobs(&follower_->jobs(), clock_());
     if (filter_->rowCount() > 0)
+        table_->selectRow(0);
+    else
+        showSelectedJob();
+}
+
+bool HistoryWindow::loading() const
+{
+    return follower_->loading();
+}
+
+void HistoryWindow::setPreview(std::uint64_t largerThan, std::uint64_t newestBytes)
+{
+    follower_->setPreview(largerThan, newestBytes);
+}
+
+// The whole history replaces its newest jobs: the selected job stays selected.
+void HistoryWindow::jobsReplaced()
+{
+    const std::string selected = selectedJobId().toStdString();
+    selectedJob_.reset();
+    model_->setJobs(&follower_->reader().jobs(), clock_());
+    const auto jobIndex = follower_->reader().jobIndex(selected);
+    const int row = jobIndex ? filter_->mapFromSource(model_->index(model_->rowOfJob(*jobIndex), 0)).row() : -1;
+    if (row >= 0)
+        table_->selectRow(row);
+    else if (filter_->rowCount() > 0)
         table_->selectRow(0);
     else
         showSelectedJob();
@@ -317,6 +344,7 @@ QString HistoryWindow::saveCsv(const QString& path)
 {
     if (!csvExport_)
         return QStringLiteral("This window cannot write CSV.");
+    follower_->finishLoading();
     const std::string text = csvExport_(follower_->reader().jobs());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -39,8 +39,13 @@ public:
 
     explicit HistoryWindow(const QString& historyPath, QWidget* parent = nullptr);
 
-    // Reads the history and starts following it.
+    // Reads the history and starts following it. A large history shows its
+    // newest jobs first while the whole is read.
     void start();
+    bool loading() const;
+    // Before start: from which size a history shows its newest part first,
+    // and how much of it.
+    void setPreview(std::uint64_t largerThan, std::uint64_t newestBytes);
     void setClock(Clock clock) { clock_ = std::move(clock); }
     void setCsvExport(CsvExport csvExport) { csvExport_ = std::move(csvExport); }
 
@@ -65,6 +70,7 @@ public:
 
 private:
     void historyGrew(std::size_t previousCount, const std::vector<std::size_t>& changed);
+    void jobsReplaced();
     void setDamage(const QString& text);
     QWidget* buildFilterRow();
     QWidget* buildButtonRow();
@@ -91,7 +97,7 @@ private:
     QPushButton* exportCsvButton_ = nullptr;
     QTimer liveTimer_;
     HistoryFollower* follower_ = nullptr;
-    std::optional<std::size_t> selectedJob_;  // index in the reader's jobs
+    std::optional<std::size_t> selectedJob_;  // index in the follower's jobs
     Clock clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
     CsvExport csvExport_;
 };

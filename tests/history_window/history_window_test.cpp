@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,32 @@ protected:
     HistoryFile history;
     HistoryWindow window{history.qpath()};
 };
+
+// A large history shows the jobs that begin in its newest part at once, and
+// the whole soon after, read on a thread of its own. The job selected
+// meanwhile stays selected; a job ended meanwhile appears.
+TEST_F(HistoryWindowTest, LargeHistoryShowsItsNewestJobsFirst)
+{
+    constexpr int JOBS = 40;
+    for (int i = 0; i < JOBS; ++i)
+        history.endedRun("job" + std::to_string(i), T0 + i * 60'000, "completed", 60'000, 100);
+    const qint64 size = QFileInfo(history.qpath()).size();
+    window.setPreview(size / 2, size / 4);
+    window.start();
+    ASSERT_TRUE(window.loading());
+    EXPECT_GT(rows(), 0);
+    EXPECT_LT(rows(), JOBS / 2);
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("job39"));
+    for (int row = 0; row < rows(); ++row)
+        EXPECT_EQ(cell(row, HistoryTableModel::OutcomeColumn), QStringLiteral("completed")) << "no job cut in two";
+    window.table()->selectRow(1);
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("job38"));
+    history.endedRun("late", T0 + JOBS * 60'000, "completed", 60'000, 100);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.loading() && rows() == JOBS + 1; }));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("job38"));
+    EXPECT_EQ(window.damageBar()->isVisible(), false);
+}
 
 // Another program runs a job while the window is open: the job appears on
 // top, its line grows with the clock, and its end shows the recorded volume.
