@@ -360,6 +360,15 @@ void appendJsonString(std::string& out, std::string_view text)
     static constexpr char HEX[] = "0123456789abcdef";
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // A run that needs no escape goes in whole.
+        std::size_t plain = i;
+        while (plain < text.size() && text[plain] >= 0x20 && text[plain] < 0x7f && text[plain] != '"'
+               && text[plain] != '\\')
+            ++plain;
+        out.append(text, i, plain - i);
+        if (plain == text.size())
+            break;
+        i = plain;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             out += '\\';

@@ -185,9 +185,9 @@ std::string jobTable(const std::vector<const JobSummary*>& jobs)
     return text;
 }
 
-std::string jobJson(const JobSummary& job)
+void appendJobJson(std::string& out, const JobSummary& job)
 {
-    std::string out = "{\"job\":";
+    out += "{\"job\":";
     appendJsonString(out, job.job);
     out += ",\"started\":";
     if (job.hasStart)
@@ -220,13 +220,14 @@ std::string jobJson(const JobSummary& job)
             out += "null";
             continue;
         }
-        out += "{\"movedMilliseconds\":" + std::to_string(dose->milliseconds) + ",\"volumeUl\":";
+        out += "{\"movedMilliseconds\":";
+        out += std::to_string(dose->milliseconds);
+        out += ",\"volumeUl\":";
         appendJsonNumber(out, dose->microlitres);
         out += ",\"lowerBound\":";
         out += dose->lowerBound ? "true}" : "false}";
     }
     out += "}}";
-    return out;
 }
 
 std::string jobTimeline(const JobSummary& job)

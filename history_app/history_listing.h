@@ -16,8 +16,8 @@ std::string volumeText(const std::optional<DispensedDose>& dose);
 
 // The table `list` prints: a header, then one line for each job.
 std::string jobTable(const std::vector<const JobSummary*>& jobs);
-// One JSON object for the job, on one line without its line end.
-std::string jobJson(const JobSummary& job);
+// Appends one JSON object for the job, on one line without its line end.
+void appendJobJson(std::string& out, const JobSummary& job);
 // The job's start, each line with its local time, and its end.
 std::string jobTimeline(const JobSummary& job);
 // A header row, then one row for each job and channel it ran, oldest first.
