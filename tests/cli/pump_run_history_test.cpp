@@ -62,7 +62,8 @@ TEST(PumpRunHistoryTest, KilledAtRandomMoments)
     std::printf("seed %u\n", seed);
     std::atomic<int> kills = 0;
     const auto loop = [&](unsigned loopSeed, const std::string& errPath) {
-        SimulatorProcess simulator({"--speed", "20"});
+        // A plunger long enough for every run: a far limit would end each run at once.
+        SimulatorProcess simulator({"--speed", "20", "--stroke-mm", "1000"});
         ASSERT_FALSE(simulator.devicePath().empty());
         std::mt19937 random(loopSeed);
         std::uniform_int_distribution<int> moment(0, 250);
