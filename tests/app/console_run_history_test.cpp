@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "child_program.h"
 #include "control_clients.h"
 #include "scratch_folder.h"
+#include "sha256_hex.h"
 #include "simulator_process.h"
 #include "whole_history.h"
 #include "x_input.h"
@@ -258,5 +260,58 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     EXPECT_LT(second.startMs, first.lastMs);
     historyVerifyStatus(scratch);
 }
+
+struct ProgramFileCase {
+    const char* name;
+    // Makes the console use a program file through its control socket; the
+    // file's path.
+    std::function<std::string(SocatClient&, const ScratchFolder&)> use;
+};
+
+void PrintTo(const ProgramFileCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramFileOfTheJob : public ConsoleRunHistoryTest, public ::testing::WithParamInterface<ProgramFileCase> {};
+
+// Lab software loads or saves the program through the socket, as the buttons
+// do: the job's start line names that file and the SHA-256 of its bytes.
+TEST_P(ProgramFileOfTheJob, IsInTheStartLine)
+{
+    SimulatorProcess simulator({"--speed", "20"});
+    const ConsolePlace place(scratch, simulator.devicePath());
+    ConsoleCopy console(place, "console");
+    ASSERT_TRUE(console.startUp(screen)) << console.errors();
+    SocatClient client(place.socketPath);
+    const std::string path = GetParam().use(client, scratch);
+    ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
+    ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
+    // The writer's thread puts the start line down a moment after the job starts.
+    HistoryReader reader;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        reader.readFile(scratch.historyPath());
+        return !reader.jobs().empty();
+    }, 10000));
+    ASSERT_EQ(reader.jobs().size(), 1u);
+    const JobStart& start = reader.jobs()[0].start;
+    EXPECT_EQ(start.programPath, path);
+    EXPECT_EQ(start.programSha256, sha256Hex(readAll(path)));
+    EXPECT_FALSE(start.changedSinceLoad);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughTheSocket, ProgramFileOfTheJob, testing::Values(
+    ProgramFileCase{"Load", [](SocatClient& client, const ScratchFolder& scratch) {
+        const std::string path = scratch.program("2");
+        EXPECT_EQ(errorOf(client.call(command({"load", path.c_str()}))), QStringLiteral("success"));
+        return path;
+    }},
+    ProgramFileCase{"SaveAs", [](SocatClient& client, const ScratchFolder& scratch) {
+        const std::string loaded = scratch.program("2");
+        EXPECT_EQ(errorOf(client.call(command({"load", loaded.c_str()}))), QStringLiteral("success"));
+        // An edit, so that the file saved is not the one loaded.
+        EXPECT_EQ(errorOf(client.call(command({"set", "A", "flow rate", "5"}))), QStringLiteral("success"));
+        const std::string path = scratch.file("saved.txt");
+        EXPECT_EQ(errorOf(client.call(command({"save", path.c_str()}))), QStringLiteral("success"));
+        return path;
+    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
