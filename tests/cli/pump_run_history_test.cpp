@@ -2,7 +2,6 @@
 // random moments, two at once, and with a history it cannot write.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -36,19 +35,6 @@ pid_t startPumpRun(const ScratchFolder& scratch, const std::string& port, const 
     return startProgram(args, {"XDG_DATA_HOME=" + scratch.folder}, "/dev/null", errPath);
 }
 
-// A pump-run killed while it opened the port can leave the serial library's
-// lock file empty, which keeps the device "busy" for half a minute. It is
-// removed while the simulator still holds the pseudo-terminal, so the next
-// test that gets the same device can open it.
-void removeLockLeftFor(const std::string& device)
-{
-    std::string name = device.substr(std::string("/dev/").size());
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::error_code ignored;
-    for (const char* folder : {"/var/lock/", "/run/lock/"})
-        std::filesystem::remove(std::string(folder) + "LCK.." + name, ignored);
-}
-
 // Two loops, each killing pump-run on its own simulator at random moments of
 // its run (sped up twenty times: a 2 s run lasts 100 ms), write one history.
 // Every line stays whole, the chain holds, and each killed job shows as
@@ -76,7 +62,6 @@ TEST(PumpRunHistoryTest, KilledAtRandomMoments)
             exitStatusOf(pid);
             std::this_thread::sleep_for(120ms);  // the simulator's run ends before the next
         }
-        removeLockLeftFor(simulator.devicePath());
     };
     std::thread other(loop, seed + 1, scratch.folder + "/err-2.txt");
     loop(seed, scratch.folder + "/err-1.txt");
