@@ -229,12 +229,14 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
     const pid_t pumpRun = startProgram({PUMP_RUN_PATH, "--port", forPumpRun.devicePath(), program},
                                        {"XDG_DATA_HOME=" + scratch.folder}, "/dev/null", scratch.file("pump-run.err"));
+    // The console's job ends only once its box is dismissed: pump-run's whole
+    // job falls within it.
+    EXPECT_EQ(exitStatusOf(pumpRun), 0) << readAll(scratch.file("pump-run.err"));
     const auto message = client.waitEvent(QStringLiteral("message"));
     ASSERT_TRUE(message);
     EXPECT_EQ((*message)[QStringLiteral("text")], QStringLiteral("SyringePumpA Program Completed"));
     ASSERT_EQ(errorOf(client.call(command({"dismiss"}))), QStringLiteral("success"));
     ASSERT_TRUE(client.waitEvent(QStringLiteral("job_ended")));
-    EXPECT_EQ(exitStatusOf(pumpRun), 0) << readAll(scratch.file("pump-run.err"));
     // The console's writer may put the end line down a moment after the event.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         HistoryReader reader;
@@ -255,9 +257,7 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     std::ranges::sort(sources);
     EXPECT_EQ(sources, (std::vector<std::string>{"console", "pump-run"}));
     // The two jobs did write at the same time.
-    const JobSummary& first = reader.jobs()[0];
-    const JobSummary& second = reader.jobs()[1];
-    EXPECT_LT(second.startMs, first.lastMs);
+    EXPECT_LT(reader.jobs()[1].startMs, reader.jobs()[0].lastMs);
     historyVerifyStatus(scratch);
 }
 
