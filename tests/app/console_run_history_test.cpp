@@ -10,12 +10,12 @@
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -31,8 +31,6 @@
 #include "x_input.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int START_WAIT_MS = 30000;
 
@@ -127,21 +125,20 @@ private:
     pid_t pid_ = -1;
 };
 
-// Whether the simulated pump has ended every run it started: a pump whose
-// console was killed runs on to the run's end, as a real one does.
+// Whether the simulated pump has ended every run it started (a start command
+// in, a run's end out): a pump whose console was killed runs on to the run's
+// end, as a real one does.
 bool pumpIdle(const SimulatorProcess& simulator)
 {
     const std::string log = simulator.log();
     return occurrences(log, "host -> pump  15 (0x0F)") == occurrences(log, "pump -> host  30 (0x1E)");
 }
 
-int historyVerifyStatus(const ScratchFolder& scratch)
+void expectHistoryVerifies(const ScratchFolder& scratch)
 {
     const pid_t pid = startProgram({PUMP_HISTORY_PATH, "verify"}, {"XDG_DATA_HOME=" + scratch.folder},
                                    scratch.file("verify.out"), scratch.file("verify.err"));
-    const int status = exitStatusOf(pid);
-    EXPECT_EQ(status, 0) << readAll(scratch.file("verify.out")) << readAll(scratch.file("verify.err"));
-    return status;
+    EXPECT_EQ(exitStatusOf(pid), 0) << readAll(scratch.file("verify.out")) << readAll(scratch.file("verify.err"));
 }
 
 class ConsoleRunHistoryTest : public ::testing::Test {
@@ -208,7 +205,7 @@ TEST_F(ConsoleRunHistoryTest, KilledAtRandomMomentsOfItsRunsAndStartedAgain)
                 "%lld lines\n",
                 KILLS, reader.jobs().size(), interrupted, moving, completed, static_cast<long long>(reader.lineCount()));
     EXPECT_GT(interrupted, 0);
-    historyVerifyStatus(scratch);
+    expectHistoryVerifies(scratch);
 }
 
 // A console's run and pump-run's at the same time, each on its own simulator,
@@ -258,7 +255,7 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     EXPECT_EQ(sources, (std::vector<std::string>{"console", "pump-run"}));
     // The two jobs did write at the same time.
     EXPECT_LT(reader.jobs()[1].startMs, reader.jobs()[0].lastMs);
-    historyVerifyStatus(scratch);
+    expectHistoryVerifies(scratch);
 }
 
 struct ProgramFileCase {
@@ -282,7 +279,6 @@ TEST_P(ProgramFileOfTheJob, IsInTheStartLine)
     ASSERT_TRUE(console.startUp(screen)) << console.errors();
     SocatClient client(place.socketPath);
     const std::string path = GetParam().use(client, scratch);
-    ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
     ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
     // The writer's thread puts the start line down a moment after the job starts.
     HistoryReader reader;
