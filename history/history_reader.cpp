@@ -1,11 +1,6 @@
 #include "history_reader.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
 #include "iso_time.h"
 #include "json_text.h"
@@ -13,9 +8,7 @@
 
 namespace {
 
-constexpr std::size_t READ_CHUNK = 1 << 20;
-
-std::optional<Channel> channelOf(const std::optional<std::string>& name)
+std::optional<Channel> channelOf(std::optional<std::string_view> name)
 {
     if (name == "A")
         return Channel::A;
@@ -24,75 +17,115 @@ std::optional<Channel> channelOf(const std::optional<std::string>& name)
     return std::nullopt;
 }
 
-const char* channelName(Channel channel)
-{
-    return channel == Channel::A ? "A" : "B";
-}
+// The member paths of a channel's group, spelled out once: building them for
+// each line cost more than the rest of reading it.
+struct ChannelPaths {
+    const char* syringeVolume;
+    const char* syringeDiameter;
+    const char* flowRate;
+    const char* flowUnit;
+    const char* targetMode;
+    const char* targetValue;
+    const char* targetUnit;
+    const char* selected;
+    const char* timerCount;
+    const char* prescaler;
+    const char* durationSeconds;
+    const char* volumeUl;
+    const char* movedMilliseconds;
+    const char* lowerBound;
+};
 
-bool isHexHash(const std::string& text)
-{
-    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
+const std::array<ChannelPaths, 2> PATHS{
+    ChannelPaths{
+        .syringeVolume = "values.A.syringeVolume",
+        .syringeDiameter = "values.A.syringeDiameter",
+        .flowRate = "values.A.flowRate",
+        .flowUnit = "values.A.flowUnit",
+        .targetMode = "values.A.targetMode",
+        .targetValue = "values.A.targetValue",
+        .targetUnit = "values.A.targetUnit",
+        .selected = "values.A.selected",
+        .timerCount = "plans.A.timerCount",
+        .prescaler = "plans.A.prescaler",
+        .durationSeconds = "plans.A.durationSeconds",
+        .volumeUl = "dispensed.A.volumeUl",
+        .movedMilliseconds = "dispensed.A.movedMilliseconds",
+        .lowerBound = "dispensed.A.lowerBound",
+    },
+    ChannelPaths{
+        .syringeVolume = "values.B.syringeVolume",
+        .syringeDiameter = "values.B.syringeDiameter",
+        .flowRate = "values.B.flowRate",
+        .flowUnit = "values.B.flowUnit",
+        .targetMode = "values.B.targetMode",
+        .targetValue = "values.B.targetValue",
+        .targetUnit = "values.B.targetUnit",
+        .selected = "values.B.selected",
+        .timerCount = "plans.B.timerCount",
+        .prescaler = "plans.B.prescaler",
+        .durationSeconds = "plans.B.durationSeconds",
+        .volumeUl = "dispensed.B.volumeUl",
+        .movedMilliseconds = "dispensed.B.movedMilliseconds",
+        .lowerBound = "dispensed.B.lowerBound",
+    },
+};
 
-std::string path(const char* group, Channel channel, const char* field)
+PumpChannelSettings readValues(const JsonFields& fields, const ChannelPaths& paths)
 {
-    return std::string(group) + "." + channelName(channel) + "." + field;
-}
-
-PumpChannelSettings readValues(const JsonFields& fields, Channel channel)
-{
-    const auto text = [&](const char* field) { return fields.text(path("values", channel, field)).value_or(""); };
+    const auto text = [&](const char* path) { return std::string(fields.view(path).value_or("")); };
     PumpChannelSettings settings;
-    settings.syringeVolume = text("syringeVolume");
-    settings.syringeDiameter = text("syringeDiameter");
-    settings.flowRate = text("flowRate");
-    settings.flowUnit = text("flowUnit");
-    settings.targetMode = text("targetMode");
-    settings.targetValue = text("targetValue");
-    settings.targetUnit = text("targetUnit");
-    settings.selected = int(fields.number(path("values", channel, "selected")).value_or(0));
+    settings.syringeVolume = text(paths.syringeVolume);
+    settings.syringeDiameter = text(paths.syringeDiameter);
+    settings.flowRate = text(paths.flowRate);
+    settings.flowUnit = text(paths.flowUnit);
+    settings.targetMode = text(paths.targetMode);
+    settings.targetValue = text(paths.targetValue);
+    settings.targetUnit = text(paths.targetUnit);
+    settings.selected = int(fields.number(paths.selected).value_or(0));
     return settings;
 }
 
-RunPlan readPlan(const JsonFields& fields, Channel channel)
+RunPlan readPlan(const JsonFields& fields, const ChannelPaths& paths)
 {
-    const auto number = [&](const char* field) { return fields.number(path("plans", channel, field)).value_or(0); };
+    const auto number = [&](const char* path) { return fields.number(path).value_or(0); };
     RunPlan plan;
-    plan.timerCount = number("timerCount");
-    plan.prescaler = std::int32_t(number("prescaler"));
-    const double duration = number("durationSeconds");
+    plan.timerCount = number(paths.timerCount);
+    plan.prescaler = std::int32_t(number(paths.prescaler));
+    const double duration = number(paths.durationSeconds);
     plan.durationSeconds = duration >= 0 && duration <= 4294967295.0 ? std::uint32_t(duration) : 0;
     return plan;
 }
 
 JobStart readStart(const JsonFields& fields)
 {
+    const auto text = [&](const char* path) { return std::string(fields.view(path).value_or("")); };
     JobStart start;
-    start.source = fields.text("source").value_or("");
-    start.kind = fields.text("kind").value_or("");
-    start.version = fields.text("version").value_or("");
-    start.user = fields.text("user").value_or("");
-    start.host = fields.text("host").value_or("");
-    start.port = fields.text("port").value_or("");
+    start.source = text("source");
+    start.kind = text("kind");
+    start.version = text("version");
+    start.user = text("user");
+    start.host = text("host");
+    start.port = text("port");
     start.programPath = fields.text("program");
     start.programSha256 = fields.text("programSha256");
     start.changedSinceLoad = fields.flag("changedSinceLoad").value_or(false);
     for (Channel channel : {Channel::A, Channel::B})
-        start.values[channelIndex(channel)] = readValues(fields, channel);
-    if (fields.find("plans.A.timerCount") || fields.find("plans.B.timerCount"))
-        start.plans = std::array<RunPlan, 2>{readPlan(fields, Channel::A), readPlan(fields, Channel::B)};
+        start.values[channelIndex(channel)] = readValues(fields, PATHS[channelIndex(channel)]);
+    if (fields.find(PATHS[0].timerCount) || fields.find(PATHS[1].timerCount))
+        start.plans = std::array<RunPlan, 2>{readPlan(fields, PATHS[0]), readPlan(fields, PATHS[1])};
     return start;
 }
 
-std::optional<DispensedDose> readDose(const JsonFields& fields, Channel channel)
+std::optional<DispensedDose> readDose(const JsonFields& fields, const ChannelPaths& paths)
 {
-    const auto volume = fields.number(path("dispensed", channel, "volumeUl"));
+    const auto volume = fields.number(paths.volumeUl);
     if (!volume)
         return std::nullopt;
     DispensedDose dose;
     dose.microlitres = *volume;
-    dose.milliseconds = std::int64_t(fields.number(path("dispensed", channel, "movedMilliseconds")).value_or(0));
-    dose.lowerBound = fields.flag(path("dispensed", channel, "lowerBound")).value_or(true);
+    dose.milliseconds = std::int64_t(fields.number(paths.movedMilliseconds).value_or(0));
+    dose.lowerBound = fields.flag(paths.lowerBound).value_or(true);
     return dose;
 }
 
@@ -101,11 +134,11 @@ std::optional<DispensedDose> readDose(const JsonFields& fields, Channel channel)
 // until the job's last line.
 std::optional<DispensedDose> lowerBound(const JobSummary& job, Channel channel)
 {
-    if (!job.hasStart || !job.start.plans || job.start.values[channelIndex(channel)].selected != 1)
+    if (!job.hasStart || !job.start->plans || job.start->values[channelIndex(channel)].selected != 1)
         return std::nullopt;
     const auto span = motionSpan(job, channel);
     const std::int64_t moved = span ? span->toMs.value_or(job.lastMs) - span->fromMs : 0;
-    return dispensedDose(job.start.values[channelIndex(channel)], (*job.start.plans)[channelIndex(channel)], moved,
+    return dispensedDose(job.start->values[channelIndex(channel)], (*job.start->plans)[channelIndex(channel)], moved,
                          true);
 }
 
@@ -119,6 +152,12 @@ bool looksTorn(std::string_view line)
 }
 
 } // namespace
+
+const std::shared_ptr<const JobStart>& noJobStart()
+{
+    static const auto none = std::make_shared<const JobStart>();
+    return none;
+}
 
 HistoryReader::HistoryReader() : fields_(std::make_unique<JsonFields>()) {}
 
@@ -139,28 +178,6 @@ std::string BadLine::text() const
     case Fault::Torn: return line + "torn: a write was cut short (a power loss); the history goes on past it";
     }
     return line;
-}
-
-std::optional<std::string> HistoryReader::readFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? std::nullopt : std::optional<std::string>(std::strerror(errno));
-    std::string buffer(READ_CHUNK, '\0');
-    std::optional<std::string> error;
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), off_t(fileOffset_));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = std::strerror(errno);
-        if (n <= 0)
-            break;
-        fileOffset_ += std::uint64_t(n);
-        feed(std::string_view(buffer.data(), std::size_t(n)));
-    }
-    ::close(fd);
-    return error;
 }
 
 void HistoryReader::feed(std::string_view bytes)
@@ -190,13 +207,112 @@ void HistoryReader::finish()
     pending_.clear();
 }
 
+HistoryReader::ChainContext HistoryReader::contextAfter(std::string_view beforeLast, std::string_view last)
+{
+    const bool json = JsonFields().parse(last);
+    return ChainContext{.lastHash = sha256Hex(last),
+                        .beforeLastHash = sha256Hex(beforeLast),
+                        .lastWasValidJson = json,
+                        .lastLooksTorn = !json && looksTorn(last)};
+}
+
+void HistoryReader::continueFrom(const ChainContext& context)
+{
+    lastHash_ = context.lastHash;
+    beforeLastHash_ = context.beforeLastHash;
+    lastWasValidJson_ = context.lastWasValidJson;
+    lastLooksTorn_ = context.lastLooksTorn;
+}
+
+// Sizes the job index once for the jobs that many bytes may hold (a job takes
+// a few kilobytes), rather than growing it step by step.
+void HistoryReader::expectJobsIn(std::uint64_t bytes)
+{
+    constexpr std::uint64_t BYTES_PER_JOB = 1024;
+    jobIndex_.reserve(jobIndex_.size() + std::size_t(bytes / BYTES_PER_JOB));
+}
+
+// Takes the jobs and lines of a reader that read on from where this one
+// stopped.
+void HistoryReader::absorb(HistoryReader&& later)
+{
+    if (later.tornLineBefore_ && !badLines_.empty())
+        badLines_.back().fault = BadLine::Fault::Torn;
+    if (later.damagesJobBefore_)
+        markLastAcceptedJobDamaged();
+    for (BadLine bad : later.badLines_) {
+        bad.number += lines_;
+        badLines_.push_back(bad);
+    }
+    std::vector<std::size_t> moved;
+    moved.reserve(later.jobs_.size());
+    for (JobSummary& job : later.jobs_)
+        moved.push_back(mergeJob(std::move(job)));
+    if (later.lastAcceptedJob_)
+        lastAcceptedJob_ = moved[*later.lastAcceptedJob_];
+    if (!moved.empty())
+        lastJobIndex_ = moved[later.lastJobIndex_];
+    lines_ += later.lines_;
+    fileOffset_ += later.fileOffset_;
+    pending_ = std::move(later.pending_);
+    lastHash_ = std::move(later.lastHash_);
+    beforeLastHash_ = std::move(later.beforeLastHash_);
+    lastWasValidJson_ = later.lastWasValidJson_;
+    lastLooksTorn_ = later.lastLooksTorn_;
+    settled_ = false;
+}
+
+// A job's lines read later join what was read of it before, as if read in one.
+std::size_t HistoryReader::mergeJob(JobSummary&& part)
+{
+    const auto at = jobIndex_.find(part.job);
+    if (at == jobIndex_.end()) {
+        jobs_.push_back(std::move(part));
+        jobIndex_.emplace(jobs_.back().job, jobs_.size() - 1);
+        return jobs_.size() - 1;
+    }
+    JobSummary& job = jobs_[at->second];
+    if (part.hasStart) {
+        job.hasStart = true;
+        job.startMs = part.startMs;
+        job.start = std::move(part.start);
+    }
+    job.events.insert(job.events.end(), std::make_move_iterator(part.events.begin()),
+                      std::make_move_iterator(part.events.end()));
+    if (part.outcome) {
+        job.outcome = std::move(part.outcome);
+        job.dispensed = part.dispensed;
+        job.endMs = part.endMs;
+    }
+    job.latestLineMs = std::max(job.latestLineMs, part.latestLineMs);
+    job.lastMs = job.outcome ? job.endMs : job.latestLineMs;
+    job.damaged = job.damaged || part.damaged;
+    return at->second;
+}
+
+void HistoryReader::markLastAcceptedJobDamaged()
+{
+    if (lastAcceptedJob_)
+        jobs_[*lastAcceptedJob_].damaged = true;
+    else
+        damagesJobBefore_ = true;
+}
+
+void HistoryReader::markLastBadLineTorn()
+{
+    if (!badLines_.empty() && badLines_.back().number == lines_ - 1)
+        badLines_.back().fault = BadLine::Fault::Torn;
+    else
+        tornLineBefore_ = true;
+}
+
 void HistoryReader::takeLine(std::string_view line)
 {
     const std::int64_t number = ++lines_;
     std::string hash = sha256Hex(line);
     JsonFields& fields = *fields_;
     const bool json = fields.parse(line);
-    const auto prev = json ? fields.text("prev") : std::nullopt;
+    const auto prev = json ? fields.view("prev") : std::nullopt;
     // A line after one that is not JSON may chain past it, as a writer does
     // after a cut write.
     const bool chainsPast = !lastWasValidJson_ && prev == beforeLastHash_;
@@ -204,14 +320,15 @@ void HistoryReader::takeLine(std::string_view line)
         badLines_.push_back({number, BadLine::Fault::NotJson});
     } else if (prev != lastHash_ && !chainsPast) {
         badLines_.push_back({number, BadLine::Fault::ChainBroken});
-        if (lastJob_)
-            jobFor(*lastJob_).damaged = true;
-        if (const auto job = fields.text("job"))
+        markLastAcceptedJobDamaged();
+        if (const auto job = fields.view("job"))
             jobFor(*job).damaged = true;
     } else {
         if (prev != lastHash_ && lastLooksTorn_)
-            badLines_.back().fault = BadLine::Fault::Torn;
-        if (!applyRecord(fields))
+            markLastBadLineTorn();
+        if (applyRecord(fields))
+            lastAcceptedJob_ = lastJobIndex_;
+        else
             badLines_.push_back({number, BadLine::Fault::NotARecord});
     }
     lastWasValidJson_ = json;
@@ -222,64 +339,90 @@ void HistoryReader::takeLine(std::string_view line)
 
 bool HistoryReader::applyRecord(const JsonFields& fields)
 {
-    const auto job = fields.text("job");
-    const auto type = fields.text("type");
-    const auto time = fields.text("time");
-    const auto prev = fields.text("prev");
-    const auto timeMs = time ? parseIsoUtcTime(*time) : std::nullopt;
-    if (!job || job->empty() || !type || !timeMs || !prev || !isHexHash(*prev))
+    const auto job = fields.view("job");
+    const auto type = fields.view("type");
+    const auto time = fields.view("time");
+    const auto timeMs = parseIsoUtcTime(time.value_or(""));
+    // Its prev was matched to the hash of a line before: it is one.
+    if (!job || job->empty() || !type || !timeMs)
         return false;
-    const auto channel = channelOf(fields.text("channel"));
-    JobEvent event{*timeMs, JobEvent::Kind::Status, channel, {}};
-    if (*type == "status" && channel && fields.text("status")) {
-        event.text = *fields.text("status");
-    } else if (*type == "status" && channel && fields.text("clock") == "started") {
-        event.kind = JobEvent::Kind::Moving;
-    } else if (*type == "message" && fields.text("text")) {
-        event.kind = JobEvent::Kind::Message;
-        event.channel.reset();
-        event.text = *fields.text("text");
-    } else if (*type == "start" && fields.text("source") && fields.text("kind")) {
-        JobSummary& summary = jobFor(*job);
-        summary.hasStart = true;
-        summary.startMs = *timeMs;
-        summary.start = readStart(fields);
-        summary.lastMs = std::max(summary.lastMs, *timeMs);
-        lastJob_ = *job;
-        settled_ = false;
-        return true;
-    } else if (*type == "end" && fields.text("outcome")) {
-        JobSummary& summary = jobFor(*job);
-        summary.outcome = *fields.text("outcome");
-        for (Channel c : {Channel::A, Channel::B})
-            summary.dispensed[channelIndex(c)] = readDose(fields, c);
-        summary.lastMs = *timeMs;
-        lastJob_ = *job;
-        return true;
-    } else {
+    if (*type == "start")
+        return applyStart(*job, *timeMs, fields);
+    if (*type == "end")
+        return applyEnd(*job, *timeMs, fields);
+    const auto event = eventOf(*type, *timeMs, fields);
+    if (!event)
         return false;
-    }
     JobSummary& summary = jobFor(*job);
-    summary.events.push_back(std::move(event));
-    if (!summary.outcome)
-        summary.lastMs = std::max(summary.lastMs, *timeMs);
-    lastJob_ = *job;
+    summary.events.push_back(std::move(*event));
+    summary.latestLineMs = std::max(summary.latestLineMs, *timeMs);
+    summary.lastMs = summary.outcome ? summary.endMs : summary.latestLineMs;
     settled_ = false;
     return true;
 }
 
-JobSummary& HistoryReader::jobFor(const std::string& id)
+std::optional<JobEvent> HistoryReader::eventOf(std::string_view type, std::int64_t timeMs, const JsonFields& fields)
+{
+    if (type == "message") {
+        const auto text = fields.view("text");
+        return text ? std::optional(JobEvent{timeMs, JobEvent::Kind::Message, std::nullopt, std::string(*text)})
+                    : std::nullopt;
+    }
+    if (type != "status")
+        return std::nullopt;
+    const auto channel = channelOf(fields.view("channel"));
+    if (!channel)
+        return std::nullopt;
+    if (const auto status = fields.view("status"))
+        return JobEvent{timeMs, JobEvent::Kind::Status, channel, std::string(*status)};
+    if (fields.view("clock") == "started")
+        return JobEvent{timeMs, JobEvent::Kind::Moving, channel, {}};
+    return std::nullopt;
+}
+
+bool HistoryReader::applyStart(std::string_view job, std::int64_t timeMs, const JsonFields& fields)
+{
+    if (!fields.view("source") || !fields.view("kind"))
+        return false;
+    JobSummary& summary = jobFor(job);
+    summary.hasStart = true;
+    summary.startMs = timeMs;
+    summary.start = std::make_shared<const JobStart>(readStart(fields));
+    summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
+    summary.lastMs = summary.outcome ? summary.endMs : summary.latestLineMs;
+    settled_ = false;
+    return true;
+}
+
+bool HistoryReader::applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields)
+{
+    const auto outcome = fields.view("outcome");
+    if (!outcome)
+        return false;
+    JobSummary& summary = jobFor(job);
+    summary.outcome = *outcome;
+    for (Channel c : {Channel::A, Channel::B})
+        summary.dispensed[channelIndex(c)] = readDose(fields, PATHS[channelIndex(c)]);
+    summary.endMs = timeMs;
+    summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
+    summary.lastMs = summary.endMs;
+    return true;
+}
+
+JobSummary& HistoryReader::jobFor(std::string_view id)
 {
     // A job's lines mostly follow each other.
     if (lastJobIndex_ < jobs_.size() && jobs_[lastJobIndex_].job == id)
         return jobs_[lastJobIndex_];
-    const auto [at, added] = jobIndex_.try_emplace(id, jobs_.size());
-    if (added) {
-        jobs_.emplace_back();
-        jobs_.back().job = id;
+    if (const auto at = jobIndex_.find(id); at != jobIndex_.end()) {
+        lastJobIndex_ = at->second;
+    } else {
+        // The key views the job's own id: a deque's elements stay where they are.
+        lastJobIndex_ = jobs_.size();
+        jobs_.emplace_back().job = id;
+        jobIndex_.emplace(jobs_.back().job, lastJobIndex_);
     }
-    lastJobIndex_ = at->second;
-    return jobs_[at->second];
+    return jobs_[lastJobIndex_];
 }
 
 void HistoryReader::settle()
@@ -314,7 +457,7 @@ const std::deque<JobSummary>& HistoryReader::jobs()
 const JobSummary* HistoryReader::findJob(std::string_view idOrPrefix)
 {
     settle();
-    if (const auto at = jobIndex_.find(std::string(idOrPrefix)); at != jobIndex_.end())
+    if (const auto at = jobIndex_.find(idOrPrefix); at != jobIndex_.end())
         return &jobs_[at->second];
     const JobSummary* found = nullptr;
     for (const JobSummary& job : jobs_) {

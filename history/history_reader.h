@@ -40,15 +40,21 @@ struct JobEvent {
     std::string text;
 };
 
+// The start of a job whose start line is missing: every field empty.
+const std::shared_ptr<const JobStart>& noJobStart();
+
 // What the history holds about one job.
 struct JobSummary {
     std::string job;
     bool hasStart = false;    // false when its start line was damaged
     std::int64_t startMs = 0;
-    JobStart start;
+    // Shared and never changed once read: a summary moves in a few words.
+    std::shared_ptr<const JobStart> start = noJobStart();
     std::vector<JobEvent> events;
     std::optional<std::string> outcome;  // none: the job's end line is missing
-    std::int64_t lastMs = 0;             // its end, or its last line
+    std::int64_t lastMs = 0;             // its end, or else its latest line
+    std::int64_t endMs = 0;              // its end line's time, when it has one
+    std::int64_t latestLineMs = 0;       // the latest time of any of its lines
     // Per channel that moved: from the end line, or for an interrupted job a
     // lower bound up to its last line.
     std::array<std::optional<DispensedDose>, 2> dispensed;
@@ -68,6 +74,13 @@ struct ChannelMotionSpan {
 };
 std::optional<ChannelMotionSpan> motionSpan(const JobSummary& job, Channel channel);
 
+// How readFile shares a large history among threads: each reads and checks a
+// range of whole lines, and the ranges are joined in order.
+struct HistoryReadOptions {
+    unsigned threads = 0;                        // 0: one per processor, at most four
+    std::uint64_t minRangeBytes = 4 << 20;       // no thread gets less than this
+};
+
 // Reads a history, also one that another program is appending to: only lines
 // with their line end are taken, the rest waits for the next read. Checks
 // each line and the chain, skips and reports bad lines, and gathers the jobs.
@@ -80,7 +93,7 @@ public:
 
     // Reads what the file gained since the last call. The system's text when it
     // cannot be read; a missing file reads as empty.
-    std::optional<std::string> readFile(const std::string& path);
+    std::optional<std::string> readFile(const std::string& path, HistoryReadOptions options = {});
     // Takes bytes that follow what was fed before.
     void feed(std::string_view bytes);
     // No more bytes will come: a last line without its line end is torn.
@@ -95,9 +108,38 @@ public:
     const JobSummary* findJob(std::string_view idOrPrefix);
 
 private:
+    // What the check of a line needs of the two lines before it.
+    struct ChainContext {
+        std::string lastHash;
+        std::string beforeLastHash;
+        bool lastWasValidJson = true;
+        bool lastLooksTorn = false;
+    };
+    static ChainContext contextAfter(std::string_view beforeLast, std::string_view last);
+    static std::optional<ChainContext> contextBefore(int fd, std::uint64_t from, std::uint64_t end);
+    // Bytes [from, to) of the file; a range after the first starts from the
+    // chain state of the lines before it.
+    struct Range {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        std::optional<ChainContext> context;
+    };
+
+    std::optional<std::string> readRange(int fd, const Range& range);
+    std::optional<std::string> readRanges(int fd, const std::vector<Range>& ranges);
+    std::vector<Range> splitIntoRanges(int fd, std::uint64_t size, HistoryReadOptions options) const;
+    void continueFrom(const ChainContext& context);
+    void expectJobsIn(std::uint64_t bytes);
+    void absorb(HistoryReader&& later);
+    std::size_t mergeJob(JobSummary&& part);
+    void markLastAcceptedJobDamaged();
+    void markLastBadLineTorn();
     void takeLine(std::string_view line);
     bool applyRecord(const JsonFields& fields);
-    JobSummary& jobFor(const std::string& id);
+    bool applyStart(std::string_view job, std::int64_t timeMs, const JsonFields& fields);
+    bool applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields);
+    static std::optional<JobEvent> eventOf(std::string_view type, std::int64_t timeMs, const JsonFields& fields);
+    JobSummary& jobFor(std::string_view id);
     void settle();
 
     std::string pending_;
@@ -108,10 +150,15 @@ private:
     std::string beforeLastHash_;
     bool lastWasValidJson_ = true;
     bool lastLooksTorn_ = false;
-    std::optional<std::string> lastJob_;  // the job of the last accepted line
     std::deque<JobSummary> jobs_;
-    std::unordered_map<std::string, std::size_t> jobIndex_;
-    std::size_t lastJobIndex_ = 0;
+    std::unordered_map<std::string_view, std::size_t> jobIndex_;  // views JobSummary::job
+    std::size_t lastJobIndex_ = 0;                  // of the job jobFor found last
+    std::optional<std::size_t> lastAcceptedJob_;  // of the last line taken
     std::unique_ptr<JsonFields> fields_;  // one line's, its storage kept from line to line
     bool settled_ = true;
+    // A range read apart from the lines before it cannot mark them; the join
+    // does: the job of the last line taken before it is damaged, or the last
+    // bad line before it was a cut write.
+    bool damagesJobBefore_ = false;
+    bool tornLineBefore_ = false;
 };

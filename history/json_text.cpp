@@ -1,8 +1,10 @@
 #include "json_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -61,9 +63,15 @@ void appendUtf8(std::string& out, std::uint32_t code)
 // A strict recursive-descent reader that collects the scalars with their paths.
 class Parser {
 public:
-    Parser(std::string_view text, std::vector<JsonFields::Field>& fields, std::size_t& count)
-        : text_(text), fields_(fields), count_(count)
+    // Fills fields and storage (emptied first); path and key are working
+    // space. All four keep their capacity from line to line.
+    Parser(std::string_view text, std::vector<JsonFields::Field>& fields, std::string& storage, std::string& path,
+           std::string& key)
+        : text_(text), fields_(fields), storage_(storage), path_(path), key_(key)
     {
+        fields_.clear();
+        storage_.clear();
+        path_.clear();
     }
 
     bool parseDocument()
@@ -94,18 +102,37 @@ private:
         return true;
     }
 
-    // The next field, reusing the storage of an earlier line's.
-    JsonFields::Field& next(JsonFields::Kind kind)
+    // A field at the current path; its value is what the storage gains until
+    // the field is ended.
+    std::size_t beginField(JsonFields::Kind kind)
     {
-        if (count_ == fields_.size())
-            fields_.emplace_back();
-        JsonFields::Field& field = fields_[count_++];
-        field.path.assign(path_);
-        field.kind = kind;
-        return field;
+        const auto pathAt = std::uint32_t(storage_.size());
+        storage_ += path_;
+        fields_.push_back({pathAt, std::uint32_t(path_.size()), std::uint32_t(storage_.size()), 0, kind});
+        return fields_.size() - 1;
     }
 
-    void add(std::string_view value, JsonFields::Kind kind) { next(kind).value.assign(value); }
+    void endField(std::size_t field)
+    {
+        fields_[field].valueSize = std::uint32_t(storage_.size() - fields_[field].valueAt);
+    }
+
+    bool add(std::string_view value, JsonFields::Kind kind)
+    {
+        const std::size_t field = beginField(kind);
+        storage_ += value;
+        endField(field);
+        return true;
+    }
+
+    bool parseStringField()
+    {
+        const std::size_t field = beginField(JsonFields::Kind::String);
+        if (!parseString(storage_))
+            return false;
+        endField(field);
+        return true;
+    }
 
     bool parseValue(int depth)
     {
@@ -114,10 +141,10 @@ private:
         switch (peek()) {
         case '{': return parseObject(depth);
         case '[': return parseArray(depth);
-        case '"': return parseString(next(JsonFields::Kind::String).value);
-        case 't': return literal("true") && (add("true", JsonFields::Kind::Bool), true);
-        case 'f': return literal("false") && (add("false", JsonFields::Kind::Bool), true);
-        case 'n': return literal("null") && (add("null", JsonFields::Kind::Null), true);
+        case '"': return parseStringField();
+        case 't': return literal("true") && add("true", JsonFields::Kind::Bool);
+        case 'f': return literal("false") && add("false", JsonFields::Kind::Bool);
+        case 'n': return literal("null") && add("null", JsonFields::Kind::Null);
         default: return parseNumber();
         }
     }
@@ -152,6 +179,7 @@ private:
     {
         const std::size_t base = path_.size();
         return parseSequence('}', [&](int) {
+            key_.clear();
             if (peek() != '"' || !parseString(key_))
                 return false;
             skipBlanks();
@@ -223,14 +251,42 @@ private:
 
     static bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
+    // The high bit set in each of eight bytes (read little-endian) that ends
+    // or escapes a plain run: a control character, a byte of 0x80 or more, a
+    // quote or a backslash. Exact for the first such byte; bytes after it may
+    // be marked too. Most of a history line is plain text, looked at a word at
+    // a time.
+    static std::uint64_t stopBytes(std::uint64_t word)
+    {
+        constexpr std::uint64_t ONES = 0x0101010101010101;
+        constexpr std::uint64_t HIGHS = 0x8080808080808080;
+        const auto zeroBytes = [](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
+        const std::uint64_t control = (word - ONES * 0x20) & ~word & HIGHS;
+        return (word & HIGHS) | control | zeroBytes(word ^ (ONES * '"')) | zeroBytes(word ^ (ONES * '\\'));
+    }
+
+    std::size_t plainRunFrom(std::size_t at) const
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint64_t word = 0;
+            while (at + sizeof word <= text_.size()) {
+                std::memcpy(&word, text_.data() + at, sizeof word);
+                if (const std::uint64_t stops = stopBytes(word))
+                    return at + std::size_t(std::countr_zero(stops) / 8);
+                at += sizeof word;
+            }
+        }
+        while (at < text_.size() && isPlain(static_cast<unsigned char>(text_[at])))
+            ++at;
+        return at;
+    }
+
+    // Appends the string's text to out.
     bool parseString(std::string& out)
     {
-        out.clear();
         ++at_;
         while (at_ < text_.size()) {
-            std::size_t run = at_;
-            while (run < text_.size() && isPlain(static_cast<unsigned char>(text_[run])))
-                ++run;
+            const std::size_t run = plainRunFrom(at_);
             out.append(text_.data() + at_, run - at_);
             at_ = run;
             if (at_ == text_.size())
@@ -286,15 +342,14 @@ private:
             if (!digits())
                 return false;
         }
-        add(text_.substr(from, at_ - from), JsonFields::Kind::Number);
-        return true;
+        return add(text_.substr(from, at_ - from), JsonFields::Kind::Number);
     }
 
     std::string_view text_;
     std::vector<JsonFields::Field>& fields_;
-    std::size_t& count_;
-    std::string path_;
-    std::string key_;
+    std::string& storage_;
+    std::string& path_;
+    std::string& key_;
     std::size_t at_ = 0;
 };
 
@@ -344,27 +399,51 @@ void appendJsonNumber(std::string& out, double number)
 
 bool JsonFields::parse(std::string_view text)
 {
-    count_ = 0;
-    if (Parser(text, fields_, count_).parseDocument())
+    lastFound_ = 0;
+    if (Parser(text, fields_, storage_, path_, key_).parseDocument()) {
+        lastFound_ = fields_.size() - 1;
         return true;
-    count_ = 0;
+    }
+    fields_.clear();
     return false;
+}
+
+std::string_view JsonFields::pathOf(const Field& field) const
+{
+    return std::string_view(storage_).substr(field.pathAt, field.pathSize);
+}
+
+std::string_view JsonFields::valueOf(const Field& field) const
+{
+    return std::string_view(storage_).substr(field.valueAt, field.valueSize);
 }
 
 const JsonFields::Field* JsonFields::find(std::string_view path) const
 {
-    for (std::size_t i = 0; i < count_; ++i)
-        if (fields_[i].path == path)
+    // Members are mostly looked up in the order they were written, the chain's
+    // "prev" (the last) first: the search starts where the last one was found.
+    for (std::size_t n = 0; n < fields_.size(); ++n) {
+        const std::size_t i = (lastFound_ + n) % fields_.size();
+        if (pathOf(fields_[i]) == path) {
+            lastFound_ = i;
             return &fields_[i];
+        }
+    }
     return nullptr;
 }
 
 std::optional<std::string> JsonFields::text(std::string_view path) const
 {
+    const auto value = view(path);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+std::optional<std::string_view> JsonFields::view(std::string_view path) const
+{
     const Field* field = find(path);
     if (field == nullptr || field->kind != Kind::String)
         return std::nullopt;
-    return field->value;
+    return valueOf(*field);
 }
 
 std::optional<double> JsonFields::number(std::string_view path) const
@@ -372,8 +451,9 @@ std::optional<double> JsonFields::number(std::string_view path) const
     const Field* field = find(path);
     if (field == nullptr || field->kind != Kind::Number)
         return std::nullopt;
+    const std::string_view text = valueOf(*field);
     double value = 0;
-    std::from_chars(field->value.data(), field->value.data() + field->value.size(), value);
+    std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
 }
 
@@ -382,7 +462,7 @@ std::optional<bool> JsonFields::flag(std::string_view path) const
     const Field* field = find(path);
     if (field == nullptr || field->kind != Kind::Bool)
         return std::nullopt;
-    return field->value == "true";
+    return valueOf(*field) == "true";
 }
 
 bool JsonFields::isNull(std::string_view path) const

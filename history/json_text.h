@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +19,12 @@ void appendJsonNumber(std::string& out, double number);
 class JsonFields {
 public:
     enum class Kind { String, Number, Bool, Null };
+    // Where the field's path and value lie in the storage.
     struct Field {
-        std::string path;
-        std::string value;
+        std::uint32_t pathAt;
+        std::uint32_t pathSize;
+        std::uint32_t valueAt;
+        std::uint32_t valueSize;
         Kind kind;
     };
 
@@ -31,12 +35,22 @@ public:
     const Field* find(std::string_view path) const;
     // The member's text when it is a string.
     std::optional<std::string> text(std::string_view path) const;
+    // The same without a copy: valid until the next parse.
+    std::optional<std::string_view> view(std::string_view path) const;
     std::optional<double> number(std::string_view path) const;
     std::optional<bool> flag(std::string_view path) const;
     bool isNull(std::string_view path) const;
-    std::size_t size() const { return count_; }
+    std::size_t size() const { return fields_.size(); }
 
 private:
-    std::vector<Field> fields_;  // the first count_ hold this object's; the rest keep their storage
-    std::size_t count_ = 0;
+    std::string_view pathOf(const Field& field) const;
+    std::string_view valueOf(const Field& field) const;
+
+    // Kept from line to line with their capacity: a line then costs no
+    // allocation.
+    std::vector<Field> fields_;
+    std::string storage_;  // each field's path, then its value
+    std::string path_;     // the parser's working space
+    std::string key_;
+    mutable std::size_t lastFound_ = 0;  // where find starts
 };

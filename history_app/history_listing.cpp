@@ -1,6 +1,7 @@
 #include "history_listing.h"
 
 #include <algorithm>
+#include <numeric>
 #include <cstdio>
 #include <ctime>
 
@@ -47,8 +48,8 @@ std::string programText(const JobSummary& job)
 {
     if (!job.hasStart)
         return "?";
-    std::string text = job.start.programPath ? fileName(*job.start.programPath) : "(no file)";
-    if (job.start.changedSinceLoad)
+    std::string text = job.start->programPath ? fileName(*job.start->programPath) : "(no file)";
+    if (job.start->changedSinceLoad)
         text += '*';
     return text;
 }
@@ -143,27 +144,43 @@ std::string volumeText(const std::optional<DispensedDose>& dose)
 
 std::string jobTable(const std::vector<const JobSummary*>& jobs)
 {
-    using Row = std::array<std::string, 9>;
-    std::vector<Row> rows{{"STARTED", "SOURCE", "USER", "KIND", "PROGRAM", "OUTCOME", "A", "B", "JOB"}};
-    rows.reserve(jobs.size() + 1);
+    // The cells one after another in one text, each ended at an offset: a
+    // hundred thousand rows then cost no allocation per cell.
+    constexpr std::size_t COLUMNS = 9;
+    std::string cells;
+    std::vector<std::size_t> ends;
+    ends.reserve((jobs.size() + 1) * COLUMNS);
+    std::array<std::size_t, COLUMNS> widths{};
+    const auto add = [&](std::string_view cell) {
+        const std::size_t column = ends.size() % COLUMNS;
+        widths[column] = std::max(widths[column], cell.size());
+        cells += cell;
+        ends.push_back(cells.size());
+    };
+    for (const char* heading : {"STARTED", "SOURCE", "USER", "KIND", "PROGRAM", "OUTCOME", "A", "B", "JOB"})
+        add(heading);
     for (const JobSummary* job : jobs) {
-        rows.push_back({job->hasStart ? localTime(job->startMs) : "?", job->start.source, job->start.user,
-                        job->start.kind, programText(*job), outcomeColumn(*job), volumeText(job->dispensed[0]),
-                        volumeText(job->dispensed[1]), job->job});
+        add(job->hasStart ? localTime(job->startMs) : "?");
+        add(job->start->source);
+        add(job->start->user);
+        add(job->start->kind);
+        add(programText(*job));
+        add(outcomeColumn(*job));
+        add(volumeText(job->dispensed[0]));
+        add(volumeText(job->dispensed[1]));
+        add(job->job);
     }
-    std::array<std::size_t, 9> widths{};
-    for (const Row& row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
     std::string text;
-    text.reserve(rows.size() * 120);
-    for (const Row& row : rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            text += row[i];
-            if (i + 1 < row.size())
-                text.append(widths[i] - row[i].size() + 2, ' ');
-        }
-        text += '\n';
+    text.reserve(ends.size() / COLUMNS * (std::accumulate(widths.begin(), widths.end(), std::size_t(0)) + 2 * COLUMNS));
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const std::size_t column = i % COLUMNS;
+        text.append(cells, from, ends[i] - from);
+        if (column + 1 < COLUMNS)
+            text.append(widths[column] - (ends[i] - from) + 2, ' ');
+        else
+            text += '\n';
+        from = ends[i];
     }
     return text;
 }
@@ -177,17 +194,17 @@ std::string jobJson(const JobSummary& job)
         appendJsonString(out, isoText(job.startMs));
     else
         out += "null";
-    jsonMember(out, "source", job.start.source);
-    jsonMember(out, "kind", job.start.kind);
-    jsonMember(out, "user", job.start.user);
-    jsonMember(out, "host", job.start.host);
-    jsonMember(out, "port", job.start.port);
+    jsonMember(out, "source", job.start->source);
+    jsonMember(out, "kind", job.start->kind);
+    jsonMember(out, "user", job.start->user);
+    jsonMember(out, "host", job.start->host);
+    jsonMember(out, "port", job.start->port);
     out += ",\"program\":";
-    job.start.programPath ? appendJsonString(out, *job.start.programPath) : void(out += "null");
+    job.start->programPath ? appendJsonString(out, *job.start->programPath) : void(out += "null");
     out += ",\"programSha256\":";
-    job.start.programSha256 ? appendJsonString(out, *job.start.programSha256) : void(out += "null");
+    job.start->programSha256 ? appendJsonString(out, *job.start->programSha256) : void(out += "null");
     out += ",\"changedSinceLoad\":";
-    out += job.start.changedSinceLoad ? "true" : "false";
+    out += job.start->changedSinceLoad ? "true" : "false";
     jsonMember(out, "outcome", job.outcomeText());
     out += ",\"interrupted\":";
     out += job.interrupted() ? "true" : "false";
@@ -216,7 +233,7 @@ std::string jobTimeline(const JobSummary& job)
 {
     std::string text = "Job " + job.job;
     if (job.hasStart) {
-        const JobStart& s = job.start;
+        const JobStart& s = *job.start;
         text += ": " + s.kind + " from " + s.source + " " + s.version + " by " + s.user + " on " + s.host + ", port "
             + s.port + "\n";
         text += "Program: " + (s.programPath ? *s.programPath : "(no file)");
@@ -263,14 +280,14 @@ std::string jobsCsv(const std::deque<JobSummary>& jobs)
                        "targetUnit,movedMilliseconds,volumeUl,lowerBound\r\n";
     for (const JobSummary& job : jobs) {
         for (Channel channel : CHANNELS) {
-            const PumpChannelSettings& v = job.start.values[channelIndex(channel)];
+            const PumpChannelSettings& v = job.start->values[channelIndex(channel)];
             if (v.selected != 1)
                 continue;
             const auto& dose = job.dispensed[channelIndex(channel)];
             const std::vector<std::string> fields{
-                job.job, job.hasStart ? isoText(job.startMs) : "", job.start.source, job.start.kind, job.start.user,
-                job.start.host, job.start.port, job.start.programPath.value_or(""),
-                job.start.programSha256.value_or(""), job.start.changedSinceLoad ? "true" : "false",
+                job.job, job.hasStart ? isoText(job.startMs) : "", job.start->source, job.start->kind, job.start->user,
+                job.start->host, job.start->port, job.start->programPath.value_or(""),
+                job.start->programSha256.value_or(""), job.start->changedSinceLoad ? "true" : "false",
                 job.outcomeText(), job.damaged ? "true" : "false", channelName(channel), v.syringeVolume,
                 v.syringeDiameter, v.flowRate, v.flowUnit, v.targetMode, v.targetValue, v.targetUnit,
                 dose ? std::to_string(dose->milliseconds) : "", dose ? shortestNumber(dose->microlitres) : "",

@@ -44,7 +44,7 @@ bool HistoryFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     }
     if (text_.isEmpty())
         return true;
-    if ((job->start.programPath && holds(*job->start.programPath, text_)) || holds(job->start.user, text_))
+    if ((job->start->programPath && holds(*job->start->programPath, text_)) || holds(job->start->user, text_))
         return true;
     // The outcome as the table shows it, "running" included.
     return model->index(sourceRow, HistoryTableModel::OutcomeColumn).data().toString().contains(text_, Qt::CaseInsensitive);

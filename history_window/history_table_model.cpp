@@ -109,11 +109,11 @@ QString HistoryTableModel::text(std::size_t jobIndex, int column) const
     case StartColumn:
         return job.hasStart ? QDateTime::fromMSecsSinceEpoch(job.startMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("unknown");
     case SourceColumn:
-        return fromUtf8(job.start.source);
+        return fromUtf8(job.start->source);
     case UserColumn:
-        return fromUtf8(job.start.user);
+        return fromUtf8(job.start->user);
     case ProgramColumn:
-        return job.start.programPath ? QFileInfo(fromUtf8(*job.start.programPath)).fileName() : QString();
+        return job.start->programPath ? QFileInfo(fromUtf8(*job.start->programPath)).fileName() : QString();
     case OutcomeColumn:
         return outcomeText(job, state);
     case VolumeAColumn:
@@ -134,8 +134,8 @@ QVariant HistoryTableModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         return text(jobIndexOf(index.row()), index.column());
     case Qt::ToolTipRole:
-        if (index.column() == ProgramColumn && job->start.programPath)
-            return fromUtf8(*job->start.programPath);
+        if (index.column() == ProgramColumn && job->start->programPath)
+            return fromUtf8(*job->start->programPath);
         return {};
     case Qt::TextAlignmentRole:
         if (index.column() == VolumeAColumn || index.column() == VolumeBColumn)

@@ -13,12 +13,12 @@ constexpr std::int64_t HOMING_MS = 120'000;
 
 bool movesChannel(const JobSummary& job, Channel channel)
 {
-    return job.hasStart && job.start.plans && job.start.values[channelIndex(channel)].selected == 1;
+    return job.hasStart && job.start->plans && job.start->values[channelIndex(channel)].selected == 1;
 }
 
 bool inMillilitres(const JobSummary& job, Channel channel)
 {
-    return job.start.values[channelIndex(channel)].flowUnit.starts_with("ml");
+    return job.start->values[channelIndex(channel)].flowUnit.starts_with("ml");
 }
 
 std::optional<std::int64_t> movingSince(const JobSummary& job, Channel channel)
@@ -59,12 +59,12 @@ JobState jobState(const JobSummary& job, std::int64_t nowMs)
         return JobState::Ended;
     if (!job.hasStart || job.damaged)
         return JobState::Interrupted;
-    std::int64_t deadline = job.lastMs + (job.start.plans ? 0 : HOMING_MS);
+    std::int64_t deadline = job.lastMs + (job.start->plans ? 0 : HOMING_MS);
     for (Channel channel : {Channel::A, Channel::B}) {
         if (!movesChannel(job, channel))
             continue;
         const std::int64_t from = movingSince(job, channel).value_or(job.lastMs);
-        deadline = std::max(deadline, from + std::int64_t{(*job.start.plans)[channelIndex(channel)].durationSeconds} * 1000);
+        deadline = std::max(deadline, from + std::int64_t{(*job.start->plans)[channelIndex(channel)].durationSeconds} * 1000);
     }
     return nowMs <= deadline + GRACE_MS ? JobState::Running : JobState::Interrupted;
 }
@@ -95,7 +95,7 @@ JobView jobView(const JobSummary& job, std::int64_t nowMs)
     view.outcome = outcomeText(job, view.state);
     if (job.hasStart)
         view.events.push_back({view.start, QStringLiteral("Job started: %1 from %2 on %3")
-                                               .arg(fromUtf8(job.start.kind), fromUtf8(job.start.source), fromUtf8(job.start.port))});
+                                               .arg(fromUtf8(job.start->kind), fromUtf8(job.start->source), fromUtf8(job.start->port))});
     for (const JobEvent& event : job.events)
         view.events.push_back({utc(event.timeMs), eventText(event)});
     if (job.outcome)
@@ -105,8 +105,8 @@ JobView jobView(const JobSummary& job, std::int64_t nowMs)
         if (!movesChannel(job, channel))
             continue;
         const std::size_t c = channelIndex(channel);
-        const PumpChannelSettings& values = job.start.values[c];
-        const RunPlan& plan = (*job.start.plans)[c];
+        const PumpChannelSettings& values = job.start->values[c];
+        const RunPlan& plan = (*job.start->plans)[c];
         const std::optional<std::int64_t> from = movingSince(job, channel);
         ChannelView& shown = view.channels[c];
         shown.used = true;

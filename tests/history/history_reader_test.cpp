@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "history_sample.h"
 #include "sha256_hex.h"
 
@@ -46,16 +49,16 @@ TEST_F(HistorySampleTest, GathersEachJob)
     const JobSummary& completed = jobs[0];
     EXPECT_EQ(completed.job, "a1");
     EXPECT_EQ(completed.outcomeText(), "completed");
-    EXPECT_EQ(completed.start.values[0], tenMlPerMinute("2"));
-    EXPECT_EQ(completed.start.plans->at(0), (RunPlan{1763, 1, 2}));
+    EXPECT_EQ(completed.start->values[0], tenMlPerMinute("2"));
+    EXPECT_EQ(completed.start->plans->at(0), (RunPlan{1763, 1, 2}));
     EXPECT_EQ(completed.dispensed[0], (DispensedDose{2000, 333.41420353564, false}));
     EXPECT_EQ(completed.dispensed[1], std::nullopt);
     ASSERT_EQ(completed.events.size(), 4u);
     EXPECT_EQ(completed.events[3].kind, JobEvent::Kind::Message);
     EXPECT_EQ(completed.events[3].text, "SyringePumpA Program Completed");
 
-    EXPECT_EQ(jobs[1].start.programPath, std::nullopt);
-    EXPECT_EQ(jobs[2].start.kind, "home");
+    EXPECT_EQ(jobs[1].start->programPath, std::nullopt);
+    EXPECT_EQ(jobs[2].start->kind, "home");
     EXPECT_EQ(jobs[2].dispensed[0], std::nullopt);
     EXPECT_FALSE(jobs[2].damaged);
 }
@@ -114,6 +117,8 @@ struct DamageCase {
     std::vector<std::pair<std::int64_t, BadLine::Fault>> bad;
     std::vector<std::string> damagedJobs;
     std::size_t jobs = 4;
+
+    friend void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HistoryDamageTest : public HistorySampleTest, public testing::WithParamInterface<DamageCase> {};
@@ -165,8 +170,50 @@ INSTANTIATE_TEST_SUITE_P(Lines, HistoryDamageTest, testing::Values(
     DamageCase{"InsertedBlankLine", [](auto& l) { l.insert(l.begin() + 3, ""); }, {{4, Fault::NotJson}}, {}},
     DamageCase{"InsertedText", [](auto& l) { l.insert(l.begin() + 3, "note: checked"); }, {{4, Fault::NotJson}}, {}},
     DamageCase{"EditedLineOfAJobWithoutEnd", [](auto& l) { replace(l[20], "30.140", "29.140"); }, {{22, Fault::ChainBroken}},
-               {"d4"}}),
+               {"d4"}},
+    // A cut write that the next writer ended and chained past.
+    DamageCase{"TornLineInTheMiddle", [](auto& l) { l.insert(l.begin() + 6, R"({"job":"b2","type":"sta)"); },
+               {{7, Fault::Torn}}, {}}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// The reader's jobs and bad lines as one text, to compare two readings.
+std::string digest(HistoryReader& reader)
+{
+    std::ostringstream text;
+    for (const BadLine& bad : reader.badLines())
+        text << bad.text() << '\n';
+    for (const JobSummary& job : reader.jobs()) {
+        text << job.job << ' ' << job.hasStart << ' ' << job.startMs << ' ' << job.start->kind << ' '
+             << job.outcomeText() << ' ' << job.lastMs << ' ' << job.damaged << ' ' << job.events.size();
+        for (const auto& dose : job.dispensed)
+            if (dose)
+                text << ' ' << dose->microlitres << ' ' << dose->milliseconds << ' ' << dose->lowerBound;
+        text << '\n';
+    }
+    return text.str();
+}
+
+// A large history is read in ranges side by side. Wherever the ranges begin
+// (at each line in turn), the damage and the jobs read as in one pass.
+TEST_P(HistoryDamageTest, ReadsTheSameInRanges)
+{
+    auto all = lines(readText(path));
+    GetParam().damage(all);
+    std::string text;
+    for (const std::string& line : all)
+        text += line + "\n";
+    writeText(path, text);
+    HistoryReader whole;
+    ASSERT_EQ(whole.readFile(path, {.threads = 1}), std::nullopt);
+    const std::string expected = digest(whole);
+
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        HistoryReader ranged;
+        ASSERT_EQ(ranged.readFile(path, {.threads = 4, .minRangeBytes = std::max<std::size_t>(at, 1)}), std::nullopt);
+        EXPECT_EQ(digest(ranged), expected) << "ranges from byte " << at;
+        EXPECT_EQ(ranged.lineCount(), whole.lineCount());
+    }
+}
 
 // A write cut short by a power loss leaves a last line without its line end.
 // The next writer ends it and chains past it: the reader reports it as torn,

@@ -79,11 +79,11 @@ TEST(JobHistoryConsole, StoppedRunFromStartToEnd)
     HistoryReader reader = readBack(rig);
     ASSERT_EQ(reader.jobs().size(), 1u);
     const JobSummary& job = reader.jobs().front();
-    EXPECT_EQ(job.start.kind, "run");
-    EXPECT_EQ(job.start.port, "/dev/ttyUSB0");
-    EXPECT_EQ(job.start.values[0], rig.values[0]);
-    ASSERT_TRUE(job.start.plans);
-    EXPECT_EQ((*job.start.plans)[0], plan);
+    EXPECT_EQ(job.start->kind, "run");
+    EXPECT_EQ(job.start->port, "/dev/ttyUSB0");
+    EXPECT_EQ(job.start->values[0], rig.values[0]);
+    ASSERT_TRUE(job.start->plans);
+    EXPECT_EQ((*job.start->plans)[0], plan);
     EXPECT_EQ(job.outcomeText(), "stopped");
 
     std::vector<std::string> seen;
@@ -109,8 +109,8 @@ TEST(JobHistoryConsole, HomingThenRunAreTwoJobs)
     HistoryReader reader = readBack(rig);
     ASSERT_EQ(reader.jobs().size(), 2u);
     const JobSummary& home = reader.jobs()[0];
-    EXPECT_EQ(home.start.kind, "home");
-    EXPECT_FALSE(home.start.plans);
+    EXPECT_EQ(home.start->kind, "home");
+    EXPECT_FALSE(home.start->plans);
     EXPECT_EQ(home.outcomeText(), "completed");
     EXPECT_FALSE(home.dispensed[0]);
     EXPECT_EQ(reader.jobs()[1].outcomeText(), "completed");
