@@ -191,7 +191,7 @@ TEST_F(ConsoleRunHistoryTest, KilledAtRandomMomentsOfItsRunsAndStartedAgain)
     int moving = 0;     // killed while the pump moved
     int completed = 0;  // killed with the completion's box open
     for (const JobSummary& job : reader.jobs()) {
-        EXPECT_EQ(job.start.source, "console");
+        EXPECT_EQ(job.start->source, "console");
         if (job.interrupted()) {
             const auto span = motionSpan(job, Channel::A);
             moving += span && !span->toMs;
@@ -246,7 +246,7 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     ASSERT_EQ(reader.jobs().size(), 2u);
     std::vector<std::string> sources;
     for (const JobSummary& job : reader.jobs()) {
-        sources.push_back(job.start.source);
+        sources.push_back(job.start->source);
         EXPECT_EQ(job.outcomeText(), "completed");
         ASSERT_TRUE(job.dispensed[0]);
         EXPECT_FALSE(job.dispensed[0]->lowerBound);
@@ -287,7 +287,7 @@ TEST_P(ProgramFileOfTheJob, IsInTheStartLine)
         return !reader.jobs().empty();
     }, 10000));
     ASSERT_EQ(reader.jobs().size(), 1u);
-    const JobStart& start = reader.jobs()[0].start;
+    const JobStart& start = *reader.jobs()[0].start;
     EXPECT_EQ(start.programPath, path);
     EXPECT_EQ(start.programSha256, sha256Hex(readAll(path)));
     EXPECT_FALSE(start.changedSinceLoad);
