@@ -67,14 +67,16 @@ struct ConsolePlace {
     const QString socketPath;
 };
 
-// Whether a console answers on the socket with its port dialog answered: a
-// console still in its dialog refuses every request.
-bool consoleAnswers(const QString& socketPath)
+// Whether the console loaded the program file on a request through its socket:
+// a console still in its port dialog, or in any other, refuses the load and
+// changes nothing.
+bool loadedThroughSocket(const QString& socketPath, const std::string& program)
 {
     RawClient client(socketPath);
     if (!client.connected())
         return false;
-    client.send(R"({"command": ["get_state"], "request_id": 1})" "\n");
+    const QJsonObject request{{"command", command({"load", program.c_str()})}, {"request_id", 1}};
+    client.send(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     const auto line = client.nextLine(2000);
     return line && errorOf(QJsonDocument::fromJson(*line).object()) == QStringLiteral("success");
 }
@@ -95,9 +97,9 @@ public:
     ConsoleCopy& operator=(const ConsoleCopy&) = delete;
 
     // Presses Enter in the port dialog once it has the keyboard, as the
-    // operator does (again should the press have been lost), and waits until
-    // the console answers on its control socket.
-    bool startUp(XInput& screen)
+    // operator does (again should the press have been lost), then loads the
+    // program through the control socket once the console takes requests.
+    bool startUp(XInput& screen, const std::string& program)
     {
         QElapsedTimer sincePress;
         return pid_ > 0 && QTest::qWaitFor([&] {
@@ -106,7 +108,7 @@ public:
                 screen.key(KEYSYM_RETURN);
                 sincePress.start();
             }
-            return sincePress.isValid() && consoleAnswers(place_.socketPath);
+            return sincePress.isValid() && loadedThroughSocket(place_.socketPath, program);
         }, START_WAIT_MS);
     }
 
@@ -174,12 +176,12 @@ TEST_F(ConsoleRunHistoryTest, KilledAtRandomMomentsOfItsRunsAndStartedAgain)
 
     for (int i = 1; i <= KILLS; ++i) {
         ConsoleCopy console(place, "console-" + std::to_string(i));
-        ASSERT_TRUE(console.startUp(screen)) << "start " << i << " of seed " << seed << ": " << console.errors();
+        ASSERT_TRUE(console.startUp(screen, program))
+            << "start " << i << " of seed " << seed << ": " << console.errors();
         // Nothing the killed copy left (its single-instance marker, its socket
         // file) was in this one's way.
         EXPECT_EQ(console.errors().find("pump-console: "), std::string::npos) << console.errors();
         SocatClient client(place.socketPath);
-        ASSERT_EQ(errorOf(client.call(command({"load", program.c_str()}))), QStringLiteral("success"));
         ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
         std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
         console.killOutright();
@@ -203,7 +205,8 @@ TEST_F(ConsoleRunHistoryTest, KilledAtRandomMomentsOfItsRunsAndStartedAgain)
     }
     std::printf("%d kills, %zu jobs in the history, %d interrupted (%d moving, %d with the completion shown), "
                 "%lld lines\n",
-                KILLS, reader.jobs().size(), interrupted, moving, completed, static_cast<long long>(reader.lineCount()));
+                KILLS, reader.jobs().size(), interrupted, moving, completed,
+                static_cast<long long>(reader.lineCount()));
     EXPECT_GT(interrupted, 0);
     expectHistoryVerifies(scratch);
 }
@@ -218,9 +221,8 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     const ConsolePlace place(scratch, forConsole.devicePath());
     const std::string program = scratch.program("5");
     ConsoleCopy console(place, "console");
-    ASSERT_TRUE(console.startUp(screen)) << console.errors();
+    ASSERT_TRUE(console.startUp(screen, program)) << console.errors();
     SocatClient client(place.socketPath);
-    ASSERT_EQ(errorOf(client.call(command({"load", program.c_str()}))), QStringLiteral("success"));
     ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
 
     ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
@@ -276,7 +278,7 @@ TEST_P(ProgramFileOfTheJob, IsInTheStartLine)
     SimulatorProcess simulator({"--speed", "20"});
     const ConsolePlace place(scratch, simulator.devicePath());
     ConsoleCopy console(place, "console");
-    ASSERT_TRUE(console.startUp(screen)) << console.errors();
+    ASSERT_TRUE(console.startUp(screen, scratch.program("2"))) << console.errors();
     SocatClient client(place.socketPath);
     const std::string path = GetParam().use(client, scratch);
     ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
