@@ -41,31 +41,12 @@ ConsoleRunHistory::ConsoleRunHistory(PumpConsoleDialog& console, const ConsolePr
       jobs_(console.jobBridge(), writer_, [this] { return describe(); })
 {
     console.setJobHistory(jobs_, jobs_);
-    const auto used = [this] { programFileUsed(); };
-    connections_ = {QObject::connect(&console, &PumpConsoleDialog::loadClicked, &console, used),
-                    QObject::connect(&console, &PumpConsoleDialog::saveClicked, &console, used),
-                    QObject::connect(&console, &PumpConsoleDialog::saveAsClicked, &console, used)};
 }
 
 // The console outlives this: its jobs must end, and write their end, first.
 ConsoleRunHistory::~ConsoleRunHistory()
 {
     console_.endJobHistory();
-    for (const auto& connection : connections_)
-        QObject::disconnect(connection);
-}
-
-// The file the commands now stand for, hashed as it is right after they read or wrote it.
-void ConsoleRunHistory::programFileUsed()
-{
-    const std::string& path = files_.commands().currentProgramPath();
-    if (path == ProgramFileCommands::NO_FILE_PATH) {
-        hashedPath_.clear();
-        sha256_.reset();
-        return;
-    }
-    hashedPath_ = path;
-    sha256_ = fileSha256(path);
 }
 
 // On the console's thread, as RUN or HOME starts the job.
@@ -74,9 +55,9 @@ JobStart ConsoleRunHistory::describe() const
     JobStart start = jobStartHere("console", PUMP_VERSION);
     start.port = link_.portName();
     const ProgramFileCommands& commands = files_.commands();
-    if (!hashedPath_.empty() && commands.currentProgramPath() == hashedPath_) {
-        start.programPath = hashedPath_;
-        start.programSha256 = sha256_;
+    if (const auto& bytes = commands.programFileBytes()) {
+        start.programPath = commands.currentProgramPath();
+        start.programSha256 = sha256Hex(*bytes);
     }
     start.values = console_.state().records;
     start.changedSinceLoad = programOf(console_.state().records) != commands.storedProgram();

@@ -127,11 +127,13 @@ bool ProgramFileCommands::finishLoad(const std::optional<std::string>& path)
 bool ProgramFileCommands::writeProgram(const std::string& path)
 {
     const ProgramFile program = programOf(state_.records);
-    if (const auto error = store_.writeFile(path, writeProgramFile(program))) {
+    std::string bytes = writeProgramFile(program);
+    if (const auto error = store_.writeFile(path, bytes)) {
         console_.showError("Could not save the program file\n" + path + "\n" + *error);
         return false;
     }
     storedProgram_ = program;
+    programFileBytes_ = std::move(bytes);
     return true;
 }
 
@@ -148,6 +150,7 @@ bool ProgramFileCommands::loadFrom(const std::string& path)
     }
     loadChannel(Channel::A, *read.program);
     loadChannel(Channel::B, *read.program);
+    programFileBytes_ = file.bytes;
     // The remaining times follow the loaded program, as after an operator's edit.
     for (Channel channel : {Channel::A, Channel::B})
         previewRemainingTime(state_, channel, console_);

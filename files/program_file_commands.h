@@ -42,6 +42,10 @@ public:
     bool saveAsNamed(const std::string& path);
 
     const std::string& currentProgramPath() const { return currentProgramPath_; }
+    // The bytes of the file the last load read or the last save wrote, by a
+    // button or by a request alike; nothing before either. They belong to
+    // currentProgramPath().
+    const std::optional<std::string>& programFileBytes() const { return programFileBytes_; }
     // The program as last saved or loaded; before either, the start-up values.
     const ProgramFile& storedProgram() const { return storedProgram_; }
 
@@ -64,4 +68,5 @@ private:
     ProgramFileStore& store_;
     std::string currentProgramPath_ = NO_FILE_PATH;
     ProgramFile storedProgram_ = startUpProgram();
+    std::optional<std::string> programFileBytes_;
 };

@@ -2,127 +2,37 @@
 // random moments, two at once, and with a history it cannot write.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "history_reader.h"
+#include "child_program.h"
+#include "scratch_folder.h"
 #include "simulator_process.h"
-
-extern char** environ;
+#include "whole_history.h"
 
 namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// A scratch folder as XDG_DATA_HOME, with a program file of channel A:
-// 10 ml/min for the given seconds.
-struct Scratch {
-    Scratch()
-    {
-        char name[] = "/tmp/pump-run-history-XXXXXX";
-        folder = mkdtemp(name);
-    }
-    ~Scratch() { std::filesystem::remove_all(folder); }
-
-    std::string program(const std::string& seconds) const
-    {
-        const std::string path = folder + "/program-" + seconds + ".txt";
-        std::ofstream(path) << "10ml\n14.5\n10\nml/min\nDuration\n" << seconds
-                            << "\nSecond\n1\n10ul\n\n0.001\nul/hr\nDuration\n\nMinute\n0\n";
-        return path;
-    }
-    std::string historyFolder() const { return folder + "/Dode Dezezivo Zoru"; }
-    std::string historyPath() const { return historyFolder() + "/history.jsonl"; }
-
-    std::string folder;
-};
-
-// pump-run as a child with the scratch folder as its XDG_DATA_HOME, output to
-// files; `shell` runs it through sh -c with that text before it (a ulimit).
-pid_t startPumpRun(const Scratch& scratch, const std::string& port, const std::string& program,
+// pump-run as a child with the scratch folder as its XDG_DATA_HOME, its
+// standard error in a file; `shell` runs it through sh -c with that text
+// before it (a ulimit).
+pid_t startPumpRun(const ScratchFolder& scratch, const std::string& port, const std::string& program,
                    const std::string& errPath, const std::string& shell = {})
 {
-    std::vector<std::string> env{"XDG_DATA_HOME=" + scratch.folder};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0)
-            env.push_back(*e);
-    std::vector<std::string> args;
-    if (shell.empty())
-        args = {PUMP_RUN_PATH, "--port", port, program};
-    else
+    std::vector<std::string> args{PUMP_RUN_PATH, "--port", port, program};
+    if (!shell.empty())
         args = {"/bin/sh", "-c", shell + "; exec \"$0\" --port \"$1\" \"$2\"", PUMP_RUN_PATH, port, program};
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int exitStatusOf(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// The history read whole: no bad line of any kind, every job's chain intact.
-HistoryReader readWhole(const Scratch& scratch)
-{
-    HistoryReader reader;
-    EXPECT_FALSE(reader.readFile(scratch.historyPath()));
-    reader.finish();
-    for (const BadLine& bad : reader.badLines())
-        ADD_FAILURE() << bad.text();
-    return reader;
-}
-
-// A pump-run killed while it opened the port can leave the serial library's
-// lock file empty, which keeps the device "busy" for half a minute. It is
-// removed while the simulator still holds the pseudo-terminal, so the next
-// test that gets the same device can open it.
-void removeLockLeftFor(const std::string& device)
-{
-    std::string name = device.substr(std::string("/dev/").size());
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::error_code ignored;
-    for (const char* folder : {"/var/lock/", "/run/lock/"})
-        std::filesystem::remove(std::string(folder) + "LCK.." + name, ignored);
+    return startProgram(args, {"XDG_DATA_HOME=" + scratch.folder}, "/dev/null", errPath);
 }
 
 // Two loops, each killing pump-run on its own simulator at random moments of
@@ -132,13 +42,14 @@ void removeLockLeftFor(const std::string& device)
 TEST(PumpRunHistoryTest, KilledAtRandomMoments)
 {
     constexpr int KILLS_PER_LOOP = 100;
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string program = scratch.program("2");
     const unsigned seed = std::random_device{}();
     std::printf("seed %u\n", seed);
     std::atomic<int> kills = 0;
     const auto loop = [&](unsigned loopSeed, const std::string& errPath) {
-        SimulatorProcess simulator({"--speed", "20"});
+        // A plunger long enough for every run: a far limit would end each run at once.
+        SimulatorProcess simulator({"--speed", "20", "--stroke-mm", "1000"});
         ASSERT_FALSE(simulator.devicePath().empty());
         std::mt19937 random(loopSeed);
         std::uniform_int_distribution<int> moment(0, 250);
@@ -151,25 +62,13 @@ TEST(PumpRunHistoryTest, KilledAtRandomMoments)
             exitStatusOf(pid);
             std::this_thread::sleep_for(120ms);  // the simulator's run ends before the next
         }
-        removeLockLeftFor(simulator.devicePath());
     };
     std::thread other(loop, seed + 1, scratch.folder + "/err-2.txt");
     loop(seed, scratch.folder + "/err-1.txt");
     other.join();
 
-    HistoryReader reader = readWhole(scratch);
-    int interrupted = 0;
-    for (const JobSummary& job : reader.jobs()) {
-        EXPECT_TRUE(job.hasStart) << job.job;
-        if (!job.interrupted())
-            continue;
-        ++interrupted;
-        for (const auto& dose : job.dispensed) {
-            if (dose) {
-                EXPECT_TRUE(dose->lowerBound) << job.job;
-            }
-        }
-    }
+    HistoryReader reader = readWholeHistory(scratch.historyPath());
+    const int interrupted = expectInterruptedJobsBounded(reader);
     std::printf("%d kills, %zu jobs in the history, %d interrupted, %lld lines\n", kills.load(), reader.jobs().size(),
                 interrupted, static_cast<long long>(reader.lineCount()));
     EXPECT_GE(kills.load(), 2 * KILLS_PER_LOOP - 10);
@@ -179,7 +78,7 @@ TEST(PumpRunHistoryTest, KilledAtRandomMoments)
 // Two runs on two simulators at the same moment: both jobs whole, one chain.
 TEST(PumpRunHistoryTest, TwoAtOnce)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     SimulatorProcess first({"--speed", "5"});
     SimulatorProcess second({"--speed", "5"});
     const std::string program = scratch.program("3");
@@ -187,7 +86,7 @@ TEST(PumpRunHistoryTest, TwoAtOnce)
     const pid_t b = startPumpRun(scratch, second.devicePath(), program, scratch.folder + "/err-b.txt");
     EXPECT_EQ(exitStatusOf(a), 0);
     EXPECT_EQ(exitStatusOf(b), 0);
-    HistoryReader reader = readWhole(scratch);
+    HistoryReader reader = readWholeHistory(scratch.historyPath());
     ASSERT_EQ(reader.jobs().size(), 2u);
     for (const JobSummary& job : reader.jobs()) {
         EXPECT_EQ(job.outcomeText(), "completed");
@@ -198,7 +97,7 @@ TEST(PumpRunHistoryTest, TwoAtOnce)
 
 struct UnwritableCase {
     std::string name;
-    std::function<void(const Scratch&)> prepare;
+    std::function<void(const ScratchFolder&)> prepare;
     std::string shell;  // run through sh -c with this first
 };
 
@@ -207,7 +106,7 @@ class UnwritableHistory : public testing::TestWithParam<UnwritableCase> {};
 // The run completes and its exit status says so; the reason is printed once.
 TEST_P(UnwritableHistory, RunGoesOnAndSaysWhyOnce)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     GetParam().prepare(scratch);
     SimulatorProcess simulator({"--speed", "10"});
     const std::string errPath = scratch.folder + "/err.txt";
@@ -222,10 +121,10 @@ TEST_P(UnwritableHistory, RunGoesOnAndSaysWhyOnce)
 
 const UnwritableCase unwritableCases[] = {
     {.name = "HistoryIsAFolder",
-     .prepare = [](const Scratch& s) { std::filesystem::create_directories(s.historyPath()); },
+     .prepare = [](const ScratchFolder& s) { std::filesystem::create_directories(s.historyPath()); },
      .shell = {}},
     // 512 bytes: no start line fits.
-    {.name = "FileSizeLimit", .prepare = [](const Scratch&) {}, .shell = "ulimit -f 1"},
+    {.name = "FileSizeLimit", .prepare = [](const ScratchFolder&) {}, .shell = "ulimit -f 1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnwritableHistory, testing::ValuesIn(unwritableCases),

@@ -9,10 +9,8 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -23,6 +21,7 @@
 #include <unistd.h>
 
 #include "bad_program_files.h"
+#include "scratch_folder.h"
 #include "simulator_process.h"
 
 extern char** environ;
@@ -35,48 +34,11 @@ using namespace std::chrono_literals;
 constexpr double DIAMETER_MM = 14.5;
 constexpr double FLOW_UL_PER_S = 10000.0 / 60;  // 10 ml/min: 1763 timer counts, 9075 steps a second
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// A scratch folder with a program file of channel A only: 10 ml/min through a
-// 14.5 mm syringe for the given seconds.
-struct Scratch {
-    Scratch()
-    {
-        char name[] = "/tmp/pump-run-test-XXXXXX";
-        folder = mkdtemp(name);
-    }
-    ~Scratch() { std::filesystem::remove_all(folder); }
-
-    std::string program(const std::string& seconds, const std::string& diameter = "14.5")
-    {
-        const std::string path = folder + "/program.txt";
-        std::ofstream(path) << "10ml\n" << diameter << "\n10\nml/min\nDuration\n" << seconds
-                            << "\nSecond\n1\n10ul\n\n0.001\nul/hr\nDuration\n\nMinute\n0\n";
-        return path;
-    }
-    std::string file(const char* name) const { return folder + "/" + name; }
-    // A program file with these bytes.
-    std::string programOf(const std::string& bytes)
-    {
-        const std::string path = folder + "/program.txt";
-        std::ofstream(path) << bytes;
-        return path;
-    }
-
-    std::string folder;
-};
-
 // pump-run as a child: its standard output on a pseudo-terminal when asked
 // (so that it shows its live line), else in a file; standard error in a file.
 class PumpRun {
 public:
-    PumpRun(const Scratch& scratch, std::vector<std::string> args, bool onTerminal = false)
+    PumpRun(const ScratchFolder& scratch, std::vector<std::string> args, bool onTerminal = false)
         : outPath_(scratch.file("out.txt")), errPath_(scratch.file("err.txt"))
     {
         posix_spawn_file_actions_t actions;
@@ -221,13 +183,13 @@ TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
 {
     SimulatorProcess simulator({"--verbose"});
     ASSERT_FALSE(simulator.devicePath().empty());
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string record = scratch.file("runs.jsonl");
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("2")}, true);
     ASSERT_TRUE(run.waitForOutput("A: Moving Forward"));
 
     // The port is taken: a second run says so and why, and moves nothing.
-    Scratch other;
+    ScratchFolder other;
     PumpRun second(other, {"--port", simulator.devicePath(), other.program("2")});
     EXPECT_EQ(second.waitForExit(), 3);
     EXPECT_EQ(second.errors().rfind("COM port open failed!\n" + simulator.devicePath() + ": ", 0), 0u) << second.errors();
@@ -250,7 +212,7 @@ TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
 
 TEST(PumpRunPtyTest, DryRunOpensNoPort)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     PumpRun run(scratch, {"--dry-run", "--port", "/dev/no-such-port", scratch.program("2")});
     EXPECT_EQ(run.waitForExit(), 0);
     EXPECT_EQ(run.output(),
@@ -272,7 +234,7 @@ TEST(PumpRunPtyTest, DryRunOpensNoPort)
 
 TEST(PumpRunPtyTest, BadCommandLineIsRefused)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     PumpRun run(scratch, {"--channels", "C", scratch.program("2")});
     EXPECT_EQ(run.waitForExit(), 2);
     EXPECT_EQ(run.errors().rfind("pump-run: bad value for --channels: C (A, B or A,B)\n\nUsage: pump-run ", 0), 0u)
@@ -290,7 +252,7 @@ class RefusedProgram : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedProgram, StartsNothing)
 {
     SimulatorProcess simulator({"--verbose"});
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string record = scratch.file("runs.jsonl");
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.programOf(GetParam().program)});
     EXPECT_EQ(run.waitForExit(), 2);
@@ -316,7 +278,7 @@ class BadProgramFileRun : public ::testing::TestWithParam<BadProgramFile> {};
 
 TEST_P(BadProgramFileRun, IsRefusedWithLoadsThreeLines)
 {
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string program = scratch.programOf(GetParam().bytes);
     PumpRun run(scratch, {"--port", "/dev/no-such-port", program});
     EXPECT_EQ(run.waitForExit(), 2);
@@ -330,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadProgramFileRun, ::testing::ValuesIn(BAD_PROGR
 TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
 {
     SimulatorProcess simulator({"--verbose"});
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string record = scratch.file("runs.jsonl");
     const auto launched = steady_clock::now();
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
@@ -360,7 +322,7 @@ TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
 TEST(PumpRunPtyTest, SigtermStopThatThePumpDoesNotConfirm)
 {
     SimulatorProcess simulator({"--verbose", "--drop-ack", "11"});
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string record = scratch.file("runs.jsonl");
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
     ASSERT_TRUE(run.waitForOutput("A: Moving Forward"));
@@ -382,7 +344,7 @@ TEST(PumpRunPtyTest, SigtermStopThatThePumpDoesNotConfirm)
 TEST(PumpRunPtyTest, SilentPumpIsNotConnected)
 {
     SimulatorProcess simulator({"--silent", "--verbose"});
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string record = scratch.file("runs.jsonl");
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("2")});
     EXPECT_EQ(run.waitForExit(), 3);
@@ -401,7 +363,7 @@ TEST(PumpRunPtyTest, FarLimitEndsTheRun)
     // Two seconds of travel left before the far limit of a ten-second run.
     const double startMm = 60 - 2 * (16e6 / 1763) / 8990;
     SimulatorProcess simulator({"--verbose", "--start-a-mm", std::to_string(startMm)});
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string record = scratch.file("runs.jsonl");
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("10")});
     EXPECT_EQ(run.waitForExit(), 1);
@@ -417,7 +379,7 @@ TEST(PumpRunPtyTest, FarLimitEndsTheRun)
 TEST(PumpRunPtyTest, LineFailureMidRun)
 {
     SimulatorProcess simulator({"--verbose", "--hang-up-after", "4.5"});
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string record = scratch.file("runs.jsonl");
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
     EXPECT_EQ(run.waitForExit(), 3);

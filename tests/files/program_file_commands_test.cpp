@@ -57,6 +57,7 @@ TEST_F(ProgramFileCommandsTest, StartsWithoutAFileAndWithTheStartUpValuesStored)
 {
     EXPECT_EQ(commands.currentProgramPath(), "temp");
     EXPECT_EQ(commands.storedProgram(), ProgramFileCommands::startUpProgram());
+    EXPECT_EQ(commands.programFileBytes(), std::nullopt);
     const PumpChannelSettings startUp{"10ul", "", "0.001", "ul/hr", "Duration", "", "Minute", "", 1};
     EXPECT_EQ(ProgramFileCommands::startUpProgram(), (ProgramFile{{startUp, startUp}}));
 }
@@ -298,6 +299,7 @@ TEST_P(LoadOfABadFile, ChangesNothingAndGivesThePathAndTheFault)
     EXPECT_EQ(console.controls, controlsBefore);
     EXPECT_EQ(commands.currentProgramPath(), "/p/old.txt");
     EXPECT_EQ(commands.storedProgram(), storedBefore);
+    EXPECT_EQ(commands.programFileBytes(), file("/p/old.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadOfABadFile, ::testing::ValuesIn(BAD_PROGRAM_FILES),
@@ -315,6 +317,7 @@ TEST_F(ProgramFileCommandsTest, LoadOfAFileThatCannotBeReadSaysWhy)
         "error Could not read the program file\n/p/gone.txt\nNo such file or directory", "write controls"}));
     EXPECT_EQ(state.records, before.records);
     EXPECT_EQ(commands.currentProgramPath(), "/p/old.txt");
+    EXPECT_EQ(commands.programFileBytes(), file("/p/old.txt"));
 }
 
 // What SAVE wrote from the controls, LOAD puts back into them, field for field.
@@ -336,6 +339,7 @@ TEST_F(ProgramFileCommandsTest, SavedControlsLoadBackExactly)
 
     commands.load();
 
+    EXPECT_EQ(commands.programFileBytes(), file("/p/round.txt"));
     for (std::size_t c = 0; c < 2; ++c) {
         PumpChannelSettings loaded = console.controls[c];
         loaded.timeRemaining.clear();
@@ -354,6 +358,7 @@ TEST_F(ProgramFileCommandsTest, FailedSaveAsChangesNoStateAndSaysWhy)
         "error Could not save the program file\n/ro/p.txt\nPermission denied"}));
     EXPECT_EQ(commands.currentProgramPath(), "temp");
     EXPECT_EQ(commands.storedProgram(), ProgramFileCommands::startUpProgram());
+    EXPECT_EQ(commands.programFileBytes(), std::nullopt);
 }
 
 TEST_F(ProgramFileCommandsTest, FailedSaveToTheLoadedFileKeepsLoadAsking)

@@ -1,6 +1,8 @@
 #include "simulator_process.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 #include <csignal>
 #include <fstream>
@@ -30,6 +32,26 @@ std::string readLine(int fd, std::chrono::milliseconds limit)
         if (left <= 0ms || poll(&p, 1, int(left.count())) <= 0 || read(fd, &c, 1) != 1 || c == '\n')
             return line;
         line += c;
+    }
+}
+
+// A host killed while it held the device, or while it opened it (an empty
+// file, which keeps the device "busy" for half a minute), leaves the serial
+// library's lock files. They are removed while the simulator still holds the
+// pseudo-terminal, so that the next test given the same device can open it.
+void removeSerialLock(const std::string& device)
+{
+    const std::string prefix = "/dev/";
+    if (device.rfind(prefix, 0) != 0)
+        return;
+    std::string name = device.substr(prefix.size());
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::error_code ignored;
+    for (const char* folder : {"/var/lock/", "/run/lock/"}) {
+        const std::string lock = folder + ("LCK.." + name);
+        std::filesystem::remove(lock, ignored);
+        // The mark of a removal of a stale lock that was cut short.
+        std::filesystem::remove(lock + ".rmlock", ignored);
     }
 }
 
@@ -64,6 +86,7 @@ SimulatorProcess::SimulatorProcess(std::vector<std::string> options)
 
 SimulatorProcess::~SimulatorProcess()
 {
+    removeSerialLock(devicePath_);
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

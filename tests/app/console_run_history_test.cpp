@@ -1,0 +1,315 @@
+// The whole pump-console program writing the run history as an operator runs
+// it, on an X screen of its own against pump-simulator: killed outright at
+// random moments of its runs and started again after each kill, and writing
+// while pump-run writes too. The port dialog is answered with Enter, the
+// rest goes through the control socket.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+
+#include "child_program.h"
+#include "control_clients.h"
+#include "scratch_folder.h"
+#include "sha256_hex.h"
+#include "simulator_process.h"
+#include "whole_history.h"
+#include "x_input.h"
+
+namespace {
+
+constexpr int START_WAIT_MS = 30000;
+
+QString errorOf(const QJsonObject& reply) { return reply.value(QStringLiteral("error")).toString(); }
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Where the consoles of a test keep their settings, history and control
+// socket, and the single-instance place they share, as copies started one
+// after the other on one machine do. The remembered port is the simulator's.
+struct ConsolePlace {
+    ConsolePlace(const ScratchFolder& scratch, const std::string& device)
+        : scratch(scratch),
+          config(scratch.privateFolder("config")),
+          runtime(scratch.privateFolder("runtime")),
+          instanceFolder(scratch.privateFolder("place")),
+          socketPath(QString::fromStdString(runtime + "/pump-console/control"))
+    {
+        std::filesystem::create_directories(config + "/Dode Dezezivo Zoru");
+        std::ofstream(config + "/Dode Dezezivo Zoru/Settings.txt") << device << '\n';
+    }
+
+    const ScratchFolder& scratch;
+    const std::string config;
+    const std::string runtime;
+    const std::string instanceId = "pump-console-history-test-" + std::to_string(getpid());
+    const std::string instanceFolder;
+    const QString socketPath;
+};
+
+// Whether the console loaded the program file on a request through its socket:
+// a console still in its port dialog, or in any other, refuses the load and
+// changes nothing.
+bool loadedThroughSocket(const QString& socketPath, const std::string& program)
+{
+    RawClient client(socketPath);
+    if (!client.connected())
+        return false;
+    const QJsonObject request{{"command", command({"load", program.c_str()})}, {"request_id", 1}};
+    client.send(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    const auto line = client.nextLine(2000);
+    return line && errorOf(QJsonDocument::fromJson(*line).object()) == QStringLiteral("success");
+}
+
+// One start of the program. It is killed outright when the test is done with it.
+class ConsoleCopy {
+public:
+    ConsoleCopy(const ConsolePlace& place, const std::string& name)
+        : place_(place), errPath_(place.scratch.file(name + ".err"))
+    {
+        pid_ = startProgram({PUMP_CONSOLE_PATH, place.instanceId, place.instanceFolder},
+                            {"XDG_DATA_HOME=" + place.scratch.folder, "XDG_CONFIG_HOME=" + place.config,
+                             "XDG_RUNTIME_DIR=" + place.runtime},
+                            "/dev/null", errPath_);
+    }
+    ~ConsoleCopy() { killOutright(); }
+    ConsoleCopy(const ConsoleCopy&) = delete;
+    ConsoleCopy& operator=(const ConsoleCopy&) = delete;
+
+    // Presses Enter in the port dialog once it has the keyboard, as the
+    // operator does (again should the press have been lost), then loads the
+    // program through the control socket once the console takes requests.
+    bool startUp(XInput& screen, const std::string& program)
+    {
+        QElapsedTimer sincePress;
+        return pid_ > 0 && QTest::qWaitFor([&] {
+            if ((!sincePress.isValid() || sincePress.hasExpired(3000))
+                && screen.activeWindowTitle() == QStringLiteral("COMPORT")) {
+                screen.key(KEYSYM_RETURN);
+                sincePress.start();
+            }
+            return sincePress.isValid() && loadedThroughSocket(place_.socketPath, program);
+        }, START_WAIT_MS);
+    }
+
+    void killOutright()
+    {
+        if (pid_ > 0 && kill(pid_, SIGKILL) == 0)
+            exitStatusOf(pid_);
+        pid_ = -1;
+    }
+
+    std::string errors() const { return readAll(errPath_); }
+
+private:
+    const ConsolePlace& place_;
+    std::string errPath_;
+    pid_t pid_ = -1;
+};
+
+// Whether the simulated pump has ended every run it started (a start command
+// in, a run's end out): a pump whose console was killed runs on to the run's
+// end, as a real one does.
+bool pumpIdle(const SimulatorProcess& simulator)
+{
+    const std::string log = simulator.log();
+    return occurrences(log, "host -> pump  15 (0x0F)") == occurrences(log, "pump -> host  30 (0x1E)");
+}
+
+void expectHistoryVerifies(const ScratchFolder& scratch)
+{
+    const pid_t pid = startProgram({PUMP_HISTORY_PATH, "verify"}, {"XDG_DATA_HOME=" + scratch.folder},
+                                   scratch.file("verify.out"), scratch.file("verify.err"));
+    EXPECT_EQ(exitStatusOf(pid), 0) << readAll(scratch.file("verify.out")) << readAll(scratch.file("verify.err"));
+}
+
+class ConsoleRunHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(screen.error().isEmpty()) << screen.error().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.windowManagerRuns(); }, 10000));
+    }
+
+    XInput screen;
+    ScratchFolder scratch;
+};
+
+// The console is killed at a random moment after each RUN (a 4 s run sped up
+// twenty times lasts 200 ms): before its start, while the pump moves, or with
+// the completion's box open. A new copy starts on the same machine after
+// each kill. Every line stays whole, the chain holds, and each killed job
+// shows as interrupted with lower bounds only.
+TEST_F(ConsoleRunHistoryTest, KilledAtRandomMomentsOfItsRunsAndStartedAgain)
+{
+    constexpr int KILLS = 100;
+    const char* const given = std::getenv("PUMP_KILL_SEED");
+    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    std::printf("seed %u (PUMP_KILL_SEED repeats it)\n", seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, 300);
+    // A plunger long enough for every run: a far limit would end each run at once.
+    SimulatorProcess simulator({"--speed", "20", "--stroke-mm", "1000", "--verbose"});
+    ASSERT_FALSE(simulator.devicePath().empty());
+    const ConsolePlace place(scratch, simulator.devicePath());
+    const std::string program = scratch.program("4");
+
+    for (int i = 1; i <= KILLS; ++i) {
+        ConsoleCopy console(place, "console-" + std::to_string(i));
+        ASSERT_TRUE(console.startUp(screen, program))
+            << "start " << i << " of seed " << seed << ": " << console.errors();
+        // Nothing the killed copy left (its single-instance marker, its socket
+        // file) was in this one's way.
+        EXPECT_EQ(console.errors().find("pump-console: "), std::string::npos) << console.errors();
+        SocatClient client(place.socketPath);
+        ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        console.killOutright();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pumpIdle(simulator); }, 10000)) << simulator.log();
+    }
+
+    HistoryReader reader = readWholeHistory(scratch.historyPath());
+    const int interrupted = expectInterruptedJobsBounded(reader);
+    int moving = 0;     // killed while the pump moved
+    int completed = 0;  // killed with the completion's box open
+    for (const JobSummary& job : reader.jobs()) {
+        EXPECT_EQ(job.start->source, "console");
+        if (job.interrupted()) {
+            const auto span = motionSpan(job, Channel::A);
+            moving += span && !span->toMs;
+            completed += span && span->toMs;
+            continue;
+        }
+        ASSERT_TRUE(job.dispensed[0]) << job.job;
+        EXPECT_FALSE(job.dispensed[0]->lowerBound) << job.job;
+    }
+    std::printf("%d kills, %zu jobs in the history, %d interrupted (%d moving, %d with the completion shown), "
+                "%lld lines\n",
+                KILLS, reader.jobs().size(), interrupted, moving, completed,
+                static_cast<long long>(reader.lineCount()));
+    EXPECT_GT(interrupted, 0);
+    expectHistoryVerifies(scratch);
+}
+
+// A console's run and pump-run's at the same time, each on its own simulator,
+// write one history: whole lines, one chain, both jobs complete with what
+// they dispensed, not a bound of it.
+TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
+{
+    SimulatorProcess forConsole({"--speed", "5"});
+    SimulatorProcess forPumpRun({"--speed", "5"});
+    const ConsolePlace place(scratch, forConsole.devicePath());
+    const std::string program = scratch.program("5");
+    ConsoleCopy console(place, "console");
+    ASSERT_TRUE(console.startUp(screen, program)) << console.errors();
+    SocatClient client(place.socketPath);
+    ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
+
+    ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
+    const pid_t pumpRun = startProgram({PUMP_RUN_PATH, "--port", forPumpRun.devicePath(), program},
+                                       {"XDG_DATA_HOME=" + scratch.folder}, "/dev/null", scratch.file("pump-run.err"));
+    // The console's job ends only once its box is dismissed: pump-run's whole
+    // job falls within it.
+    EXPECT_EQ(exitStatusOf(pumpRun), 0) << readAll(scratch.file("pump-run.err"));
+    const auto message = client.waitEvent(QStringLiteral("message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ((*message)[QStringLiteral("text")], QStringLiteral("SyringePumpA Program Completed"));
+    ASSERT_EQ(errorOf(client.call(command({"dismiss"}))), QStringLiteral("success"));
+    ASSERT_TRUE(client.waitEvent(QStringLiteral("job_ended")));
+    // The console's writer may put the end line down a moment after the event.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        HistoryReader reader;
+        reader.readFile(scratch.historyPath());
+        return std::ranges::count_if(reader.jobs(), [](const JobSummary& job) { return !job.interrupted(); }) == 2;
+    }, 10000));
+    console.killOutright();
+
+    HistoryReader reader = readWholeHistory(scratch.historyPath());
+    ASSERT_EQ(reader.jobs().size(), 2u);
+    std::vector<std::string> sources;
+    for (const JobSummary& job : reader.jobs()) {
+        sources.push_back(job.start->source);
+        EXPECT_EQ(job.outcomeText(), "completed");
+        ASSERT_TRUE(job.dispensed[0]);
+        EXPECT_FALSE(job.dispensed[0]->lowerBound);
+    }
+    std::ranges::sort(sources);
+    EXPECT_EQ(sources, (std::vector<std::string>{"console", "pump-run"}));
+    // The two jobs did write at the same time.
+    EXPECT_LT(reader.jobs()[1].startMs, reader.jobs()[0].lastMs);
+    expectHistoryVerifies(scratch);
+}
+
+struct ProgramFileCase {
+    const char* name;
+    // Makes the console use a program file through its control socket; the
+    // file's path.
+    std::function<std::string(SocatClient&, const ScratchFolder&)> use;
+};
+
+void PrintTo(const ProgramFileCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramFileOfTheJob : public ConsoleRunHistoryTest, public ::testing::WithParamInterface<ProgramFileCase> {};
+
+// Lab software loads or saves the program through the socket, as the buttons
+// do: the job's start line names that file and the SHA-256 of its bytes.
+TEST_P(ProgramFileOfTheJob, IsInTheStartLine)
+{
+    SimulatorProcess simulator({"--speed", "20"});
+    const ConsolePlace place(scratch, simulator.devicePath());
+    ConsoleCopy console(place, "console");
+    ASSERT_TRUE(console.startUp(screen, scratch.program("2"))) << console.errors();
+    SocatClient client(place.socketPath);
+    const std::string path = GetParam().use(client, scratch);
+    ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
+    // The writer's thread puts the start line down a moment after the job starts.
+    HistoryReader reader;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        reader.readFile(scratch.historyPath());
+        return !reader.jobs().empty();
+    }, 10000));
+    ASSERT_EQ(reader.jobs().size(), 1u);
+    const JobStart& start = *reader.jobs()[0].start;
+    EXPECT_EQ(start.programPath, path);
+    EXPECT_EQ(start.programSha256, sha256Hex(readAll(path)));
+    EXPECT_FALSE(start.changedSinceLoad);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughTheSocket, ProgramFileOfTheJob, testing::Values(
+    ProgramFileCase{"Load", [](SocatClient& client, const ScratchFolder& scratch) {
+        const std::string path = scratch.program("2");
+        EXPECT_EQ(errorOf(client.call(command({"load", path.c_str()}))), QStringLiteral("success"));
+        return path;
+    }},
+    ProgramFileCase{"SaveAs", [](SocatClient& client, const ScratchFolder& scratch) {
+        const std::string loaded = scratch.program("2");
+        EXPECT_EQ(errorOf(client.call(command({"load", loaded.c_str()}))), QStringLiteral("success"));
+        // An edit, so that the file saved is not the one loaded.
+        EXPECT_EQ(errorOf(client.call(command({"set", "A", "flow rate", "5"}))), QStringLiteral("success"));
+        const std::string path = scratch.file("saved.txt");
+        EXPECT_EQ(errorOf(client.call(command({"save", path.c_str()}))), QStringLiteral("success"));
+        return path;
+    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
