@@ -350,11 +350,16 @@ bool HistoryReader::applyRecord(const JsonFields& fields)
         return applyStart(*job, *timeMs, fields);
     if (*type == "end")
         return applyEnd(*job, *timeMs, fields);
-    const auto event = eventOf(*type, *timeMs, fields);
-    if (!event)
+    // A channel that still moves adds no event: its line only carries the
+    // job's last known moment on.
+    const bool stillMoving =
+        *type == "status" && channelOf(fields.view("channel")) && fields.view("clock") == "running";
+    const auto event = stillMoving ? std::nullopt : eventOf(*type, *timeMs, fields);
+    if (!event && !stillMoving)
         return false;
     JobSummary& summary = jobFor(*job);
-    summary.events.push_back(std::move(*event));
+    if (event)
+        summary.events.push_back(std::move(*event));
     summary.latestLineMs = std::max(summary.latestLineMs, *timeMs);
     summary.lastMs = summary.outcome ? summary.endMs : summary.latestLineMs;
     settled_ = false;

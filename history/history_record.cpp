@@ -120,6 +120,13 @@ struct BodyWriter {
         textMember(out, "channel", channelName(motion.channel));
         textMember(out, "clock", "started");
     }
+    void operator()(const JobProgress& progress)
+    {
+        textMember(out, "type", "status");
+        time();
+        textMember(out, "channel", channelName(progress.channel));
+        textMember(out, "clock", "running");
+    }
     void operator()(const JobMessage& message)
     {
         textMember(out, "type", "message");

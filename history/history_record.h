@@ -38,6 +38,12 @@ struct JobMotion {
     Channel channel = Channel::A;
 };
 
+// The channel still moves: written now and then while it does, so that a job
+// whose end never comes (a crash) has a lower bound close to what moved.
+struct JobProgress {
+    Channel channel = Channel::A;
+};
+
 // The job showed the message.
 struct JobMessage {
     std::string text;
@@ -54,7 +60,7 @@ struct JobEnd {
 struct HistoryRecord {
     std::string job;
     std::chrono::system_clock::time_point time;
-    std::variant<JobStart, JobStatus, JobMotion, JobMessage, JobEnd> body;
+    std::variant<JobStart, JobStatus, JobMotion, JobProgress, JobMessage, JobEnd> body;
 };
 
 // The record as a JSON object without its closing brace: the writer adds the

@@ -38,6 +38,11 @@ void JobHistory::moving(Channel channel)
     record(JobMotion{channel});
 }
 
+void JobHistory::stillMoving(Channel channel)
+{
+    record(JobProgress{channel});
+}
+
 void JobHistory::message(std::string text)
 {
     record(JobMessage{std::move(text)});

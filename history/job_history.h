@@ -20,6 +20,8 @@ public:
     void status(Channel channel, std::string text);
     // Just after the start command's send: the channel moves from here.
     void moving(Channel channel);
+    // The channel still moves.
+    void stillMoving(Channel channel);
     void message(std::string text);
     void end(JobEnd end);
 

@@ -7,9 +7,24 @@
 
 #include "dispensed_dose.h"
 
-JobHistoryConsole::JobHistoryConsole(JobConsole& inner, HistoryWriter& writer, Describe describe)
-    : inner_(inner), writer_(writer), describe_(std::move(describe))
+JobHistoryConsole::JobHistoryConsole(JobConsole& inner, HistoryWriter& writer, Describe describe,
+                                     std::chrono::milliseconds progressPeriod)
+    : inner_(inner), writer_(writer), describe_(std::move(describe)), progressPeriod_(progressPeriod),
+      progress_([this](std::stop_token stop) { noteProgress(stop); })
 {
+}
+
+void JobHistoryConsole::noteProgress(std::stop_token stop)
+{
+    std::unique_lock lock(mutex_);
+    while (motion_.wait(lock, stop, [this] { return anyMoving(); })) {
+        motion_.wait_for(lock, stop, progressPeriod_, [] { return false; });
+        if (stop.stop_requested())
+            return;
+        for (Channel channel : {Channel::A, Channel::B})
+            if (job_ && moving_[channelIndex(channel)])
+                job_->stillMoving(channel);
+    }
 }
 
 void JobHistoryConsole::jobStarting(JobKind kind, const std::array<RunPlan, 2>* plans)
@@ -20,12 +35,14 @@ void JobHistoryConsole::jobStarting(JobKind kind, const std::array<RunPlan, 2>* 
         start.plans = *plans;
     const std::lock_guard lock(mutex_);
     start_ = start;
+    moving_ = {};
     job_.emplace(writer_, std::move(start));
 }
 
 void JobHistoryConsole::jobEnded(const JobResult& result)
 {
     const std::lock_guard lock(mutex_);
+    moving_ = {};
     if (!job_)
         return;
     job_->end(jobEnd(start_, result));
@@ -36,6 +53,7 @@ void JobHistoryConsole::setStatus(Channel channel, const std::string& text)
 {
     {
         const std::lock_guard lock(mutex_);
+        moving_[channelIndex(channel)] = false;
         if (job_)
             job_->status(channel, text);
     }
@@ -57,14 +75,21 @@ void JobHistoryConsole::startTimer(Channel channel)
 {
     {
         const std::lock_guard lock(mutex_);
-        if (job_)
+        if (job_) {
             job_->moving(channel);
+            moving_[channelIndex(channel)] = true;
+        }
     }
+    motion_.notify_all();
     inner_.startTimer(channel);
 }
 
 void JobHistoryConsole::stopTimer(Channel channel)
 {
+    {
+        const std::lock_guard lock(mutex_);
+        moving_[channelIndex(channel)] = false;
+    }
     inner_.stopTimer(channel);
 }
 

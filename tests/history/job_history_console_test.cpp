@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 #include "dispensed_dose.h"
 #include "history_reader.h"
@@ -115,6 +116,69 @@ TEST(JobHistoryConsole, HomingThenRunAreTwoJobs)
     EXPECT_FALSE(home.dispensed[0]);
     EXPECT_EQ(reader.jobs()[1].outcomeText(), "completed");
     EXPECT_NE(home.job, reader.jobs()[1].job);
+}
+
+// How many lines of the history say that the channel still moves.
+std::size_t stillMovingLines(HistoryWriter& writer, const std::string& path, const char* channel)
+{
+    writer.flush();
+    const std::string text = readText(path);
+    const std::string mark = std::string(R"("channel":")") + channel + R"(","clock":"running")";
+    std::size_t count = 0;
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1))
+        ++count;
+    return count;
+}
+
+// While a channel moves, a line every period says it still does. A job cut
+// off then (its end never written, as when the program is killed) shows a
+// lower bound up to its last such line, not nothing; a channel that ended
+// writes no more of them.
+TEST(JobHistoryConsole, MovingChannelIsNotedUntilItsNextStatus)
+{
+    Scratch scratch;
+    RecordingConsole inner;
+    const std::string path = scratch.file("history.jsonl");
+    HistoryWriter writer(path);
+    const std::array<PumpChannelSettings, 2> values{tenMlPerMinute("10"), tenMlPerMinute("10")};
+    const std::array<RunPlan, 2> plans{RunPlan{1763, 1, 10}, RunPlan{1763, 1, 10}};
+    {
+        JobHistoryConsole console(inner, writer, [&] {
+            JobStart start = jobStartHere("pump-run", "1.0.0");
+            start.values = values;
+            return start;
+        }, 20ms);
+        console.jobStarting(JobKind::Run, &plans);
+        console.startTimer(Channel::A);
+        console.startTimer(Channel::B);
+        const auto waitForLines = [&](const char* channel, std::size_t count) {
+            for (int i = 0; i < 1000 && stillMovingLines(writer, path, channel) < count; ++i)
+                std::this_thread::sleep_for(10ms);
+            ASSERT_GE(stillMovingLines(writer, path, channel), count);
+        };
+        waitForLines("B", 2);
+        console.setStatus(Channel::B, "Program Terminated");
+        const std::size_t forB = stillMovingLines(writer, path, "B");
+        waitForLines("A", stillMovingLines(writer, path, "A") + 2);
+        EXPECT_EQ(stillMovingLines(writer, path, "B"), forB) << "B ended at its status";
+    }
+    writer.flush();
+
+    HistoryReader reader;
+    EXPECT_FALSE(reader.readFile(path));
+    EXPECT_TRUE(reader.badLines().empty());
+    ASSERT_EQ(reader.jobs().size(), 1u);
+    const JobSummary& job = reader.jobs().front();
+    EXPECT_TRUE(job.interrupted());
+    EXPECT_EQ(job.events.size(), 3u) << "the lines that it still moves are no events";
+    const auto spanA = motionSpan(job, Channel::A);
+    const auto spanB = motionSpan(job, Channel::B);
+    ASSERT_TRUE(spanA && spanB && spanB->toMs);
+    ASSERT_TRUE(job.dispensed[0] && job.dispensed[1]);
+    EXPECT_TRUE(job.dispensed[0]->lowerBound);
+    EXPECT_EQ(job.dispensed[0]->milliseconds, job.lastMs - spanA->fromMs) << "up to its last line";
+    EXPECT_EQ(job.dispensed[1]->milliseconds, *spanB->toMs - spanB->fromMs) << "up to its status";
+    EXPECT_GT(job.lastMs, *spanB->toMs);
 }
 
 } // namespace
