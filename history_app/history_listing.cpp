@@ -7,6 +7,7 @@
 
 #include "iso_time.h"
 #include "json_text.h"
+#include "job_summary_text.h"
 
 namespace {
 
@@ -33,24 +34,6 @@ std::string shortestNumber(double value)
 {
     std::string text;
     appendJsonNumber(text, value);
-    return text;
-}
-
-std::string fileName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The program column: the file's name, "*" when its fields were changed after
-// loading, "(no file)" when none was loaded.
-std::string programText(const JobSummary& job)
-{
-    if (!job.hasStart)
-        return "?";
-    std::string text = job.start->programPath ? fileName(*job.start->programPath) : "(no file)";
-    if (job.start->changedSinceLoad)
-        text += '*';
     return text;
 }
 

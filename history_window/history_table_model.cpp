@@ -1,9 +1,9 @@
 #include "history_table_model.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 #include "history_reader.h"
+#include "job_summary_text.h"
 #include "job_summary_view.h"
 
 namespace {
@@ -113,7 +113,7 @@ QString HistoryTableModel::text(std::size_t jobIndex, int column) const
     case UserColumn:
         return fromUtf8(job.start->user);
     case ProgramColumn:
-        return job.start->programPath ? QFileInfo(fromUtf8(*job.start->programPath)).fileName() : QString();
+        return fromUtf8(programText(job));
     case OutcomeColumn:
         return outcomeText(job, state);
     case VolumeAColumn:
