@@ -260,6 +260,40 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     expectHistoryVerifies(scratch);
 }
 
+// A history that cannot be written (here a folder where the file should be)
+// never stops a job: the job runs to its end while the console says why in a
+// box and on standard error; the next job of the session says nothing more.
+TEST_F(ConsoleRunHistoryTest, UnwritableHistoryStopsNoJobAndIsToldOnce)
+{
+    std::filesystem::create_directories(scratch.historyPath());
+    SimulatorProcess simulator({"--speed", "20"});
+    const ConsolePlace place(scratch, simulator.devicePath());
+    ConsoleCopy console(place, "console");
+    ASSERT_TRUE(console.startUp(screen, scratch.program("2"))) << console.errors();
+    SocatClient client(place.socketPath);
+    ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
+    const auto runToItsEnd = [&] {
+        ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
+        const auto message = client.waitEvent(QStringLiteral("message"));
+        ASSERT_TRUE(message);
+        EXPECT_EQ((*message)[QStringLiteral("text")], QStringLiteral("SyringePumpA Program Completed"));
+        // The event comes as the job asks for its box, a moment before it opens.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return errorOf(client.call(command({"dismiss"}))) == QStringLiteral("success"); }, 10000));
+        const auto ended = client.waitEvent(QStringLiteral("job_ended"));
+        ASSERT_TRUE(ended);
+        EXPECT_EQ((*ended)[QStringLiteral("outcome")], QStringLiteral("completed"));
+    };
+    runToItsEnd();
+    // The reason's box, opened as the job started, waits for its OK.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.activeWindowTitle() == QStringLiteral("pump-console"); }, 10000));
+    EXPECT_EQ(occurrences(console.errors(), "Could not write the run history"), 1u) << console.errors();
+    screen.key(KEYSYM_RETURN);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.activeWindowTitle() != QStringLiteral("pump-console"); }, 10000));
+    runToItsEnd();
+    EXPECT_EQ(occurrences(console.errors(), "Could not write the run history"), 1u) << console.errors();
+}
+
 struct ProgramFileCase {
     const char* name;
     // Makes the console use a program file through its control socket; the
