@@ -37,9 +37,9 @@ PumpChannelSettings channel(const std::string& seconds)
     return {"10ml", "14.5", "10", "ml/min", "Duration", seconds, "Second", "", 1};
 }
 
-// A job as the console writes it: its start, "Moving Forward" and the start
-// of motion for each channel, its completion, the message and the end; every
-// third job runs both channels.
+// A job as the console writes it: its start, "Moving Forward", the start of
+// motion and half a minute later that it still moves for each channel, its
+// completion, the message and the end; every third job runs both channels.
 void addJob(std::vector<HistoryRecord>& records, int index, system_clock::time_point at)
 {
     const std::string job = newJobId();
@@ -57,6 +57,8 @@ void addJob(std::vector<HistoryRecord>& records, int index, system_clock::time_p
         records.push_back({job, at + 50ms, JobStatus{c, "Moving Forward"}});
     for (Channel c : channels)
         records.push_back({job, at + 60ms, JobMotion{c}});
+    for (Channel c : channels)
+        records.push_back({job, at + 30060ms, JobProgress{c}});
     for (Channel c : channels)
         records.push_back({job, at + 60060ms, JobStatus{c, "Program Completed"}});
     records.push_back({job, at + 60070ms, JobMessage{both ? "Program Completed" : "SyringePumpA Program Completed"}});

@@ -48,8 +48,9 @@ HistoryRecord record(const std::string& job, system_clock::time_point at, auto b
     return HistoryRecord{job, at, std::move(body)};
 }
 
-// Jobs as the console writes them (start, status, motion, completion, message,
-// end), chained as the writer chains them, written in one go.
+// Jobs as the console writes them (start, status, motion, still moving,
+// completion, message, end), chained as the writer chains them, written in
+// one go.
 void generate(const std::string& path, int jobs)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -74,7 +75,7 @@ void generate(const std::string& path, int jobs)
         end.dispensed[0] = DispensedDose{60'000, 10002.4266, false};
         for (const HistoryRecord& line :
              {record(job, at, start), record(job, at + 50ms, JobStatus{Channel::A, "Moving Forward"}),
-              record(job, at + 60ms, JobMotion{Channel::A}),
+              record(job, at + 60ms, JobMotion{Channel::A}), record(job, at + 30060ms, JobProgress{Channel::A}),
               record(job, at + 60060ms, JobStatus{Channel::A, "Program Completed"}),
               record(job, at + 60070ms, JobMessage{"SyringePumpA Program Completed"}), record(job, at + 60100ms, end)}) {
             const std::string text = historyLine(recordText(line), prev);

@@ -21,14 +21,14 @@ class HistoryWriter;
 // countdown starts and its messages are queued as history lines. The runner
 // tells it of each job's start (the start line, described by the program) and
 // end (the outcome and what each channel dispensed). While a channel moves, a
-// thread of its own notes every few seconds that it still does: a job cut off
-// by a crash then has a lower bound close to what moved. Queuing takes a lock
-// and a move; the writer's thread does the writing.
+// thread of its own notes every half minute that it still does: a long job cut
+// off by a crash then has a lower bound that grows with it, for two lines a
+// minute. Queuing takes a lock and a move; the writer's thread does the writing.
 class JobHistoryConsole : public JobConsole, public JobLog {
 public:
     // The job's start as the program knows it: who, where, which file and values.
     using Describe = std::function<JobStart()>;
-    static constexpr std::chrono::milliseconds PROGRESS_PERIOD{5000};
+    static constexpr std::chrono::milliseconds PROGRESS_PERIOD{30'000};
 
     JobHistoryConsole(JobConsole& inner, HistoryWriter& writer, Describe describe,
                       std::chrono::milliseconds progressPeriod = PROGRESS_PERIOD);
