@@ -121,17 +121,24 @@ struct DamageCase {
     friend void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class HistoryDamageTest : public HistorySampleTest, public testing::WithParamInterface<DamageCase> {};
+class HistoryDamageTest : public HistorySampleTest, public testing::WithParamInterface<DamageCase> {
+protected:
+    // Damages the sample's lines as the case says; the history's text then.
+    std::string damageSample()
+    {
+        auto all = lines(readText(path));
+        GetParam().damage(all);
+        std::string text;
+        for (const std::string& line : all)
+            text += line + "\n";
+        writeText(path, text);
+        return text;
+    }
+};
 
 TEST_P(HistoryDamageTest, IsFoundAndSkipped)
 {
-    auto all = lines(readText(path));
-    GetParam().damage(all);
-    std::string text;
-    for (const std::string& line : all)
-        text += line + "\n";
-    writeText(path, text);
-
+    damageSample();
     HistoryReader reader = readBack();
     std::vector<std::pair<std::int64_t, BadLine::Fault>> bad;
     for (const BadLine& line : reader.badLines())
@@ -197,12 +204,7 @@ std::string digest(HistoryReader& reader)
 // (at each line in turn), the damage and the jobs read as in one pass.
 TEST_P(HistoryDamageTest, ReadsTheSameInRanges)
 {
-    auto all = lines(readText(path));
-    GetParam().damage(all);
-    std::string text;
-    for (const std::string& line : all)
-        text += line + "\n";
-    writeText(path, text);
+    const std::string text = damageSample();
     HistoryReader whole;
     ASSERT_EQ(whole.readFile(path, {.threads = 1}), std::nullopt);
     const std::string expected = digest(whole);
