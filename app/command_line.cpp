@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "control_socket_place.h"
+#include "history_file.h"
 #include "settings_file.h"
 
 #include <string_view>
@@ -17,7 +19,11 @@ void printHelp(std::ostream& out)
            "  any other NAME    stands for /dev/NAME, e.g. ttyUSB0 for /dev/ttyUSB0\n"
            "Opening a serial port needs membership of the dialout group.\n"
            "The port chosen is remembered in:\n  "
-        << SettingsFile::path() << "\n\n";
+        << SettingsFile::path() << "\n"
+        << "Every run and homing is kept in the run history (pump-history(1)):\n  " << defaultHistoryPath()
+        << "\n"
+           "Lab software drives the console through its control socket (pump-ctl(1)):\n  "
+        << ControlSocketPlace::socketPath() << "\n\n";
     out << "  --help     show this text and exit\n"
            "  --version  show the version and exit\n"
            "\n"
