@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 if [ "${1:-}" != --inside ]; then
   scripts/install-deps.sh bench
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build --target pump-console pump-simulator pump-bench pump-bench-countdown pump-history pump-bench-history pump-bench-history-window
+  cmake --build build --target pump-console pump-simulator pump-bench pump-bench-countdown pump-history pump-bench-history pump-bench-history-window pump-bench-dose
   # A /tmp and a network namespace of its own: the console's single-instance
   # marker (in /tmp) and the X display's sockets then belong to the benchmark
   # alone, so a console running elsewhere on this machine neither stops the
@@ -55,3 +55,8 @@ echo
 # The Run history window on 100,000 jobs (10,000 for --short): start to the
 # first painted table, peak memory, one appended line to the table.
 if [ "${1:-}" = --short ]; then build/bin/pump-bench-history-window --jobs 10000; else build/bin/pump-bench-history-window; fi
+echo
+# The recorded volume against the simulator's own step count, over
+# pseudo-terminals: completed runs, far limits, STOPs at random moments and the
+# lower bounds (--short: fewer and shorter runs).
+if [ "${1:-}" = --short ]; then build/bin/pump-bench-dose --short; else build/bin/pump-bench-dose; fi

@@ -6,8 +6,9 @@
 
 #include <sys/types.h>
 
-// The built pump-simulator program as a child process of a test. Started with
-// posix_spawn rather than QProcess, whose start confuses ThreadSanitizer.
+// The built pump-simulator program as a child process of a test or the
+// benchmark. Started with posix_spawn rather than QProcess, whose start
+// confuses ThreadSanitizer.
 class SimulatorProcess {
 public:
     // Starts it with these options and reads the device path it prints first.

@@ -1,0 +1,134 @@
+#include "dose_trial.h"
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "job_console.h"
+#include "job_flags.h"
+#include "job_runner.h"
+#include "serial_link.h"
+#include "simulator_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+RunPlan planFor(std::uint32_t seconds)
+{
+    const StepTimerSetting timer = stepTimerSetting(doseTrialChannel());
+    return {timer.timerCount, timer.prescaler, seconds};
+}
+
+// Channel A selected; tells when its countdown starts. Messages need no answer.
+class TrialConsole : public JobConsole {
+public:
+    void setStatus(Channel, const std::string&) override {}
+    void setRemainingTime(Channel, const std::string&) override {}
+    void enableCheckBox(Channel, bool) override {}
+    void startTimer(Channel channel) override
+    {
+        if (channel != Channel::A)
+            return;
+        const std::lock_guard lock(mutex_);
+        started_ = true;
+        changed_.notify_all();
+    }
+    void stopTimer(Channel) override {}
+    void showMessage(const std::string&) override {}
+    int selected(Channel channel) const override { return channel == Channel::A ? 1 : 0; }
+
+    bool waitForStart(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return started_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool started_ = false;
+};
+
+// The pump's own volume: each step moves what the flow asks for per nominal step.
+std::optional<double> countedMicrolitres(SimulatorProcess& simulator)
+{
+    simulator.terminate();
+    // A slow machine may take a while to end the simulator, which logs its travel as it ends.
+    simulator.waitForLog("channel A moved forward");
+    std::smatch match;
+    const std::string log = simulator.log();
+    if (!std::regex_search(log, match, std::regex(R"(channel A moved forward (\d+) steps)")))
+        return std::nullopt;
+    return std::stod(match[1]) * doseTrialFlow() * stepValue(doseTrialChannel()) / 16e6;
+}
+
+} // namespace
+
+PumpChannelSettings doseTrialChannel()
+{
+    PumpChannelSettings settings;
+    applyDefaults(settings);
+    settings.syringeDiameter = "14.5";
+    settings.flowRate = "10";
+    settings.flowUnit = "ml/min";
+    settings.selected = 1;
+    return settings;
+}
+
+double doseTrialFlow()
+{
+    return *flowMicrolitresPerSecond(doseTrialChannel());
+}
+
+std::string startMmForFarLimitAfter(double seconds)
+{
+    const double mmPerSecond = 16e6 / planFor(1).timerCount / 8990;
+    return std::to_string(60 - seconds * mmPerSecond);
+}
+
+DoseTrial runDoseTrial(const DoseTrialSetup& setup)
+{
+    std::vector<std::string> options = setup.simulatorOptions;
+    options.push_back("--verbose");
+    SimulatorProcess simulator(options);
+    SerialLink link;
+    DoseTrial trial;
+    if (simulator.devicePath().empty()) {
+        trial.failure = "pump-simulator did not start";
+        return trial;
+    }
+    if (const PortOpenResult opened = link.open(simulator.devicePath()); !opened) {
+        trial.failure = opened.reason;
+        return trial;
+    }
+    JobFlags flags;
+    flags.stopRequested = false;
+    TrialConsole console;
+    JobRunner runner(flags, console, link);
+    const RunPlan plan = planFor(setup.seconds);
+    std::promise<JobResult> ended;
+    runner.startRunJob({plan, RunPlan{}}, [&ended](const JobResult& result) { ended.set_value(result); });
+    if (setup.stopAfter) {
+        if (console.waitForStart(5s)) {
+            std::this_thread::sleep_for(*setup.stopAfter);
+            runner.stop();
+        } else {
+            trial.failure = "channel A did not start";
+        }
+    }
+    const JobResult result = ended.get_future().get();
+    link.waitUntilIdle();
+    const auto& moved = result.moved[0];
+    if (!moved && trial.failure.empty())
+        trial.failure = "the job recorded no motion of channel A";
+    if (moved)
+        trial.dose = *dispensedDose(doseTrialChannel(), plan, moved->milliseconds, moved->lowerBound);
+    const std::optional<double> counted = countedMicrolitres(simulator);
+    if (!counted && trial.failure.empty())
+        trial.failure = "no travel in the simulator's log";
+    trial.counted = counted.value_or(0);
+    return trial;
+}
