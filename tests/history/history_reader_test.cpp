@@ -88,6 +88,39 @@ TEST_F(HistorySampleTest, FindsAJobByTheStartOfItsId)
     EXPECT_EQ(reader.findJob("zz"), nullptr);
 }
 
+// A long job's lines come between those of many short ones (the console runs
+// for hours while pump-run runs): each line joins its own job, however far
+// back that job began.
+TEST(HistoryReaderTest, InterleavedJobsEachGatherTheirLines)
+{
+    Scratch scratch;
+    const std::string path = scratch.file("history.jsonl");
+    constexpr int SHORT_JOBS = 300;
+    append(path, "long", 0, runStart({tenMlPerMinute("60"), PumpChannelSettings{}}));
+    for (int i = 0; i < SHORT_JOBS; ++i) {
+        const std::string job = "short" + std::to_string(i);
+        append(path, job, 10 * i + 1, runStart({tenMlPerMinute("1"), PumpChannelSettings{}}));
+        append(path, "long", 10 * i + 2, JobProgress{Channel::A});
+        append(path, job, 10 * i + 3, JobMessage{"done"});
+        if (i % 100 == 0)
+            append(path, "long", 10 * i + 4, JobMessage{"still here"});
+    }
+    append(path, "long", 10 * SHORT_JOBS, JobEnd{"completed", {}});
+    for (HistoryReadOptions options : {HistoryReadOptions{.threads = 1}, HistoryReadOptions{.threads = 3, .minRangeBytes = 1}}) {
+        HistoryReader reader;
+        ASSERT_EQ(reader.readFile(path, options), std::nullopt);
+        EXPECT_TRUE(reader.badLines().empty());
+        ASSERT_EQ(reader.jobs().size(), std::size_t(SHORT_JOBS + 1));
+        const JobSummary* longJob = reader.findJob("long");
+        ASSERT_NE(longJob, nullptr);
+        EXPECT_EQ(longJob->events.size(), 3u) << "its three messages; the lines that it still moves are no events";
+        EXPECT_EQ(longJob->outcomeText(), "completed");
+        EXPECT_EQ(reader.jobIndex("long"), 0u);
+        EXPECT_EQ(reader.jobIndex("short299"), std::size_t(SHORT_JOBS));
+        EXPECT_EQ(reader.findJob("short7")->events.size(), 1u);
+    }
+}
+
 // A reader that follows the file sees a line only once its line end is there.
 TEST_F(HistorySampleTest, FollowsAFileBeingAppendedTo)
 {
