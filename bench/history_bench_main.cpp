@@ -26,6 +26,18 @@ extern char** environ;
 
 namespace {
 
+// A history grows over months: on disk, with nothing left to write back while
+// it is read. A freshly written one is synced first, so that its write-back
+// does not fall into the times taken.
+void syncToDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+}
+
 using namespace std::chrono;
 
 constexpr int DEFAULT_JOBS = 100'000;
@@ -82,6 +94,7 @@ std::uintmax_t generate(const std::string& path, int jobs)
         }
     }
     file.close();
+    syncToDisk(path);
     return std::filesystem::file_size(path);
 }
 

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,18 @@
 #include "sha256_hex.h"
 
 namespace {
+
+// A history grows over months: on disk, with nothing left to write back while
+// it is read. A freshly written one is synced first, so that its write-back
+// does not fall into the times taken.
+void syncToDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+}
 
 using namespace std::chrono;
 
@@ -220,6 +233,7 @@ int main(int argc, char** argv)
     const std::string work = mkdtemp(name);
     const std::string path = work + "/history.jsonl";
     generate(path, jobs);
+    syncToDisk(path);
     std::printf("Run history window, %d jobs (%.1f MB), on %s\n", jobs,
                 double(std::filesystem::file_size(path)) / 1e6,
                 std::getenv("QT_QPA_PLATFORM") ? "offscreen" : std::getenv("DISPLAY"));

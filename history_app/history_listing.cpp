@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 
@@ -125,46 +127,82 @@ std::string volumeText(const std::optional<DispensedDose>& dose)
         + (millilitres ? " ml" : " ul");
 }
 
-std::string jobTable(const std::vector<const JobSummary*>& jobs)
-{
-    // The cells one after another in one text, each ended at an offset: a
-    // hundred thousand rows then cost no allocation per cell.
-    constexpr std::size_t COLUMNS = 9;
-    std::string cells;
+namespace {
+
+constexpr std::size_t COLUMNS = 9;
+// Below this many jobs one thread formats the whole table.
+constexpr std::size_t ROWS_FOR_TWO_THREADS = 20'000;
+
+// Rows of cells one after another in one text, each cell ended at an offset:
+// a hundred thousand rows then cost no allocation per cell.
+struct TableCells {
+    std::string text;
     std::vector<std::size_t> ends;
-    ends.reserve((jobs.size() + 1) * COLUMNS);
     std::array<std::size_t, COLUMNS> widths{};
-    const auto add = [&](std::string_view cell) {
+
+    void add(std::string_view cell)
+    {
         const std::size_t column = ends.size() % COLUMNS;
         widths[column] = std::max(widths[column], cell.size());
-        cells += cell;
-        ends.push_back(cells.size());
-    };
+        text += cell;
+        ends.push_back(text.size());
+    }
+
+    void addJobs(std::span<const JobSummary* const> jobs)
+    {
+        ends.reserve(ends.size() + jobs.size() * COLUMNS);
+        for (const JobSummary* job : jobs) {
+            add(job->hasStart ? localTime(job->startMs) : "?");
+            add(job->start->source);
+            add(job->start->user);
+            add(job->start->kind);
+            add(programText(*job));
+            add(outcomeColumn(*job));
+            add(volumeText(job->dispensed[0]));
+            add(volumeText(job->dispensed[1]));
+            add(job->job);
+        }
+    }
+
+    void appendPadded(std::string& out, const std::array<std::size_t, COLUMNS>& columnWidths) const
+    {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            const std::size_t column = i % COLUMNS;
+            out.append(text, from, ends[i] - from);
+            if (column + 1 < COLUMNS)
+                out.append(columnWidths[column] - (ends[i] - from) + 2, ' ');
+            else
+                out += '\n';
+            from = ends[i];
+        }
+    }
+};
+
+} // namespace
+
+std::string jobTable(const std::vector<const JobSummary*>& jobs)
+{
+    // A long table is formatted in two halves side by side.
+    const std::size_t half = jobs.size() >= ROWS_FOR_TWO_THREADS ? jobs.size() / 2 : jobs.size();
+    TableCells first;
+    TableCells second;
     for (const char* heading : {"STARTED", "SOURCE", "USER", "KIND", "PROGRAM", "OUTCOME", "A", "B", "JOB"})
-        add(heading);
-    for (const JobSummary* job : jobs) {
-        add(job->hasStart ? localTime(job->startMs) : "?");
-        add(job->start->source);
-        add(job->start->user);
-        add(job->start->kind);
-        add(programText(*job));
-        add(outcomeColumn(*job));
-        add(volumeText(job->dispensed[0]));
-        add(volumeText(job->dispensed[1]));
-        add(job->job);
+        first.add(heading);
+    {
+        std::jthread other;
+        if (half < jobs.size())
+            other = std::jthread([&] { second.addJobs(std::span(jobs).subspan(half)); });
+        first.addJobs(std::span(jobs).first(half));
     }
+    std::array<std::size_t, COLUMNS> widths{};
+    for (std::size_t i = 0; i < COLUMNS; ++i)
+        widths[i] = std::max(first.widths[i], second.widths[i]);
     std::string text;
-    text.reserve(ends.size() / COLUMNS * (std::accumulate(widths.begin(), widths.end(), std::size_t(0)) + 2 * COLUMNS));
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        const std::size_t column = i % COLUMNS;
-        text.append(cells, from, ends[i] - from);
-        if (column + 1 < COLUMNS)
-            text.append(widths[column] - (ends[i] - from) + 2, ' ');
-        else
-            text += '\n';
-        from = ends[i];
-    }
+    text.reserve((first.ends.size() + second.ends.size()) / COLUMNS
+                 * (std::accumulate(widths.begin(), widths.end(), std::size_t(0)) + 2 * COLUMNS));
+    first.appendPadded(text, widths);
+    second.appendPadded(text, widths);
     return text;
 }
 

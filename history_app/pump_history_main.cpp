@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "append_helper.h"
@@ -90,6 +91,11 @@ std::optional<std::string> windowHistoryPath(const std::vector<std::string>& arg
 
 int main(int argc, char** argv)
 {
+    // A large history is read by a thread per processor, each into a heap of
+    // its own: grown 64 MB at a time rather than a little at a time, the other
+    // threads' heaps keep up with the first's (a tenth of a second on 100,000
+    // jobs). Memory is only taken as it is used.
+    mallopt(M_TOP_PAD, 64 << 20);
     // The append helper that the history writer starts (see append_helper.h).
     if (argc == 3 && std::string(argv[1]) == "--append-to") {
         std::signal(SIGPIPE, SIG_IGN);
