@@ -1,6 +1,7 @@
 #include "job_history_console.h"
 
 #include <limits>
+#include <utility>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -18,7 +19,10 @@ void JobHistoryConsole::noteProgress(std::stop_token stop)
 {
     std::unique_lock lock(mutex_);
     while (motion_.wait(lock, stop, [this] { return anyMoving(); })) {
-        motion_.wait_for(lock, stop, progressPeriod_, [] { return false; });
+        // Woken when the motion ends, so that no timeout is left to wake an
+        // idle program later.
+        if (motion_.wait_for(lock, stop, progressPeriod_, [this] { return !anyMoving(); }))
+            continue;
         if (stop.stop_requested())
             return;
         for (Channel channel : {Channel::A, Channel::B})
@@ -42,7 +46,8 @@ void JobHistoryConsole::jobStarting(JobKind kind, const std::array<RunPlan, 2>* 
 void JobHistoryConsole::jobEnded(const JobResult& result)
 {
     const std::lock_guard lock(mutex_);
-    moving_ = {};
+    if (std::exchange(moving_, {}) != std::array<bool, 2>{})
+        motion_.notify_all();
     if (!job_)
         return;
     job_->end(jobEnd(start_, result));
@@ -53,7 +58,8 @@ void JobHistoryConsole::setStatus(Channel channel, const std::string& text)
 {
     {
         const std::lock_guard lock(mutex_);
-        moving_[channelIndex(channel)] = false;
+        if (std::exchange(moving_[channelIndex(channel)], false))
+            motion_.notify_all();
         if (job_)
             job_->status(channel, text);
     }
@@ -88,7 +94,8 @@ void JobHistoryConsole::stopTimer(Channel channel)
 {
     {
         const std::lock_guard lock(mutex_);
-        moving_[channelIndex(channel)] = false;
+        if (std::exchange(moving_[channelIndex(channel)], false))
+            motion_.notify_all();
     }
     inner_.stopTimer(channel);
 }

@@ -33,6 +33,9 @@ using namespace std::chrono_literals;
 
 constexpr double DIAMETER_MM = 14.5;
 constexpr double FLOW_UL_PER_S = 10000.0 / 60;  // 10 ml/min: 1763 timer counts, 9075 steps a second
+// How far the host's view of a byte's moment may lag the pump's on a busy
+// machine: the simulator may take the start later after its send than the stop.
+constexpr double LAG_SECONDS = 0.05;
 
 // pump-run as a child: its standard output on a pseudo-terminal when asked
 // (so that it shows its live line), else in a file; standard error in a file.
@@ -157,7 +160,6 @@ std::string dispensed(const std::string& record, const char* field)
 // the figures.
 void expectVolume(const std::string& record, SimulatorProcess& simulator)
 {
-    constexpr double LAG_SECONDS = 0.05;
     constexpr double STEP_RATE_RATIO = 1763.4277225000003 / 1763;
     const double recorded = std::stod(dispensed(record, "volumeUl"));
     const double seconds = std::stod(dispensed(record, "movingSeconds"));
@@ -336,8 +338,9 @@ TEST(PumpRunPtyTest, SigtermStopThatThePumpDoesNotConfirm)
     const std::string line = readAll(record);
     EXPECT_NE(line.find(R"("outcome":"stop not confirmed","exitStatus":4)"), std::string::npos) << line;
     EXPECT_EQ(dispensed(line, "lowerBound"), "true");
-    // Up to the stop's send: the wait for its acknowledgement does not count.
-    EXPECT_LE(std::stod(dispensed(line, "volumeUl")), simulatorMicrolitres(simulator));
+    // Up to the stop's send: the three seconds of waiting for its
+    // acknowledgement (500 ul) do not count.
+    EXPECT_LE(std::stod(dispensed(line, "volumeUl")), simulatorMicrolitres(simulator) + LAG_SECONDS * FLOW_UL_PER_S);
     expectVolume(line, simulator);
 }
 
