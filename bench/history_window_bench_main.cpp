@@ -27,23 +27,12 @@
 #include <vector>
 
 #include "history_file.h"
+#include "sync_to_disk.h"
 #include "history_record.h"
 #include "history_window.h"
 #include "sha256_hex.h"
 
 namespace {
-
-// A history grows over months: on disk, with nothing left to write back while
-// it is read. A freshly written one is synced first, so that its write-back
-// does not fall into the times taken.
-void syncToDisk(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::close(fd);
-    }
-}
 
 using namespace std::chrono;
 
