@@ -106,27 +106,17 @@ struct BodyWriter {
         }
         out += '}';
     }
-    void operator()(const JobStatus& status)
+    // A channel's status line: its text, or where its motion's clock is.
+    void channelStatus(Channel channel, const char* member, std::string_view text)
     {
         textMember(out, "type", "status");
         time();
-        textMember(out, "channel", channelName(status.channel));
-        textMember(out, "status", status.text);
+        textMember(out, "channel", channelName(channel));
+        textMember(out, member, text);
     }
-    void operator()(const JobMotion& motion)
-    {
-        textMember(out, "type", "status");
-        time();
-        textMember(out, "channel", channelName(motion.channel));
-        textMember(out, "clock", "started");
-    }
-    void operator()(const JobProgress& progress)
-    {
-        textMember(out, "type", "status");
-        time();
-        textMember(out, "channel", channelName(progress.channel));
-        textMember(out, "clock", "running");
-    }
+    void operator()(const JobStatus& status) { channelStatus(status.channel, "status", status.text); }
+    void operator()(const JobMotion& motion) { channelStatus(motion.channel, "clock", "started"); }
+    void operator()(const JobProgress& progress) { channelStatus(progress.channel, "clock", "running"); }
     void operator()(const JobMessage& message)
     {
         textMember(out, "type", "message");
