@@ -137,7 +137,7 @@ std::optional<DispensedDose> lowerBound(const JobSummary& job, Channel channel)
     if (!job.hasStart || !job.start->plans || job.start->values[channelIndex(channel)].selected != 1)
         return std::nullopt;
     const auto span = motionSpan(job, channel);
-    const std::int64_t moved = span ? span->toMs.value_or(job.lastMs) - span->fromMs : 0;
+    const std::int64_t moved = span ? span->toMs.value_or(job.lastMs()) - span->fromMs : 0;
     return dispensedDose(job.start->values[channelIndex(channel)], (*job.start->plans)[channelIndex(channel)], moved,
                          true);
 }
@@ -285,7 +285,6 @@ std::size_t HistoryReader::mergeJob(JobSummary&& part)
         job.endMs = part.endMs;
     }
     job.latestLineMs = std::max(job.latestLineMs, part.latestLineMs);
-    job.lastMs = job.outcome ? job.endMs : job.latestLineMs;
     job.damaged = job.damaged || part.damaged;
     return at->second;
 }
@@ -361,7 +360,6 @@ bool HistoryReader::applyRecord(const JsonFields& fields)
     if (event)
         summary.events.push_back(std::move(*event));
     summary.latestLineMs = std::max(summary.latestLineMs, *timeMs);
-    summary.lastMs = summary.outcome ? summary.endMs : summary.latestLineMs;
     settled_ = false;
     return true;
 }
@@ -394,7 +392,6 @@ bool HistoryReader::applyStart(std::string_view job, std::int64_t timeMs, const 
     summary.startMs = timeMs;
     summary.start = std::make_shared<const JobStart>(readStart(fields));
     summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
-    summary.lastMs = summary.outcome ? summary.endMs : summary.latestLineMs;
     settled_ = false;
     return true;
 }
@@ -410,7 +407,6 @@ bool HistoryReader::applyEnd(std::string_view job, std::int64_t timeMs, const Js
         summary.dispensed[channelIndex(c)] = readDose(fields, PATHS[channelIndex(c)]);
     summary.endMs = timeMs;
     summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
-    summary.lastMs = summary.endMs;
     return true;
 }
 

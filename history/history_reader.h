@@ -52,7 +52,6 @@ struct JobSummary {
     std::shared_ptr<const JobStart> start = noJobStart();
     std::vector<JobEvent> events;
     std::optional<std::string> outcome;  // none: the job's end line is missing
-    std::int64_t lastMs = 0;             // its end, or else its latest line
     std::int64_t endMs = 0;              // its end line's time, when it has one
     std::int64_t latestLineMs = 0;       // the latest time of any of its lines
     // Per channel that moved: from the end line, or for an interrupted job a
@@ -61,6 +60,8 @@ struct JobSummary {
     bool damaged = false;  // one of its lines was skipped, or the chain broke next to one
 
     bool interrupted() const { return !outcome; }
+    // Its end, or else its latest line.
+    std::int64_t lastMs() const { return outcome ? endMs : latestLineMs; }
     // The outcome, or "interrupted".
     std::string outcomeText() const { return outcome ? *outcome : "interrupted"; }
 };

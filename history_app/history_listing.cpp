@@ -107,12 +107,12 @@ std::vector<const JobSummary*> jobsBetween(const std::deque<JobSummary>& jobs, s
 {
     std::vector<const JobSummary*> chosen;
     for (const JobSummary& job : jobs) {
-        const std::int64_t at = job.hasStart ? job.startMs : job.lastMs;
+        const std::int64_t at = job.hasStart ? job.startMs : job.lastMs();
         if ((!sinceMs || at >= *sinceMs) && (!untilMs || at < *untilMs))
             chosen.push_back(&job);
     }
     std::stable_sort(chosen.begin(), chosen.end(), [](const JobSummary* a, const JobSummary* b) {
-        return (a->hasStart ? a->startMs : a->lastMs) > (b->hasStart ? b->startMs : b->lastMs);
+        return (a->hasStart ? a->startMs : a->lastMs()) > (b->hasStart ? b->startMs : b->lastMs());
     });
     return chosen;
 }
@@ -232,7 +232,7 @@ void appendJobJson(std::string& out, const JobSummary& job)
     out += ",\"damaged\":";
     out += job.damaged ? "true" : "false";
     out += ",\"last\":";
-    appendJsonString(out, isoText(job.lastMs));
+    appendJsonString(out, isoText(job.lastMs()));
     out += ",\"dispensed\":{";
     for (Channel channel : CHANNELS) {
         out += channel == Channel::A ? "\"A\":" : ",\"B\":";
@@ -280,7 +280,7 @@ std::string jobTimeline(const JobSummary& job)
     }
     for (const JobEvent& event : job.events)
         text += localTime(event.timeMs, true) + "  " + eventText(event) + "\n";
-    text += localTime(job.lastMs, true) + "  " + (job.interrupted() ? "no end line: interrupted" : "end: " + *job.outcome)
+    text += localTime(job.lastMs(), true) + "  " + (job.interrupted() ? "no end line: interrupted" : "end: " + *job.outcome)
         + "\n";
     for (Channel channel : CHANNELS) {
         const auto& dose = job.dispensed[channelIndex(channel)];

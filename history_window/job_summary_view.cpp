@@ -59,11 +59,11 @@ JobState jobState(const JobSummary& job, std::int64_t nowMs)
         return JobState::Ended;
     if (!job.hasStart || job.damaged)
         return JobState::Interrupted;
-    std::int64_t deadline = job.lastMs + (job.start->plans ? 0 : HOMING_MS);
+    std::int64_t deadline = job.lastMs() + (job.start->plans ? 0 : HOMING_MS);
     for (Channel channel : {Channel::A, Channel::B}) {
         if (!movesChannel(job, channel))
             continue;
-        const std::int64_t from = movingSince(job, channel).value_or(job.lastMs);
+        const std::int64_t from = movingSince(job, channel).value_or(job.lastMs());
         deadline = std::max(deadline, from + std::int64_t{(*job.start->plans)[channelIndex(channel)].durationSeconds} * 1000);
     }
     return nowMs <= deadline + GRACE_MS ? JobState::Running : JobState::Interrupted;
@@ -99,7 +99,7 @@ JobView jobView(const JobSummary& job, std::int64_t nowMs)
     for (const JobEvent& event : job.events)
         view.events.push_back({utc(event.timeMs), eventText(event)});
     if (job.outcome)
-        view.events.push_back({utc(job.lastMs), QStringLiteral("Job ended: ") + fromUtf8(*job.outcome)});
+        view.events.push_back({utc(job.lastMs()), QStringLiteral("Job ended: ") + fromUtf8(*job.outcome)});
 
     for (Channel channel : {Channel::A, Channel::B}) {
         if (!movesChannel(job, channel))

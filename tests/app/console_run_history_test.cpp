@@ -256,7 +256,7 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     std::ranges::sort(sources);
     EXPECT_EQ(sources, (std::vector<std::string>{"console", "pump-run"}));
     // The two jobs did write at the same time.
-    EXPECT_LT(reader.jobs()[1].startMs, reader.jobs()[0].lastMs);
+    EXPECT_LT(reader.jobs()[1].startMs, reader.jobs()[0].lastMs());
     expectHistoryVerifies(scratch);
 }
 

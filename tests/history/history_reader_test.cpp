@@ -224,7 +224,7 @@ std::string digest(HistoryReader& reader)
         text << bad.text() << '\n';
     for (const JobSummary& job : reader.jobs()) {
         text << job.job << ' ' << job.hasStart << ' ' << job.startMs << ' ' << job.start->kind << ' '
-             << job.outcomeText() << ' ' << job.lastMs << ' ' << job.damaged << ' ' << job.events.size();
+             << job.outcomeText() << ' ' << job.lastMs() << ' ' << job.damaged << ' ' << job.events.size();
         for (const auto& dose : job.dispensed)
             if (dose)
                 text << ' ' << dose->microlitres << ' ' << dose->milliseconds << ' ' << dose->lowerBound;

@@ -176,9 +176,9 @@ TEST(JobHistoryConsole, MovingChannelIsNotedUntilItsNextStatus)
     ASSERT_TRUE(spanA && spanB && spanB->toMs);
     ASSERT_TRUE(job.dispensed[0] && job.dispensed[1]);
     EXPECT_TRUE(job.dispensed[0]->lowerBound);
-    EXPECT_EQ(job.dispensed[0]->milliseconds, job.lastMs - spanA->fromMs) << "up to its last line";
+    EXPECT_EQ(job.dispensed[0]->milliseconds, job.lastMs() - spanA->fromMs) << "up to its last line";
     EXPECT_EQ(job.dispensed[1]->milliseconds, *spanB->toMs - spanB->fromMs) << "up to its status";
-    EXPECT_GT(job.lastMs, *spanB->toMs);
+    EXPECT_GT(job.lastMs(), *spanB->toMs);
 }
 
 } // namespace
