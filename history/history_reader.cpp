@@ -20,23 +20,23 @@ std::optional<Channel> channelOf(std::optional<std::string_view> name)
 // The member paths of a channel's group, spelled out once: building them for
 // each line cost more than the rest of reading it.
 struct ChannelPaths {
-    const char* syringeVolume;
-    const char* syringeDiameter;
-    const char* flowRate;
-    const char* flowUnit;
-    const char* targetMode;
-    const char* targetValue;
-    const char* targetUnit;
-    const char* selected;
-    const char* timerCount;
-    const char* prescaler;
-    const char* durationSeconds;
-    const char* volumeUl;
-    const char* movedMilliseconds;
-    const char* lowerBound;
+    JsonPath syringeVolume;
+    JsonPath syringeDiameter;
+    JsonPath flowRate;
+    JsonPath flowUnit;
+    JsonPath targetMode;
+    JsonPath targetValue;
+    JsonPath targetUnit;
+    JsonPath selected;
+    JsonPath timerCount;
+    JsonPath prescaler;
+    JsonPath durationSeconds;
+    JsonPath volumeUl;
+    JsonPath movedMilliseconds;
+    JsonPath lowerBound;
 };
 
-const std::array<ChannelPaths, 2> PATHS{
+constexpr std::array<ChannelPaths, 2> PATHS{
     ChannelPaths{
         .syringeVolume = "values.A.syringeVolume",
         .syringeDiameter = "values.A.syringeDiameter",
@@ -73,7 +73,7 @@ const std::array<ChannelPaths, 2> PATHS{
 
 PumpChannelSettings readValues(const JsonFields& fields, const ChannelPaths& paths)
 {
-    const auto text = [&](const char* path) { return std::string(fields.view(path).value_or("")); };
+    const auto text = [&](JsonPath path) { return std::string(fields.view(path).value_or("")); };
     PumpChannelSettings settings;
     settings.syringeVolume = text(paths.syringeVolume);
     settings.syringeDiameter = text(paths.syringeDiameter);
@@ -88,7 +88,7 @@ PumpChannelSettings readValues(const JsonFields& fields, const ChannelPaths& pat
 
 RunPlan readPlan(const JsonFields& fields, const ChannelPaths& paths)
 {
-    const auto number = [&](const char* path) { return fields.number(path).value_or(0); };
+    const auto number = [&](JsonPath path) { return fields.number(path).value_or(0); };
     RunPlan plan;
     plan.timerCount = number(paths.timerCount);
     plan.prescaler = std::int32_t(number(paths.prescaler));
@@ -99,7 +99,7 @@ RunPlan readPlan(const JsonFields& fields, const ChannelPaths& paths)
 
 JobStart readStart(const JsonFields& fields)
 {
-    const auto text = [&](const char* path) { return std::string(fields.view(path).value_or("")); };
+    const auto text = [&](JsonPath path) { return std::string(fields.view(path).value_or("")); };
     JobStart start;
     start.source = text("source");
     start.kind = text("kind");
@@ -159,7 +159,7 @@ const std::shared_ptr<const JobStart>& noJobStart()
     return none;
 }
 
-HistoryReader::HistoryReader() : fields_(std::make_unique<JsonFields>()) {}
+HistoryReader::HistoryReader(JobDetail detail) : detail_(detail), fields_(std::make_unique<JsonFields>()) {}
 
 HistoryReader::~HistoryReader() = default;
 HistoryReader::HistoryReader(HistoryReader&&) noexcept = default;
@@ -286,6 +286,7 @@ std::size_t HistoryReader::mergeJob(JobSummary&& part)
     }
     job.latestLineMs = std::max(job.latestLineMs, part.latestLineMs);
     job.damaged = job.damaged || part.damaged;
+    letGoOfEventsIfEnded(job);
     return at->second;
 }
 
@@ -308,7 +309,7 @@ void HistoryReader::markLastBadLineTorn()
 void HistoryReader::takeLine(std::string_view line)
 {
     const std::int64_t number = ++lines_;
-    std::string hash = sha256Hex(line);
+    sha256Hex(line, lineHash_);
     JsonFields& fields = *fields_;
     const bool json = fields.parse(line);
     const auto prev = json ? fields.view("prev") : std::nullopt;
@@ -332,8 +333,9 @@ void HistoryReader::takeLine(std::string_view line)
     }
     lastWasValidJson_ = json;
     lastLooksTorn_ = !json && looksTorn(line);
-    beforeLastHash_ = std::move(lastHash_);
-    lastHash_ = std::move(hash);
+    // The three buffers turn round: no line costs an allocation.
+    std::swap(beforeLastHash_, lastHash_);
+    std::swap(lastHash_, lineHash_);
 }
 
 bool HistoryReader::applyRecord(const JsonFields& fields)
@@ -357,8 +359,10 @@ bool HistoryReader::applyRecord(const JsonFields& fields)
     if (!event && !stillMoving)
         return false;
     JobSummary& summary = jobFor(*job);
-    if (event)
+    if (event) {
         summary.events.push_back(std::move(*event));
+        letGoOfEventsIfEnded(summary);
+    }
     summary.latestLineMs = std::max(summary.latestLineMs, *timeMs);
     settled_ = false;
     return true;
@@ -390,7 +394,8 @@ bool HistoryReader::applyStart(std::string_view job, std::int64_t timeMs, const 
     JobSummary& summary = jobFor(job);
     summary.hasStart = true;
     summary.startMs = timeMs;
-    summary.start = std::make_shared<const JobStart>(readStart(fields));
+    summary.start = starts_.startOf(fields.document(), {job, fields.view("time").value_or(""), fields.view("prev").value_or("")},
+                                    [&] { return readStart(fields); });
     summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
     settled_ = false;
     return true;
@@ -407,7 +412,16 @@ bool HistoryReader::applyEnd(std::string_view job, std::int64_t timeMs, const Js
         summary.dispensed[channelIndex(c)] = readDose(fields, PATHS[channelIndex(c)]);
     summary.endMs = timeMs;
     summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
+    letGoOfEventsIfEnded(summary);
     return true;
+}
+
+// Only an interrupted job's bounds are taken from its events; a reader of
+// summaries keeps no others, which spares it most of a large history's memory.
+void HistoryReader::letGoOfEventsIfEnded(JobSummary& job) const
+{
+    if (detail_ == JobDetail::Summary && job.outcome)
+        job.events = {};
 }
 
 JobSummary& HistoryReader::jobFor(std::string_view id)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "history_record.h"
+#include "job_start_cache.h"
 
 class JsonFields;
 
@@ -50,7 +51,7 @@ struct JobSummary {
     std::int64_t startMs = 0;
     // Shared and never changed once read: a summary moves in a few words.
     std::shared_ptr<const JobStart> start = noJobStart();
-    std::vector<JobEvent> events;
+    std::vector<JobEvent> events;        // none once it ended, for a reader of summaries
     std::optional<std::string> outcome;  // none: the job's end line is missing
     std::int64_t endMs = 0;              // its end line's time, when it has one
     std::int64_t latestLineMs = 0;       // the latest time of any of its lines
@@ -82,12 +83,18 @@ struct HistoryReadOptions {
     std::uint64_t minRangeBytes = 4 << 20;       // no thread gets less than this
 };
 
+// How much of each job a reader keeps.
+enum class JobDetail {
+    Timeline,  // every event, for a job's timeline or chart
+    Summary,   // an ended job's events are let go: its end line holds its outcome and volumes
+};
+
 // Reads a history, also one that another program is appending to: only lines
 // with their line end are taken, the rest waits for the next read. Checks
 // each line and the chain, skips and reports bad lines, and gathers the jobs.
 class HistoryReader {
 public:
-    HistoryReader();
+    explicit HistoryReader(JobDetail detail = JobDetail::Timeline);
     ~HistoryReader();
     HistoryReader(HistoryReader&&) noexcept;
     HistoryReader& operator=(HistoryReader&&) noexcept;
@@ -148,14 +155,17 @@ private:
     bool applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields);
     static std::optional<JobEvent> eventOf(std::string_view type, std::int64_t timeMs, const JsonFields& fields);
     JobSummary& jobFor(std::string_view id);
+    void letGoOfEventsIfEnded(JobSummary& job) const;
     void settle();
 
+    JobDetail detail_;
     std::string pending_;
     std::uint64_t fileOffset_ = 0;
     std::int64_t lines_ = 0;
     std::vector<BadLine> badLines_;
     std::string lastHash_ = std::string(64, '0');  // what the first line chains to
     std::string beforeLastHash_;
+    std::string lineHash_;  // of the line being taken
     bool lastWasValidJson_ = true;
     bool lastLooksTorn_ = false;
     std::deque<JobSummary> jobs_;
@@ -163,6 +173,7 @@ private:
     std::size_t lastJobIndex_ = 0;                  // of the job jobFor found last
     std::optional<std::size_t> lastAcceptedJob_;  // of the last line taken
     std::unique_ptr<JsonFields> fields_;  // one line's, its storage kept from line to line
+    JobStartCache starts_;
     bool settled_ = true;
     // A range read apart from the lines before it cannot mark them; the join
     // does: the job of the last line taken before it is damaged, or the last

@@ -170,7 +170,9 @@ std::vector<HistoryReader::Range> HistoryReader::splitIntoRanges(int fd, std::ui
 std::optional<std::string> HistoryReader::readRanges(int fd, const std::vector<Range>& ranges)
 {
     expectJobsIn(ranges.back().to - ranges.front().from);
-    std::vector<HistoryReader> later(ranges.size() - 1);
+    std::vector<HistoryReader> later;
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+        later.emplace_back(detail_);
     std::vector<std::optional<std::string>> errors(ranges.size());
     {
         std::vector<std::jthread> threads;

@@ -60,31 +60,39 @@ void appendUtf8(std::string& out, std::uint32_t code)
     }
 }
 
-// A strict recursive-descent reader that collects the scalars with their paths.
+// A strict recursive-descent reader that lists the members with their
+// enclosing member. Keys and values stay where they are in the text; only
+// those with escapes are unescaped into the storage.
 class Parser {
 public:
-    // Fills fields and storage (emptied first); path and key are working
-    // space. All four keep their capacity from line to line.
-    Parser(std::string_view text, std::vector<JsonFields::Field>& fields, std::string& storage, std::string& path,
-           std::string& key)
-        : text_(text), fields_(fields), storage_(storage), path_(path), key_(key)
+    // Fills fields and storage, both emptied first.
+    Parser(std::string_view text, std::vector<JsonFields::Field>& fields, std::string& storage)
+        : text_(text), fields_(fields), storage_(storage)
     {
         fields_.clear();
         storage_.clear();
-        path_.clear();
     }
 
     bool parseDocument()
     {
         skipBlanks();
-        if (peek() != '{' || !parseValue(0))
+        if (peek() != '{' || !parseMembers(JsonFields::TOP, 0))
             return false;
         skipBlanks();
         return at_ == text_.size();
     }
 
 private:
+    using Field = JsonFields::Field;
+    using Kind = JsonFields::Kind;
     static constexpr int MAX_DEPTH = 32;
+
+    // Where a key's or a string's text lies.
+    struct Span {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+        bool stored = false;
+    };
 
     char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
 
@@ -102,51 +110,60 @@ private:
         return true;
     }
 
-    // A field at the current path; its value is what the storage gains until
-    // the field is ended.
-    std::size_t beginField(JsonFields::Kind kind)
-    {
-        const auto pathAt = std::uint32_t(storage_.size());
-        storage_ += path_;
-        fields_.push_back({pathAt, std::uint32_t(path_.size()), std::uint32_t(storage_.size()), 0, kind});
-        return fields_.size() - 1;
-    }
-
-    void endField(std::size_t field)
-    {
-        fields_[field].valueSize = std::uint32_t(storage_.size() - fields_[field].valueAt);
-    }
-
-    bool add(std::string_view value, JsonFields::Kind kind)
-    {
-        const std::size_t field = beginField(kind);
-        storage_ += value;
-        endField(field);
-        return true;
-    }
-
-    bool parseStringField()
-    {
-        const std::size_t field = beginField(JsonFields::Kind::String);
-        if (!parseString(storage_))
-            return false;
-        endField(field);
-        return true;
-    }
-
-    bool parseValue(int depth)
+    // The member whose key the field already holds, with its value.
+    bool parseValue(Field field, int depth)
     {
         if (depth > MAX_DEPTH)
             return false;
+        const std::size_t from = at_;
         switch (peek()) {
-        case '{': return parseObject(depth);
-        case '[': return parseArray(depth);
-        case '"': return parseStringField();
-        case 't': return literal("true") && add("true", JsonFields::Kind::Bool);
-        case 'f': return literal("false") && add("false", JsonFields::Kind::Bool);
-        case 'n': return literal("null") && add("null", JsonFields::Kind::Null);
-        default: return parseNumber();
+        case '{': return parseContainer(field, Kind::Object, depth);
+        case '[': return parseContainer(field, Kind::Array, depth);
+        case '"': {
+            Span value;
+            if (!parseString(value))
+                return false;
+            field.kind = Kind::String;
+            field.valueAt = value.at;
+            field.valueSize = value.size;
+            field.valueStored = value.stored;
+            fields_.push_back(field);
+            return true;
         }
+        case 't': return literal("true") && addLiteral(field, Kind::Bool, from);
+        case 'f': return literal("false") && addLiteral(field, Kind::Bool, from);
+        case 'n': return literal("null") && addLiteral(field, Kind::Null, from);
+        default: return parseNumber() && addLiteral(field, Kind::Number, from);
+        }
+    }
+
+    // A value whose text is [from, at_).
+    bool addLiteral(Field field, Kind kind, std::size_t from)
+    {
+        field.kind = kind;
+        field.valueAt = std::uint32_t(from);
+        field.valueSize = std::uint32_t(at_ - from);
+        fields_.push_back(field);
+        return true;
+    }
+
+    bool parseContainer(Field field, Kind kind, int depth)
+    {
+        field.kind = kind;
+        fields_.push_back(field);
+        const auto index = std::uint32_t(fields_.size() - 1);
+        return kind == Kind::Object ? parseMembers(index, depth) : parseElements(index, depth);
+    }
+
+    // The field of a member with its key, before its value is known.
+    Field member(std::uint32_t parent, Span key) const
+    {
+        const std::string_view keyText = (key.stored ? std::string_view(storage_) : text_).substr(key.at, key.size);
+        const std::uint32_t hash = parent == JsonFields::TOP
+            ? continueHash(FNV_BASIS, keyText)
+            : continueHash(continueHash(fields_[parent].pathHash, "."), keyText);
+        return Field{.pathHash = hash, .parent = parent, .keyAt = key.at, .keySize = key.size, .valueAt = 0,
+                     .valueSize = 0, .kind = Kind::Null, .keyStored = key.stored, .valueStored = false};
     }
 
     // Runs member(i) for each element between the brackets, separated by commas.
@@ -159,7 +176,7 @@ private:
             ++at_;
             return true;
         }
-        for (int i = 0;; ++i) {
+        for (std::uint32_t i = 0;; ++i) {
             skipBlanks();
             if (!member(i))
                 return false;
@@ -175,35 +192,27 @@ private:
         }
     }
 
-    bool parseObject(int depth)
+    bool parseMembers(std::uint32_t parent, int depth)
     {
-        const std::size_t base = path_.size();
-        return parseSequence('}', [&](int) {
-            key_.clear();
-            if (peek() != '"' || !parseString(key_))
+        return parseSequence('}', [&](std::uint32_t) {
+            Span key;
+            if (peek() != '"' || !parseString(key))
                 return false;
             skipBlanks();
             if (peek() != ':')
                 return false;
             ++at_;
             skipBlanks();
-            if (base > 0)
-                path_ += '.';
-            path_ += key_;
-            const bool ok = parseValue(depth + 1);
-            path_.resize(base);
-            return ok;
+            return parseValue(member(parent, key), depth + 1);
         });
     }
 
-    bool parseArray(int depth)
+    bool parseElements(std::uint32_t parent, int depth)
     {
-        const std::size_t base = path_.size();
-        return parseSequence(']', [&](int i) {
-            path_ += (base > 0 ? "." : "") + std::to_string(i);
-            const bool ok = parseValue(depth + 1);
-            path_.resize(base);
-            return ok;
+        return parseSequence(']', [&](std::uint32_t i) {
+            const auto keyAt = std::uint32_t(storage_.size());
+            storage_ += std::to_string(i);
+            return parseValue(member(parent, Span{keyAt, std::uint32_t(storage_.size() - keyAt), true}), depth + 1);
         });
     }
 
@@ -281,34 +290,63 @@ private:
         return at;
     }
 
-    // Appends the string's text to out.
-    bool parseString(std::string& out)
+    // A valid UTF-8 sequence at at_, stepped over.
+    bool stepOverUtf8()
     {
-        ++at_;
+        const std::size_t length = utf8Length(text_.substr(at_));
+        at_ += length;
+        return length > 0;
+    }
+
+    // A string without escapes is left where it is in the text.
+    bool parseString(Span& out)
+    {
+        const std::size_t from = ++at_;
+        for (;;) {
+            at_ = plainRunFrom(at_);
+            if (at_ == text_.size())
+                return false;
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c == '"') {
+                out = {std::uint32_t(from), std::uint32_t(at_ - from), false};
+                ++at_;
+                return true;
+            }
+            if (c == '\\')
+                return parseEscapedString(from, out);
+            if (c < 0x20 || !stepOverUtf8())
+                return false;
+        }
+    }
+
+    // The rest of a string from its first escape: its text goes to the
+    // storage, unescaped.
+    bool parseEscapedString(std::size_t from, Span& out)
+    {
+        const auto storedAt = std::uint32_t(storage_.size());
+        storage_.append(text_.data() + from, at_ - from);
         while (at_ < text_.size()) {
             const std::size_t run = plainRunFrom(at_);
-            out.append(text_.data() + at_, run - at_);
+            storage_.append(text_.data() + at_, run - at_);
             at_ = run;
             if (at_ == text_.size())
                 break;
             const auto c = static_cast<unsigned char>(text_[at_]);
             if (c == '"') {
+                out = {storedAt, std::uint32_t(storage_.size() - storedAt), true};
                 ++at_;
                 return true;
             }
-            if (c < 0x20)
-                return false;
             if (c == '\\') {
                 ++at_;
-                if (!parseEscape(out))
+                if (!parseEscape(storage_))
                     return false;
                 continue;
             }
-            const std::size_t length = utf8Length(text_.substr(at_));
-            if (length == 0)
+            const std::size_t sequenceAt = at_;
+            if (c < 0x20 || !stepOverUtf8())
                 return false;
-            out.append(text_.data() + at_, length);
-            at_ += length;
+            storage_.append(text_.data() + sequenceAt, at_ - sequenceAt);
         }
         return false;
     }
@@ -323,7 +361,6 @@ private:
 
     bool parseNumber()
     {
-        const std::size_t from = at_;
         if (peek() == '-')
             ++at_;
         if (peek() == '0')
@@ -342,14 +379,12 @@ private:
             if (!digits())
                 return false;
         }
-        return add(text_.substr(from, at_ - from), JsonFields::Kind::Number);
+        return true;
     }
 
     std::string_view text_;
     std::vector<JsonFields::Field>& fields_;
     std::string& storage_;
-    std::string& path_;
-    std::string& key_;
     std::size_t at_ = 0;
 };
 
@@ -408,46 +443,65 @@ void appendJsonNumber(std::string& out, double number)
 
 bool JsonFields::parse(std::string_view text)
 {
+    text_ = text;
     lastFound_ = 0;
-    if (Parser(text, fields_, storage_, path_, key_).parseDocument()) {
-        lastFound_ = fields_.size() - 1;
+    if (Parser(text, fields_, storage_).parseDocument()) {
+        lastFound_ = fields_.empty() ? 0 : fields_.size() - 1;
         return true;
     }
     fields_.clear();
     return false;
 }
 
-std::string_view JsonFields::pathOf(const Field& field) const
+std::string_view JsonFields::keyOf(const Field& field) const
 {
-    return std::string_view(storage_).substr(field.pathAt, field.pathSize);
+    return (field.keyStored ? std::string_view(storage_) : text_).substr(field.keyAt, field.keySize);
 }
 
 std::string_view JsonFields::valueOf(const Field& field) const
 {
-    return std::string_view(storage_).substr(field.valueAt, field.valueSize);
+    return (field.valueStored ? std::string_view(storage_) : text_).substr(field.valueAt, field.valueSize);
 }
 
-const JsonFields::Field* JsonFields::find(std::string_view path) const
+// Whether the field's key, after those of the members around it joined by
+// dots, spells the path.
+bool JsonFields::hasPath(std::uint32_t field, std::string_view path) const
+{
+    for (;;) {
+        const Field& member = fields_[field];
+        const std::string_view key = keyOf(member);
+        if (member.parent == TOP)
+            return path == key;
+        if (path.size() <= key.size() || !path.ends_with(key) || path[path.size() - key.size() - 1] != '.')
+            return false;
+        path.remove_suffix(key.size() + 1);
+        field = member.parent;
+    }
+}
+
+const JsonFields::Field* JsonFields::find(JsonPath path) const
 {
     // Members are mostly looked up in the order they were written, the chain's
     // "prev" (the last) first: the search starts where the last one was found.
-    for (std::size_t n = 0; n < fields_.size(); ++n) {
-        const std::size_t i = (lastFound_ + n) % fields_.size();
-        if (pathOf(fields_[i]) == path) {
+    const std::size_t count = fields_.size();
+    for (std::size_t n = 0, i = lastFound_; n < count; ++n, i = i + 1 == count ? 0 : i + 1) {
+        const Field& field = fields_[i];
+        if (field.pathHash == path.hash() && field.kind != Kind::Object && field.kind != Kind::Array
+            && hasPath(std::uint32_t(i), path.text())) {
             lastFound_ = i;
-            return &fields_[i];
+            return &field;
         }
     }
     return nullptr;
 }
 
-std::optional<std::string> JsonFields::text(std::string_view path) const
+std::optional<std::string> JsonFields::text(JsonPath path) const
 {
     const auto value = view(path);
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
-std::optional<std::string_view> JsonFields::view(std::string_view path) const
+std::optional<std::string_view> JsonFields::view(JsonPath path) const
 {
     const Field* field = find(path);
     if (field == nullptr || field->kind != Kind::String)
@@ -455,7 +509,7 @@ std::optional<std::string_view> JsonFields::view(std::string_view path) const
     return valueOf(*field);
 }
 
-std::optional<double> JsonFields::number(std::string_view path) const
+std::optional<double> JsonFields::number(JsonPath path) const
 {
     const Field* field = find(path);
     if (field == nullptr || field->kind != Kind::Number)
@@ -466,16 +520,10 @@ std::optional<double> JsonFields::number(std::string_view path) const
     return value;
 }
 
-std::optional<bool> JsonFields::flag(std::string_view path) const
+std::optional<bool> JsonFields::flag(JsonPath path) const
 {
     const Field* field = find(path);
     if (field == nullptr || field->kind != Kind::Bool)
         return std::nullopt;
     return valueOf(*field) == "true";
-}
-
-bool JsonFields::isNull(std::string_view path) const
-{
-    const Field* field = find(path);
-    return field != nullptr && field->kind == Kind::Null;
 }

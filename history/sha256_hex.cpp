@@ -27,6 +27,13 @@ struct Sha256Context {
 
 std::string sha256Hex(std::string_view bytes)
 {
+    std::string hex;
+    sha256Hex(bytes, hex);
+    return hex;
+}
+
+void sha256Hex(std::string_view bytes, std::string& hex)
+{
     static constexpr char HEX[] = "0123456789abcdef";
     thread_local Sha256Context sha;
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -34,12 +41,11 @@ std::string sha256Hex(std::string_view bytes)
     EVP_DigestInit_ex(sha.context, sha.digest, nullptr);
     EVP_DigestUpdate(sha.context, bytes.data(), bytes.size());
     EVP_DigestFinal_ex(sha.context, digest, &length);
-    std::string text(2 * length, '0');
+    hex.resize(2 * length);
     for (unsigned int i = 0; i < length; ++i) {
-        text[2 * i] = HEX[digest[i] >> 4];
-        text[2 * i + 1] = HEX[digest[i] & 0xf];
+        hex[2 * i] = HEX[digest[i] >> 4];
+        hex[2 * i + 1] = HEX[digest[i] & 0xf];
     }
-    return text;
 }
 
 std::optional<std::string> fileSha256(const std::string& path)

@@ -1,6 +1,7 @@
 #include "history_listing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 #include <span>
 #include <thread>
@@ -122,9 +123,16 @@ std::string volumeText(const std::optional<DispensedDose>& dose)
     if (!dose)
         return "-";
     const bool millilitres = dose->microlitres >= 1000;
-    return (dose->lowerBound ? ">=" : "")
-        + formatNumber("%.6g", millilitres ? dose->microlitres / 1000 : dose->microlitres)
-        + (millilitres ? " ml" : " ul");
+    // Six significant digits, as "%.6g" gives them, without the cost of a
+    // formatted print: a long listing prints two per job.
+    char text[48] = ">=";
+    const std::size_t from = dose->lowerBound ? 2 : 0;
+    const auto digits = std::to_chars(text + from, text + sizeof text - 3,
+                                      millilitres ? dose->microlitres / 1000 : dose->microlitres,
+                                      std::chars_format::general, 6);
+    std::string volume(text, digits.ptr);
+    volume += millilitres ? " ml" : " ul";
+    return volume;
 }
 
 namespace {
@@ -136,6 +144,9 @@ constexpr std::size_t ROWS_FOR_TWO_THREADS = 20'000;
 // Rows of cells one after another in one text, each cell ended at an offset:
 // a hundred thousand rows then cost no allocation per cell.
 struct TableCells {
+    // A row's cells take about this many bytes: the text is sized once.
+    static constexpr std::size_t ROW_BYTES = 112;
+
     std::string text;
     std::vector<std::size_t> ends;
     std::array<std::size_t, COLUMNS> widths{};
@@ -151,6 +162,7 @@ struct TableCells {
     void addJobs(std::span<const JobSummary* const> jobs)
     {
         ends.reserve(ends.size() + jobs.size() * COLUMNS);
+        text.reserve(text.size() + jobs.size() * ROW_BYTES);
         for (const JobSummary* job : jobs) {
             add(job->hasStart ? localTime(job->startMs) : "?");
             add(job->start->source);
@@ -164,16 +176,30 @@ struct TableCells {
         }
     }
 
-    void appendPadded(std::string& out, const std::array<std::size_t, COLUMNS>& columnWidths) const
+    // The rows' length once padded to the widths; the last column is not.
+    std::size_t paddedSize(const std::array<std::size_t, COLUMNS>& columnWidths) const
+    {
+        const std::size_t rows = ends.size() / COLUMNS;
+        std::size_t lastCells = 0;
+        for (std::size_t i = COLUMNS - 1; i < ends.size(); i += COLUMNS)
+            lastCells += ends[i] - ends[i - 1];
+        return rows * (std::accumulate(columnWidths.begin(), columnWidths.end() - 1, std::size_t(0))
+                       + 2 * (COLUMNS - 1) + 1)
+            + lastCells;
+    }
+
+    // Writes the rows padded to the widths from out on; paddedSize() bytes.
+    void writePadded(char* out, const std::array<std::size_t, COLUMNS>& columnWidths) const
     {
         std::size_t from = 0;
         for (std::size_t i = 0; i < ends.size(); ++i) {
             const std::size_t column = i % COLUMNS;
-            out.append(text, from, ends[i] - from);
+            const std::size_t size = ends[i] - from;
+            out = std::copy_n(text.data() + from, size, out);
             if (column + 1 < COLUMNS)
-                out.append(columnWidths[column] - (ends[i] - from) + 2, ' ');
+                out = std::fill_n(out, columnWidths[column] - size + 2, ' ');
             else
-                out += '\n';
+                *out++ = '\n';
             from = ends[i];
         }
     }
@@ -183,26 +209,30 @@ struct TableCells {
 
 std::string jobTable(const std::vector<const JobSummary*>& jobs)
 {
-    // A long table is formatted in two halves side by side.
+    // A long table is formatted in two halves side by side: first their
+    // cells, then, once the widths of all are known, their padded rows.
     const std::size_t half = jobs.size() >= ROWS_FOR_TWO_THREADS ? jobs.size() / 2 : jobs.size();
     TableCells first;
     TableCells second;
     for (const char* heading : {"STARTED", "SOURCE", "USER", "KIND", "PROGRAM", "OUTCOME", "A", "B", "JOB"})
         first.add(heading);
-    {
+    const auto sideBySide = [&](auto work) {
         std::jthread other;
         if (half < jobs.size())
-            other = std::jthread([&] { second.addJobs(std::span(jobs).subspan(half)); });
-        first.addJobs(std::span(jobs).first(half));
-    }
+            other = std::jthread([&] { work(second); });
+        work(first);
+    };
+    sideBySide([&](TableCells& cells) {
+        cells.addJobs(&cells == &first ? std::span(jobs).first(half) : std::span(jobs).subspan(half));
+    });
     std::array<std::size_t, COLUMNS> widths{};
     for (std::size_t i = 0; i < COLUMNS; ++i)
         widths[i] = std::max(first.widths[i], second.widths[i]);
-    std::string text;
-    text.reserve((first.ends.size() + second.ends.size()) / COLUMNS
-                 * (std::accumulate(widths.begin(), widths.end(), std::size_t(0)) + 2 * COLUMNS));
-    first.appendPadded(text, widths);
-    second.appendPadded(text, widths);
+    const std::size_t firstSize = first.paddedSize(widths);
+    std::string text(firstSize + second.paddedSize(widths), '\0');
+    sideBySide([&](TableCells& cells) {
+        cells.writePadded(text.data() + (&cells == &first ? 0 : firstSize), widths);
+    });
     return text;
 }
 

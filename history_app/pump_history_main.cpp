@@ -125,7 +125,9 @@ int main(int argc, char** argv)
     const std::string path = options.file.value_or(defaultHistoryPath());
     // Left to the end of the process (held by a static, so it is not a leak):
     // freeing a large history one job at a time costs more than reading it.
-    static HistoryReader* const kept = new HistoryReader;
+    // Only a timeline needs the events of jobs that ended.
+    static HistoryReader* const kept = new HistoryReader(
+        options.command == HistoryOptions::Command::Show ? JobDetail::Timeline : JobDetail::Summary);
     HistoryReader& reader = *kept;
     if (const auto error = reader.readFile(path)) {
         std::cerr << "pump-history: cannot read " << path << ": " << *error << '\n';

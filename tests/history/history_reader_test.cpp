@@ -216,15 +216,17 @@ INSTANTIATE_TEST_SUITE_P(Lines, HistoryDamageTest, testing::Values(
                {{7, Fault::Torn}}, {}}),
     [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
-// The reader's jobs and bad lines as one text, to compare two readings.
-std::string digest(HistoryReader& reader)
+// The reader's jobs and bad lines as one text, to compare two readings; a
+// reader of summaries keeps no events of jobs that ended.
+std::string digest(HistoryReader& reader, JobDetail detail = JobDetail::Timeline)
 {
     std::ostringstream text;
     for (const BadLine& bad : reader.badLines())
         text << bad.text() << '\n';
     for (const JobSummary& job : reader.jobs()) {
         text << job.job << ' ' << job.hasStart << ' ' << job.startMs << ' ' << job.start->kind << ' '
-             << job.outcomeText() << ' ' << job.lastMs() << ' ' << job.damaged << ' ' << job.events.size();
+             << job.outcomeText() << ' ' << job.lastMs() << ' ' << job.damaged << ' '
+             << (detail == JobDetail::Summary && !job.interrupted() ? 0 : job.events.size());
         for (const auto& dose : job.dispensed)
             if (dose)
                 text << ' ' << dose->microlitres << ' ' << dose->milliseconds << ' ' << dose->lowerBound;
@@ -234,19 +236,24 @@ std::string digest(HistoryReader& reader)
 }
 
 // A large history is read in ranges side by side. Wherever the ranges begin
-// (at each line in turn), the damage and the jobs read as in one pass.
+// (at each line in turn), the damage and the jobs read as in one pass, and a
+// reader of summaries differs only in the events it let go.
 TEST_P(HistoryDamageTest, ReadsTheSameInRanges)
 {
     const std::string text = damageSample();
     HistoryReader whole;
     ASSERT_EQ(whole.readFile(path, {.threads = 1}), std::nullopt);
-    const std::string expected = digest(whole);
 
-    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
-        HistoryReader ranged;
-        ASSERT_EQ(ranged.readFile(path, {.threads = 4, .minRangeBytes = std::max<std::size_t>(at, 1)}), std::nullopt);
-        EXPECT_EQ(digest(ranged), expected) << "ranges from byte " << at;
-        EXPECT_EQ(ranged.lineCount(), whole.lineCount());
+    for (const JobDetail detail : {JobDetail::Timeline, JobDetail::Summary}) {
+        const std::string expected = digest(whole, detail);
+        for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+            HistoryReader ranged(detail);
+            ASSERT_EQ(ranged.readFile(path, {.threads = 4, .minRangeBytes = std::max<std::size_t>(at, 1)}),
+                      std::nullopt);
+            EXPECT_EQ(digest(ranged, JobDetail::Timeline), expected)
+                << "ranges from byte " << at << (detail == JobDetail::Summary ? ", summaries" : "");
+            EXPECT_EQ(ranged.lineCount(), whole.lineCount());
+        }
     }
 }
 

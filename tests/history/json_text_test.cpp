@@ -49,19 +49,23 @@ INSTANTIATE_TEST_SUITE_P(Lines, JsonLineTest, testing::Values(
     LineCase{"UnendedString", R"({"s":"1234567890123)", std::nullopt},
     LineCase{"StringEndsAtTheLineEnd", R"({"s":"12345678")", std::nullopt},
     LineCase{"TextAfterTheObject", R"({"s":"x"} {})", std::nullopt},
-    LineCase{"NestedMembers", R"({"a":{"b":[1,true,null]},"s":"x"})", "x"}),
+    LineCase{"NestedMembers", R"({"a":{"b":[1,true,null]},"s":"x"})", "x"},
+    LineCase{"EscapedKey", R"({"\u0073":"12345678"})", "12345678"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(JsonFieldsTest, FindsMembersByPathInAnyOrder)
 {
     JsonFields fields;
-    ASSERT_TRUE(fields.parse(R"({"values":{"A":{"flowRate":"10","selected":1}},"ok":true,"prev":"p"})"));
+    ASSERT_TRUE(fields.parse(R"({"values":{"A":{"flowRate":"10","selected":1}},"list":[1,"two"],"ok":true,"prev":"p"})"));
     EXPECT_EQ(fields.text("prev"), "p");
     EXPECT_EQ(fields.number("values.A.selected"), 1);
     EXPECT_EQ(fields.text("values.A.flowRate"), "10");
     EXPECT_EQ(fields.flag("ok"), true);
     EXPECT_EQ(fields.text("values.A.selected"), std::nullopt) << "a number is not a text";
     EXPECT_EQ(fields.find("values.B.flowRate"), nullptr);
+    EXPECT_EQ(fields.text("list.1"), "two");
+    EXPECT_EQ(fields.find("values.A"), nullptr) << "an object is no scalar";
+    EXPECT_EQ(fields.find("A.flowRate"), nullptr) << "a path names its members from the top";
     ASSERT_FALSE(fields.parse("{"));
     EXPECT_EQ(fields.find("prev"), nullptr) << "nothing is left of the line before";
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "history_listing.h"
@@ -71,8 +72,45 @@ INSTANTIATE_TEST_SUITE_P(Volumes, VolumeTextTest, testing::Values(
     VolumeCase{"MillilitresFrom1000", DispensedDose{60000, 1000, false}, "1 ml"},
     VolumeCase{"LowerBound", DispensedDose{2500, 10002.4266, true}, ">=10.0024 ml"},
     VolumeCase{"Nothing", DispensedDose{0, 0, false}, "0 ul"},
+    VolumeCase{"HugeInExponentForm", DispensedDose{0, 1.5e9, true}, ">=1.5e+06 ml"},
+    VolumeCase{"TinyInExponentForm", DispensedDose{0, 0.0000123, false}, "1.23e-05 ul"},
     VolumeCase{"ChannelThatDidNotRun", std::nullopt, "-"}),
     [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+
+// A long table is formatted in two halves side by side. The widest cell lies
+// in the second half: every row is still padded to it, and the rows keep
+// their order across the halves.
+TEST(JobTableTest, LongTableIsAlignedAcrossItsHalves)
+{
+    constexpr int JOBS = 30'000;
+    std::deque<JobSummary> jobs(JOBS);
+    for (int i = 0; i < JOBS; ++i) {
+        JobSummary& job = jobs[std::size_t(i)];
+        job.job = "job" + std::to_string(i);
+        job.hasStart = true;
+        job.startMs = 1'765'000'000'000 - std::int64_t(i) * 60'000;
+        auto start = std::make_shared<JobStart>();
+        start->source = "console";
+        start->kind = "run";
+        start->user = i == JOBS - 1 ? "a-user-with-a-long-name" : "lab";
+        job.start = start;
+        job.outcome = "completed";
+    }
+    std::vector<const JobSummary*> rows;
+    for (const JobSummary& job : jobs)
+        rows.push_back(&job);
+
+    std::istringstream table(jobTable(rows));
+    std::string line;
+    std::getline(table, line);
+    const std::size_t kindColumn = line.find("KIND");
+    int row = 0;
+    for (; std::getline(table, line); ++row) {
+        ASSERT_EQ(line.find("run"), kindColumn) << "row " << row;
+        ASSERT_TRUE(line.ends_with("job" + std::to_string(row))) << "row " << row;
+    }
+    EXPECT_EQ(row, JOBS);
+}
 
 // pump-history as a user runs it, on the sample history.
 struct Output {
