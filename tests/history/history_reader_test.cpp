@@ -121,6 +121,31 @@ TEST(HistoryReaderTest, InterleavedJobsEachGatherTheirLines)
     }
 }
 
+// Jobs that start alike share one start; a start that differs in any value
+// but the job, time and prev is its own, also when its job's id is escaped.
+TEST(HistoryReaderTest, JobsThatStartAlikeShareOneStart)
+{
+    Scratch scratch;
+    const std::string path = scratch.file("history.jsonl");
+    const JobStart start = runStart({tenMlPerMinute("60"), PumpChannelSettings{}});
+    JobStart otherUser = start;
+    otherUser.user = "other";
+    append(path, "a1", 0, start);
+    append(path, "b2", 1000, start);
+    append(path, "c3", 2000, otherUser);
+    append(path, "d\"4", 3000, start);
+    HistoryReader reader;
+    ASSERT_EQ(reader.readFile(path), std::nullopt);
+    EXPECT_TRUE(reader.badLines().empty());
+    const auto startOf = [&](std::string_view job) { return reader.jobs()[*reader.jobIndex(job)].start; };
+    EXPECT_EQ(startOf("a1"), startOf("b2"));
+    EXPECT_NE(startOf("a1"), startOf("c3"));
+    EXPECT_EQ(startOf("c3")->user, "other");
+    EXPECT_EQ(startOf("d\"4")->user, start.user);
+    EXPECT_EQ(startOf("d\"4")->values[0].targetValue, "60");
+    EXPECT_EQ(reader.jobs()[1].startMs, sampleTime(1000).time_since_epoch() / std::chrono::milliseconds(1));
+}
+
 // A reader that follows the file sees a line only once its line end is there.
 TEST_F(HistorySampleTest, FollowsAFileBeingAppendedTo)
 {
