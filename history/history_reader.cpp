@@ -229,7 +229,7 @@ void HistoryReader::continueFrom(const ChainContext& context)
 void HistoryReader::expectJobsIn(std::uint64_t bytes)
 {
     constexpr std::uint64_t BYTES_PER_JOB = 1024;
-    jobIndex_.reserve(jobIndex_.size() + std::size_t(bytes / BYTES_PER_JOB));
+    jobIndex_.reserve(std::size_t(bytes / BYTES_PER_JOB), idOfJob());
 }
 
 // Takes the jobs and lines of a reader that read on from where this one
@@ -265,13 +265,12 @@ void HistoryReader::absorb(HistoryReader&& later)
 // A job's lines read later join what was read of it before, as if read in one.
 std::size_t HistoryReader::mergeJob(JobSummary&& part)
 {
-    const auto at = jobIndex_.find(part.job);
-    if (at == jobIndex_.end()) {
+    const auto [index, added] = jobIndex_.findOrAdd(part.job, jobs_.size(), idOfJob());
+    if (added) {
         jobs_.push_back(std::move(part));
-        jobIndex_.emplace(jobs_.back().job, jobs_.size() - 1);
-        return jobs_.size() - 1;
+        return index;
     }
-    JobSummary& job = jobs_[at->second];
+    JobSummary& job = jobs_[index];
     if (part.hasStart) {
         job.hasStart = true;
         job.startMs = part.startMs;
@@ -287,7 +286,7 @@ std::size_t HistoryReader::mergeJob(JobSummary&& part)
     job.latestLineMs = std::max(job.latestLineMs, part.latestLineMs);
     job.damaged = job.damaged || part.damaged;
     letGoOfEventsIfEnded(job);
-    return at->second;
+    return index;
 }
 
 void HistoryReader::markLastAcceptedJobDamaged()
@@ -429,15 +428,11 @@ JobSummary& HistoryReader::jobFor(std::string_view id)
     // A job's lines mostly follow each other.
     if (lastJobIndex_ < jobs_.size() && jobs_[lastJobIndex_].job == id)
         return jobs_[lastJobIndex_];
-    if (const auto at = jobIndex_.find(id); at != jobIndex_.end()) {
-        lastJobIndex_ = at->second;
-    } else {
-        // The key views the job's own id: a deque's elements stay where they are.
-        lastJobIndex_ = jobs_.size();
+    const auto [index, added] = jobIndex_.findOrAdd(id, jobs_.size(), idOfJob());
+    if (added)
         jobs_.emplace_back().job = id;
-        jobIndex_.emplace(jobs_.back().job, lastJobIndex_);
-    }
-    return jobs_[lastJobIndex_];
+    lastJobIndex_ = index;
+    return jobs_[index];
 }
 
 void HistoryReader::settle()
@@ -471,15 +466,14 @@ const std::deque<JobSummary>& HistoryReader::jobs()
 
 std::optional<std::size_t> HistoryReader::jobIndex(std::string_view id) const
 {
-    const auto at = jobIndex_.find(id);
-    return at == jobIndex_.end() ? std::nullopt : std::optional<std::size_t>(at->second);
+    return jobIndex_.find(id, idOfJob());
 }
 
 const JobSummary* HistoryReader::findJob(std::string_view idOrPrefix)
 {
     settle();
-    if (const auto at = jobIndex_.find(idOrPrefix); at != jobIndex_.end())
-        return &jobs_[at->second];
+    if (const auto at = jobIndex_.find(idOrPrefix, idOfJob()))
+        return &jobs_[*at];
     const JobSummary* found = nullptr;
     for (const JobSummary& job : jobs_) {
         if (job.job.compare(0, idOrPrefix.size(), idOrPrefix) != 0)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "history_record.h"
+#include "job_index.h"
 #include "job_start_cache.h"
 
 class JsonFields;
@@ -155,6 +156,11 @@ private:
     bool applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields);
     static std::optional<JobEvent> eventOf(std::string_view type, std::int64_t timeMs, const JsonFields& fields);
     JobSummary& jobFor(std::string_view id);
+    // The id of the job at this index in jobs_, for the job index.
+    auto idOfJob() const
+    {
+        return [this](std::size_t index) { return std::string_view(jobs_[index].job); };
+    }
     void letGoOfEventsIfEnded(JobSummary& job) const;
     void settle();
 
@@ -169,7 +175,7 @@ private:
     bool lastWasValidJson_ = true;
     bool lastLooksTorn_ = false;
     std::deque<JobSummary> jobs_;
-    std::unordered_map<std::string_view, std::size_t> jobIndex_;  // views JobSummary::job
+    JobIndex jobIndex_;
     std::size_t lastJobIndex_ = 0;                  // of the job jobFor found last
     std::optional<std::size_t> lastAcceptedJob_;  // of the last line taken
     std::unique_ptr<JsonFields> fields_;  // one line's, its storage kept from line to line
