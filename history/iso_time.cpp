@@ -1,17 +1,22 @@
 #include "iso_time.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace {
 
 using namespace std::chrono;
 
+// The decimal digits at [from, from + length); false when one is not a digit.
 bool readNumber(std::string_view text, std::size_t from, std::size_t length, int& value)
 {
-    const char* begin = text.data() + from;
-    const auto result = std::from_chars(begin, begin + length, value);
-    return result.ptr == begin + length && result.ec == std::errc();
+    value = 0;
+    for (std::size_t i = from; i < from + length; ++i) {
+        const auto digit = static_cast<unsigned char>(text[i] - '0');
+        if (digit > 9)
+            return false;
+        value = value * 10 + digit;
+    }
+    return true;
 }
 
 } // namespace

@@ -42,9 +42,10 @@ void sha256Hex(std::string_view bytes, std::string& hex)
     EVP_DigestUpdate(sha.context, bytes.data(), bytes.size());
     EVP_DigestFinal_ex(sha.context, digest, &length);
     hex.resize(2 * length);
+    char* out = hex.data();
     for (unsigned int i = 0; i < length; ++i) {
-        hex[2 * i] = HEX[digest[i] >> 4];
-        hex[2 * i + 1] = HEX[digest[i] & 0xf];
+        *out++ = HEX[digest[i] >> 4];
+        *out++ = HEX[digest[i] & 0xf];
     }
 }
 

@@ -106,15 +106,19 @@ std::string localTime(std::int64_t ms, bool withMilliseconds)
 std::vector<const JobSummary*> jobsBetween(const std::deque<JobSummary>& jobs, std::optional<std::int64_t> sinceMs,
                                            std::optional<std::int64_t> untilMs)
 {
+    const auto startOf = [](const JobSummary& job) { return job.hasStart ? job.startMs : job.lastMs(); };
     std::vector<const JobSummary*> chosen;
-    for (const JobSummary& job : jobs) {
-        const std::int64_t at = job.hasStart ? job.startMs : job.lastMs();
-        if ((!sinceMs || at >= *sinceMs) && (!untilMs || at < *untilMs))
+    for (const JobSummary& job : jobs)
+        if ((!sinceMs || startOf(job) >= *sinceMs) && (!untilMs || startOf(job) < *untilMs))
             chosen.push_back(&job);
-    }
-    std::stable_sort(chosen.begin(), chosen.end(), [](const JobSummary* a, const JobSummary* b) {
-        return (a->hasStart ? a->startMs : a->lastMs()) > (b->hasStart ? b->startMs : b->lastMs());
-    });
+    const auto newer = [&](const JobSummary* a, const JobSummary* b) { return startOf(*a) > startOf(*b); };
+    // A history is mostly written in the order its jobs start: newest first
+    // is then the list turned round. Jobs that started together keep the
+    // order of their lines.
+    if (std::adjacent_find(chosen.begin(), chosen.end(), [&](auto a, auto b) { return !newer(b, a); }) == chosen.end())
+        std::reverse(chosen.begin(), chosen.end());
+    else
+        std::stable_sort(chosen.begin(), chosen.end(), newer);
     return chosen;
 }
 

@@ -77,6 +77,29 @@ INSTANTIATE_TEST_SUITE_P(Volumes, VolumeTextTest, testing::Values(
     VolumeCase{"ChannelThatDidNotRun", std::nullopt, "-"}),
     [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
+// Newest first, whatever order the lines came in; jobs that started at the
+// same moment keep the order of their lines.
+TEST(JobsBetweenTest, NewestFirst)
+{
+    const auto startedAt = [](std::vector<std::int64_t> starts) {
+        std::deque<JobSummary> jobs;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            JobSummary& job = jobs.emplace_back();
+            job.job = std::to_string(i);
+            job.hasStart = true;
+            job.startMs = starts[i];
+        }
+        std::string order;
+        for (const JobSummary* job : jobsBetween(jobs, std::nullopt, std::nullopt))
+            order += job->job;
+        return order;
+    };
+    EXPECT_EQ(startedAt({1, 2, 3}), "210");
+    EXPECT_EQ(startedAt({1, 3, 2}), "120");
+    EXPECT_EQ(startedAt({1, 2, 2, 3}), "3120");
+    EXPECT_EQ(startedAt({}), "");
+}
+
 // A long table is formatted in two halves side by side. The widest cell lies
 // in the second half: every row is still padded to it, and the rows keep
 // their order across the halves.
