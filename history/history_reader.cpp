@@ -309,9 +309,11 @@ void HistoryReader::takeLine(std::string_view line)
 {
     const std::int64_t number = ++lines_;
     sha256Hex(line, lineHash_);
+    // A start line like one read before needs no reading of its members.
+    const auto known = starts_.known(line);
     JsonFields& fields = *fields_;
-    const bool json = fields.parse(line);
-    const auto prev = json ? fields.view("prev") : std::nullopt;
+    const bool json = known || fields.parse(line);
+    const auto prev = known ? std::optional(known->varying.prev) : json ? fields.view("prev") : std::nullopt;
     // A line after one that is not JSON may chain past it, as a writer does
     // after a cut write.
     const bool chainsPast = !lastWasValidJson_ && prev == beforeLastHash_;
@@ -320,12 +322,12 @@ void HistoryReader::takeLine(std::string_view line)
     } else if (prev != lastHash_ && !chainsPast) {
         badLines_.push_back({number, BadLine::Fault::ChainBroken});
         markLastAcceptedJobDamaged();
-        if (const auto job = fields.view("job"))
+        if (const auto job = known ? std::optional(known->varying.job) : fields.view("job"))
             jobFor(*job).damaged = true;
     } else {
         if (prev != lastHash_ && lastLooksTorn_)
             markLastBadLineTorn();
-        if (applyRecord(fields))
+        if (known ? applyKnownStart(*known) : applyRecord(fields))
             lastAcceptedJob_ = lastJobIndex_;
         else
             badLines_.push_back({number, BadLine::Fault::NotARecord});
@@ -390,14 +392,28 @@ bool HistoryReader::applyStart(std::string_view job, std::int64_t timeMs, const 
 {
     if (!fields.view("source") || !fields.view("kind"))
         return false;
+    startJob(job, timeMs, starts_.start(fields.document(), [&] { return readStart(fields); }));
+    return true;
+}
+
+// What applyRecord makes of a start line like one it read before.
+bool HistoryReader::applyKnownStart(const JobStartCache::Known& known)
+{
+    const auto timeMs = parseIsoUtcTime(known.varying.time);
+    if (known.varying.job.empty() || !timeMs)
+        return false;
+    startJob(known.varying.job, *timeMs, known.start);
+    return true;
+}
+
+void HistoryReader::startJob(std::string_view job, std::int64_t timeMs, std::shared_ptr<const JobStart> start)
+{
     JobSummary& summary = jobFor(job);
     summary.hasStart = true;
     summary.startMs = timeMs;
-    summary.start = starts_.startOf(fields.document(), {job, fields.view("time").value_or(""), fields.view("prev").value_or("")},
-                                    [&] { return readStart(fields); });
+    summary.start = std::move(start);
     summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
     settled_ = false;
-    return true;
 }
 
 bool HistoryReader::applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields)

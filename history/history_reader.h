@@ -153,6 +153,8 @@ private:
     void takeLine(std::string_view line);
     bool applyRecord(const JsonFields& fields);
     bool applyStart(std::string_view job, std::int64_t timeMs, const JsonFields& fields);
+    bool applyKnownStart(const JobStartCache::Known& known);
+    void startJob(std::string_view job, std::int64_t timeMs, std::shared_ptr<const JobStart> start);
     bool applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields);
     static std::optional<JobEvent> eventOf(std::string_view type, std::int64_t timeMs, const JsonFields& fields);
     JobSummary& jobFor(std::string_view id);

@@ -1,27 +1,72 @@
 #include "job_start_cache.h"
 
-#include <algorithm>
+namespace {
 
-bool JobStartCache::setKey(std::string_view line, std::array<std::string_view, 3> varying)
+constexpr std::string_view HEAD = R"({"job":")";
+constexpr std::string_view TYPE = R"(","type":"start","time":")";
+constexpr std::string_view TIME_END = R"(",)";
+constexpr std::string_view PREV = R"(,"prev":")";
+constexpr std::string_view TAIL = R"("})";
+
+bool isPlain(char c)
 {
-    const auto within = [&](std::string_view value) {
-        const std::less_equal<const char*> notAfter;
-        return notAfter(line.data(), value.data()) && notAfter(value.data() + value.size(), line.data() + line.size());
-    };
-    if (!std::all_of(varying.begin(), varying.end(), within))
-        return false;
-    std::sort(varying.begin(), varying.end(), [](std::string_view a, std::string_view b) {
-        return std::less<const char*>()(a.data(), b.data());
-    });
-    key_.clear();
-    std::size_t at = 0;
-    for (const std::string_view value : varying) {
-        const auto from = std::size_t(value.data() - line.data());
-        if (from < at)
-            return false;  // two views of one value
-        key_.append(line, at, from - at);
-        at = from + value.size();
-    }
-    key_.append(line, at);
-    return true;
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+}
+
+// The plain text from `at` up to the next quote; none when a byte before it
+// is not plain.
+std::optional<std::string_view> plainUpToQuote(std::string_view line, std::size_t at)
+{
+    for (std::size_t end = at; end < line.size(); ++end)
+        if (!isPlain(line[end]))
+            return line[end] == '"' ? std::optional(line.substr(at, end - at)) : std::nullopt;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<JobStartCache::Known> JobStartCache::known(std::string_view line)
+{
+    const auto varying = varyingOf(line);
+    if (!varying)
+        return std::nullopt;
+    setKey(line, *varying);
+    const auto found = starts_.find(key_);
+    if (found == starts_.end())
+        return std::nullopt;
+    return Known{*varying, found->second};
+}
+
+std::optional<JobStartCache::Varying> JobStartCache::varyingOf(std::string_view line)
+{
+    if (!line.starts_with(HEAD) || !line.ends_with(TAIL))
+        return std::nullopt;
+    const auto job = plainUpToQuote(line, HEAD.size());
+    if (!job || line.substr(HEAD.size() + job->size(), TYPE.size()) != TYPE)
+        return std::nullopt;
+    const std::size_t timeAt = HEAD.size() + job->size() + TYPE.size();
+    const auto time = plainUpToQuote(line, timeAt);
+    if (!time || line.substr(timeAt + time->size(), TIME_END.size()) != TIME_END)
+        return std::nullopt;
+    // The prev is the last member: its value runs back from the tail to the
+    // quote that opens it.
+    const std::size_t prevEnd = line.size() - TAIL.size();
+    const std::size_t prevAt = line.rfind('"', prevEnd - 1) + 1;
+    const std::size_t restAt = timeAt + time->size() + TIME_END.size();
+    if (prevAt < restAt + PREV.size() || line.substr(prevAt - PREV.size(), PREV.size()) != PREV)
+        return std::nullopt;
+    const std::string_view prev = line.substr(prevAt, prevEnd - prevAt);
+    for (const char c : prev)
+        if (!isPlain(c))
+            return std::nullopt;
+    return Varying{*job, *time, prev};
+}
+
+void JobStartCache::setKey(std::string_view line, const Varying& varying)
+{
+    const auto offset = [&](std::string_view value) { return std::size_t(value.data() - line.data()); };
+    key_.assign(line.substr(0, offset(varying.job)));
+    key_.append(line.substr(offset(varying.job) + varying.job.size(), offset(varying.time) - offset(varying.job) - varying.job.size()));
+    key_.append(line.substr(offset(varying.time) + varying.time.size(), offset(varying.prev) - offset(varying.time) - varying.time.size()));
+    key_.append(line.substr(offset(varying.prev) + varying.prev.size()));
 }

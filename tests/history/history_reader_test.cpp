@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <sstream>
 
+#include "history_file.h"
 #include "history_sample.h"
+#include "iso_time.h"
 #include "sha256_hex.h"
 
 namespace {
@@ -144,6 +146,44 @@ TEST(HistoryReaderTest, JobsThatStartAlikeShareOneStart)
     EXPECT_EQ(startOf("d\"4")->user, start.user);
     EXPECT_EQ(startOf("d\"4")->values[0].targetValue, "60");
     EXPECT_EQ(reader.jobs()[1].startMs, sampleTime(1000).time_since_epoch() / std::chrono::milliseconds(1));
+}
+
+// A start line like one read before is not read member by member, yet it is
+// checked as fully: an empty job or a bad time is no record, a broken chain
+// is found, and the job keeps its own id and time.
+TEST(HistoryReaderTest, StartLikeAnEarlierOneIsCheckedAsFully)
+{
+    Scratch scratch;
+    const std::string path = scratch.file("history.jsonl");
+    const JobStart start = runStart({tenMlPerMinute("60"), PumpChannelSettings{}});
+    const auto startText = [&](const std::string& job, const std::string& time) {
+        std::string text = recordText({"a1", sampleTime(0), start});
+        text.replace(text.find("a1"), 2, job);
+        text.replace(text.find(isoUtcTime(sampleTime(0))), 24, time);
+        return text;
+    };
+    append(path, "a1", 0, start);
+    ASSERT_EQ(appendHistoryRecord(path, startText("b2", isoUtcTime(sampleTime(5000)))), std::nullopt);
+    ASSERT_EQ(appendHistoryRecord(path, startText("", isoUtcTime(sampleTime(6000)))), std::nullopt);
+    ASSERT_EQ(appendHistoryRecord(path, startText("c3", "2026-13-40T00:00:00.000Z")), std::nullopt);
+    writeText(path, readText(path) + historyLine(startText("d4", isoUtcTime(sampleTime(7000))), std::string(64, 'f'))
+                        + "\n");
+    append(path, "e5", 8000, JobMessage{"after the broken chain"});
+
+    HistoryReader reader;
+    ASSERT_EQ(reader.readFile(path), std::nullopt);
+    std::vector<std::pair<std::int64_t, BadLine::Fault>> bad;
+    for (const BadLine& line : reader.badLines())
+        bad.emplace_back(line.number, line.fault);
+    const std::vector<std::pair<std::int64_t, BadLine::Fault>> expected{
+        {3, BadLine::Fault::NotARecord}, {4, BadLine::Fault::NotARecord}, {5, BadLine::Fault::ChainBroken}};
+    EXPECT_EQ(bad, expected);
+    const JobSummary* b2 = reader.findJob("b2");
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(b2->startMs, reader.findJob("a1")->startMs + 5000);
+    EXPECT_EQ(b2->start, reader.findJob("a1")->start);
+    EXPECT_TRUE(reader.findJob("d4")->damaged);
+    EXPECT_EQ(reader.findJob("c3"), nullptr);
 }
 
 // A reader that follows the file sees a line only once its line end is there.
