@@ -211,33 +211,56 @@ struct TableCells {
 
 } // namespace
 
+namespace {
+
+// Runs work(half, 0) on the first half of a long list here and work(half, 1)
+// on the second half on a thread beside it; a short list is one first half.
+template <typename Work>
+void inTwoHalves(const std::vector<const JobSummary*>& jobs, Work work)
+{
+    const std::size_t half = jobs.size() >= ROWS_FOR_TWO_THREADS ? jobs.size() / 2 : jobs.size();
+    std::jthread other;
+    if (half < jobs.size())
+        other = std::jthread([&] { work(std::span(jobs).subspan(half), 1); });
+    work(std::span(jobs).first(half), 0);
+}
+
+} // namespace
+
 std::string jobTable(const std::vector<const JobSummary*>& jobs)
 {
-    // A long table is formatted in two halves side by side: first their
-    // cells, then, once the widths of all are known, their padded rows.
-    const std::size_t half = jobs.size() >= ROWS_FOR_TWO_THREADS ? jobs.size() / 2 : jobs.size();
-    TableCells first;
-    TableCells second;
+    // First the cells of both halves, then, once the widths of all are
+    // known, their padded rows.
+    std::array<TableCells, 2> halves;
     for (const char* heading : {"STARTED", "SOURCE", "USER", "KIND", "PROGRAM", "OUTCOME", "A", "B", "JOB"})
-        first.add(heading);
-    const auto sideBySide = [&](auto work) {
-        std::jthread other;
-        if (half < jobs.size())
-            other = std::jthread([&] { work(second); });
-        work(first);
-    };
-    sideBySide([&](TableCells& cells) {
-        cells.addJobs(&cells == &first ? std::span(jobs).first(half) : std::span(jobs).subspan(half));
-    });
+        halves[0].add(heading);
+    inTwoHalves(jobs, [&](std::span<const JobSummary* const> part, int side) { halves[side].addJobs(part); });
     std::array<std::size_t, COLUMNS> widths{};
     for (std::size_t i = 0; i < COLUMNS; ++i)
-        widths[i] = std::max(first.widths[i], second.widths[i]);
-    const std::size_t firstSize = first.paddedSize(widths);
-    std::string text(firstSize + second.paddedSize(widths), '\0');
-    sideBySide([&](TableCells& cells) {
-        cells.writePadded(text.data() + (&cells == &first ? 0 : firstSize), widths);
+        widths[i] = std::max(halves[0].widths[i], halves[1].widths[i]);
+    const std::size_t firstSize = halves[0].paddedSize(widths);
+    std::string text(firstSize + halves[1].paddedSize(widths), '\0');
+    inTwoHalves(jobs, [&](std::span<const JobSummary* const>, int side) {
+        halves[side].writePadded(text.data() + (side == 0 ? 0 : firstSize), widths);
     });
     return text;
+}
+
+void writeJobsJson(std::FILE* out, const std::vector<const JobSummary*>& jobs)
+{
+    // A job's line takes about this many bytes: each half is sized once, and
+    // written as it is.
+    constexpr std::size_t LINE_BYTES = 512;
+    std::array<std::string, 2> halves;
+    inTwoHalves(jobs, [&](std::span<const JobSummary* const> part, int side) {
+        halves[side].reserve(part.size() * LINE_BYTES);
+        for (const JobSummary* job : part) {
+            appendJobJson(halves[side], *job);
+            halves[side] += '\n';
+        }
+    });
+    for (const std::string& half : halves)
+        std::fwrite(half.data(), 1, half.size(), out);
 }
 
 void appendJobJson(std::string& out, const JobSummary& job)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ std::string volumeText(const std::optional<DispensedDose>& dose);
 std::string jobTable(const std::vector<const JobSummary*>& jobs);
 // Appends one JSON object for the job, on one line without its line end.
 void appendJobJson(std::string& out, const JobSummary& job);
+// Prints what `list --json` shows: a line as appendJobJson writes it for each job.
+void writeJobsJson(std::FILE* out, const std::vector<const JobSummary*>& jobs);
 // The job's start, each line with its local time, and its end.
 std::string jobTimeline(const JobSummary& job);
 // A header row, then one row for each job and channel it ran, oldest first.

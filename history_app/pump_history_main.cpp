@@ -38,12 +38,7 @@ int list(HistoryReader& reader, const HistoryOptions& options)
 {
     const auto jobs = jobsBetween(reader.jobs(), options.sinceMs, options.untilMs);
     if (options.json) {
-        std::string text;
-        for (const JobSummary* job : jobs) {
-            appendJobJson(text, *job);
-            text += '\n';
-        }
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        writeJobsJson(stdout, jobs);
     } else {
         const std::string text = jobTable(jobs);
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -100,10 +100,10 @@ TEST(JobsBetweenTest, NewestFirst)
     EXPECT_EQ(startedAt({}), "");
 }
 
-// A long table is formatted in two halves side by side. The widest cell lies
-// in the second half: every row is still padded to it, and the rows keep
-// their order across the halves.
-TEST(JobTableTest, LongTableIsAlignedAcrossItsHalves)
+// A long listing is formatted in two halves side by side. The widest cell
+// lies in the second half: every row of the table is still padded to it, and
+// the rows and JSON lines keep their order across the halves.
+TEST(JobTableTest, LongListingsAreWholeAcrossTheirHalves)
 {
     constexpr int JOBS = 30'000;
     std::deque<JobSummary> jobs(JOBS);
@@ -132,6 +132,17 @@ TEST(JobTableTest, LongTableIsAlignedAcrossItsHalves)
         ASSERT_EQ(line.find("run"), kindColumn) << "row " << row;
         ASSERT_TRUE(line.ends_with("job" + std::to_string(row))) << "row " << row;
     }
+    EXPECT_EQ(row, JOBS);
+
+    char* printed = nullptr;
+    std::size_t printedSize = 0;
+    std::FILE* out = open_memstream(&printed, &printedSize);
+    writeJobsJson(out, rows);
+    std::fclose(out);
+    std::istringstream json(std::string(printed, printedSize));
+    std::free(printed);
+    for (row = 0; std::getline(json, line); ++row)
+        ASSERT_TRUE(line.starts_with(R"({"job":"job)" + std::to_string(row) + '"')) << "line " << row;
     EXPECT_EQ(row, JOBS);
 }
 
