@@ -64,9 +64,12 @@ std::optional<JobStartCache::Varying> JobStartCache::varyingOf(std::string_view 
 
 void JobStartCache::setKey(std::string_view line, const Varying& varying)
 {
-    const auto offset = [&](std::string_view value) { return std::size_t(value.data() - line.data()); };
-    key_.assign(line.substr(0, offset(varying.job)));
-    key_.append(line.substr(offset(varying.job) + varying.job.size(), offset(varying.time) - offset(varying.job) - varying.job.size()));
-    key_.append(line.substr(offset(varying.time) + varying.time.size(), offset(varying.prev) - offset(varying.time) - varying.time.size()));
-    key_.append(line.substr(offset(varying.prev) + varying.prev.size()));
+    // The values lie in the line in this order.
+    key_.clear();
+    const char* at = line.data();
+    for (const std::string_view value : {varying.job, varying.time, varying.prev}) {
+        key_.append(at, value.data());
+        at = value.data() + value.size();
+    }
+    key_.append(at, line.data() + line.size());
 }
