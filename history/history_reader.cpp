@@ -309,8 +309,8 @@ void HistoryReader::takeLine(std::string_view line)
 {
     const std::int64_t number = ++lines_;
     sha256Hex(line, lineHash_);
-    // A start line like one read before needs no reading of its members.
-    const auto known = starts_.known(line);
+    // A line of a shape read before needs no reading of its members.
+    const auto known = shapes_.known(line);
     JsonFields& fields = *fields_;
     const bool json = known || fields.parse(line);
     const auto prev = known ? std::optional(known->varying.prev) : json ? fields.view("prev") : std::nullopt;
@@ -327,7 +327,7 @@ void HistoryReader::takeLine(std::string_view line)
     } else {
         if (prev != lastHash_ && lastLooksTorn_)
             markLastBadLineTorn();
-        if (known ? applyKnownStart(*known) : applyRecord(fields))
+        if (known ? applyKnown(*known) : applyRecord(fields))
             lastAcceptedJob_ = lastJobIndex_;
         else
             badLines_.push_back({number, BadLine::Fault::NotARecord});
@@ -348,32 +348,48 @@ bool HistoryReader::applyRecord(const JsonFields& fields)
     // Its prev was matched to the hash of a line before: it is one.
     if (!job || job->empty() || !type || !timeMs)
         return false;
-    if (*type == "start")
-        return applyStart(*job, *timeMs, fields);
     if (*type == "end")
         return applyEnd(*job, *timeMs, fields);
-    // A channel that still moves adds no event: its line only carries the
-    // job's last known moment on.
-    const bool stillMoving =
-        *type == "status" && channelOf(fields.view("channel")) && fields.view("clock") == "running";
-    const auto event = stillMoving ? std::nullopt : eventOf(*type, *timeMs, fields);
-    if (!event && !stillMoving)
+    const auto said = whatIsSaid(*type, fields);
+    if (!said)
         return false;
-    JobSummary& summary = jobFor(*job);
-    if (event) {
-        summary.events.push_back(std::move(*event));
-        letGoOfEventsIfEnded(summary);
-    }
-    summary.latestLineMs = std::max(summary.latestLineMs, *timeMs);
-    settled_ = false;
+    shapes_.remember(fields.document(), *said);
+    apply(*job, *timeMs, *said);
     return true;
 }
 
-std::optional<JobEvent> HistoryReader::eventOf(std::string_view type, std::int64_t timeMs, const JsonFields& fields)
+// What applyRecord makes of a line of a shape that it read before.
+bool HistoryReader::applyKnown(const LineShapes<Said>::Known& known)
+{
+    const auto timeMs = parseIsoUtcTime(known.varying.time);
+    if (known.varying.job.empty() || !timeMs)
+        return false;
+    apply(known.varying.job, *timeMs, known.said);
+    return true;
+}
+
+std::optional<HistoryReader::Said> HistoryReader::whatIsSaid(std::string_view type, const JsonFields& fields)
+{
+    if (type == "start") {
+        if (!fields.view("source") || !fields.view("kind"))
+            return std::nullopt;
+        return std::make_shared<const JobStart>(readStart(fields));
+    }
+    // A channel that still moves adds no event: its line only carries the
+    // job's last known moment on.
+    if (type == "status" && channelOf(fields.view("channel")) && fields.view("clock") == "running")
+        return StillMoving{};
+    if (auto event = eventOf(type, fields))
+        return std::move(*event);
+    return std::nullopt;
+}
+
+// The event's time is the line's: it is set when the event is applied.
+std::optional<JobEvent> HistoryReader::eventOf(std::string_view type, const JsonFields& fields)
 {
     if (type == "message") {
         const auto text = fields.view("text");
-        return text ? std::optional(JobEvent{timeMs, JobEvent::Kind::Message, std::nullopt, std::string(*text)})
+        return text ? std::optional(JobEvent{0, JobEvent::Kind::Message, std::nullopt, std::string(*text)})
                     : std::nullopt;
     }
     if (type != "status")
@@ -382,36 +398,24 @@ std::optional<JobEvent> HistoryReader::eventOf(std::string_view type, std::int64
     if (!channel)
         return std::nullopt;
     if (const auto status = fields.view("status"))
-        return JobEvent{timeMs, JobEvent::Kind::Status, channel, std::string(*status)};
+        return JobEvent{0, JobEvent::Kind::Status, channel, std::string(*status)};
     if (fields.view("clock") == "started")
-        return JobEvent{timeMs, JobEvent::Kind::Moving, channel, {}};
+        return JobEvent{0, JobEvent::Kind::Moving, channel, {}};
     return std::nullopt;
 }
 
-bool HistoryReader::applyStart(std::string_view job, std::int64_t timeMs, const JsonFields& fields)
-{
-    if (!fields.view("source") || !fields.view("kind"))
-        return false;
-    startJob(job, timeMs, starts_.start(fields.document(), [&] { return readStart(fields); }));
-    return true;
-}
-
-// What applyRecord makes of a start line like one it read before.
-bool HistoryReader::applyKnownStart(const JobStartCache::Known& known)
-{
-    const auto timeMs = parseIsoUtcTime(known.varying.time);
-    if (known.varying.job.empty() || !timeMs)
-        return false;
-    startJob(known.varying.job, *timeMs, known.start);
-    return true;
-}
-
-void HistoryReader::startJob(std::string_view job, std::int64_t timeMs, std::shared_ptr<const JobStart> start)
+void HistoryReader::apply(std::string_view job, std::int64_t timeMs, const Said& said)
 {
     JobSummary& summary = jobFor(job);
-    summary.hasStart = true;
-    summary.startMs = timeMs;
-    summary.start = std::move(start);
+    if (const auto* start = std::get_if<std::shared_ptr<const JobStart>>(&said)) {
+        summary.hasStart = true;
+        summary.startMs = timeMs;
+        summary.start = *start;
+    } else if (const auto* event = std::get_if<JobEvent>(&said)) {
+        summary.events.push_back(*event);
+        summary.events.back().timeMs = timeMs;
+        letGoOfEventsIfEnded(summary);
+    }
     summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
     settled_ = false;
 }

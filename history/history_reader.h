@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "history_record.h"
 #include "job_index.h"
-#include "job_start_cache.h"
+#include "line_shapes.h"
 
 class JsonFields;
 
@@ -150,12 +151,18 @@ private:
     void markLastAcceptedJobDamaged();
     void markLastBadLineTorn();
     void takeLine(std::string_view line);
+    // What a line says apart from its job and time: a job's start, one of
+    // its events, or that a channel still moves. Its end is not kept by
+    // shape: its volumes differ from one job to the next.
+    struct StillMoving {};
+    using Said = std::variant<std::shared_ptr<const JobStart>, JobEvent, StillMoving>;
+
     bool applyRecord(const JsonFields& fields);
-    bool applyStart(std::string_view job, std::int64_t timeMs, const JsonFields& fields);
-    bool applyKnownStart(const JobStartCache::Known& known);
-    void startJob(std::string_view job, std::int64_t timeMs, std::shared_ptr<const JobStart> start);
+    bool applyKnown(const LineShapes<Said>::Known& known);
+    static std::optional<Said> whatIsSaid(std::string_view type, const JsonFields& fields);
+    static std::optional<JobEvent> eventOf(std::string_view type, const JsonFields& fields);
+    void apply(std::string_view job, std::int64_t timeMs, const Said& said);
     bool applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields);
-    static std::optional<JobEvent> eventOf(std::string_view type, std::int64_t timeMs, const JsonFields& fields);
     JobSummary& jobFor(std::string_view id);
     // The id of the job at this index in jobs_, for the job index.
     auto idOfJob() const
@@ -180,7 +187,7 @@ private:
     std::size_t lastJobIndex_ = 0;                  // of the job jobFor found last
     std::optional<std::size_t> lastAcceptedJob_;  // of the last line taken
     std::unique_ptr<JsonFields> fields_;  // one line's, its storage kept from line to line
-    JobStartCache starts_;
+    LineShapes<Said> shapes_;
     bool settled_ = true;
     // A range read apart from the lines before it cannot mark them; the join
     // does: the job of the last line taken before it is damaged, or the last

@@ -148,26 +148,31 @@ TEST(HistoryReaderTest, JobsThatStartAlikeShareOneStart)
     EXPECT_EQ(reader.jobs()[1].startMs, sampleTime(1000).time_since_epoch() / std::chrono::milliseconds(1));
 }
 
-// A start line like one read before is not read member by member, yet it is
-// checked as fully: an empty job or a bad time is no record, a broken chain
-// is found, and the job keeps its own id and time.
-TEST(HistoryReaderTest, StartLikeAnEarlierOneIsCheckedAsFully)
+// A line of a shape read before (the same bytes but for its job, time and
+// prev) is not read member by member, yet it is checked as fully: an empty job
+// or a bad time is no record, a broken chain is found, and the job keeps its
+// own id and times.
+TEST(HistoryReaderTest, LineOfAKnownShapeIsCheckedAsFully)
 {
     Scratch scratch;
     const std::string path = scratch.file("history.jsonl");
     const JobStart start = runStart({tenMlPerMinute("60"), PumpChannelSettings{}});
-    const auto startText = [&](const std::string& job, const std::string& time) {
-        std::string text = recordText({"a1", sampleTime(0), start});
+    const auto withValues = [](decltype(HistoryRecord::body) body, const std::string& job, const std::string& time) {
+        std::string text = recordText({"a1", sampleTime(0), std::move(body)});
         text.replace(text.find("a1"), 2, job);
         text.replace(text.find(isoUtcTime(sampleTime(0))), 24, time);
         return text;
     };
+    const auto at = [](std::int64_t ms) { return isoUtcTime(sampleTime(ms)); };
+    const JobStatus moving{Channel::A, "Moving Forward"};
     append(path, "a1", 0, start);
-    ASSERT_EQ(appendHistoryRecord(path, startText("b2", isoUtcTime(sampleTime(5000)))), std::nullopt);
-    ASSERT_EQ(appendHistoryRecord(path, startText("", isoUtcTime(sampleTime(6000)))), std::nullopt);
-    ASSERT_EQ(appendHistoryRecord(path, startText("c3", "2026-13-40T00:00:00.000Z")), std::nullopt);
-    writeText(path, readText(path) + historyLine(startText("d4", isoUtcTime(sampleTime(7000))), std::string(64, 'f'))
-                        + "\n");
+    append(path, "a1", 100, moving);
+    ASSERT_EQ(appendHistoryRecord(path, withValues(start, "b2", at(5000))), std::nullopt);
+    ASSERT_EQ(appendHistoryRecord(path, withValues(moving, "b2", at(5100))), std::nullopt);
+    ASSERT_EQ(appendHistoryRecord(path, withValues(start, "", at(6000))), std::nullopt);
+    ASSERT_EQ(appendHistoryRecord(path, withValues(start, "c3", "2026-13-40T00:00:00.000Z")), std::nullopt);
+    ASSERT_EQ(appendHistoryRecord(path, withValues(moving, "b2", "2026-13-40T00:00:00.000Z")), std::nullopt);
+    writeText(path, readText(path) + historyLine(withValues(start, "d4", at(7000)), std::string(64, 'f')) + "\n");
     append(path, "e5", 8000, JobMessage{"after the broken chain"});
 
     HistoryReader reader;
@@ -175,13 +180,19 @@ TEST(HistoryReaderTest, StartLikeAnEarlierOneIsCheckedAsFully)
     std::vector<std::pair<std::int64_t, BadLine::Fault>> bad;
     for (const BadLine& line : reader.badLines())
         bad.emplace_back(line.number, line.fault);
-    const std::vector<std::pair<std::int64_t, BadLine::Fault>> expected{
-        {3, BadLine::Fault::NotARecord}, {4, BadLine::Fault::NotARecord}, {5, BadLine::Fault::ChainBroken}};
+    const std::vector<std::pair<std::int64_t, BadLine::Fault>> expected{{5, BadLine::Fault::NotARecord},
+                                                                        {6, BadLine::Fault::NotARecord},
+                                                                        {7, BadLine::Fault::NotARecord},
+                                                                        {8, BadLine::Fault::ChainBroken}};
     EXPECT_EQ(bad, expected);
+    const JobSummary* a1 = reader.findJob("a1");
     const JobSummary* b2 = reader.findJob("b2");
     ASSERT_NE(b2, nullptr);
-    EXPECT_EQ(b2->startMs, reader.findJob("a1")->startMs + 5000);
-    EXPECT_EQ(b2->start, reader.findJob("a1")->start);
+    EXPECT_EQ(b2->startMs, a1->startMs + 5000);
+    EXPECT_EQ(b2->start, a1->start) << "alike starts are shared";
+    ASSERT_EQ(b2->events.size(), 1u);
+    EXPECT_EQ(b2->events[0].timeMs, a1->events[0].timeMs + 5000);
+    EXPECT_EQ(b2->events[0].text, "Moving Forward");
     EXPECT_TRUE(reader.findJob("d4")->damaged);
     EXPECT_EQ(reader.findJob("c3"), nullptr);
 }

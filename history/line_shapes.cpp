@@ -1,9 +1,10 @@
-#include "job_start_cache.h"
+#include "line_shapes.h"
 
 namespace {
 
 constexpr std::string_view HEAD = R"({"job":")";
-constexpr std::string_view TYPE = R"(","type":"start","time":")";
+constexpr std::string_view TYPE = R"(","type":")";
+constexpr std::string_view TIME = R"(","time":")";
 constexpr std::string_view TIME_END = R"(",)";
 constexpr std::string_view PREV = R"(,"prev":")";
 constexpr std::string_view TAIL = R"("})";
@@ -25,26 +26,18 @@ std::optional<std::string_view> plainUpToQuote(std::string_view line, std::size_
 
 } // namespace
 
-std::optional<JobStartCache::Known> JobStartCache::known(std::string_view line)
-{
-    const auto varying = varyingOf(line);
-    if (!varying)
-        return std::nullopt;
-    setKey(line, *varying);
-    const auto found = starts_.find(key_);
-    if (found == starts_.end())
-        return std::nullopt;
-    return Known{*varying, found->second};
-}
-
-std::optional<JobStartCache::Varying> JobStartCache::varyingOf(std::string_view line)
+std::optional<VaryingValues> varyingValuesOf(std::string_view line)
 {
     if (!line.starts_with(HEAD) || !line.ends_with(TAIL))
         return std::nullopt;
     const auto job = plainUpToQuote(line, HEAD.size());
     if (!job || line.substr(HEAD.size() + job->size(), TYPE.size()) != TYPE)
         return std::nullopt;
-    const std::size_t timeAt = HEAD.size() + job->size() + TYPE.size();
+    const std::size_t typeAt = HEAD.size() + job->size() + TYPE.size();
+    const auto type = plainUpToQuote(line, typeAt);
+    if (!type || line.substr(typeAt + type->size(), TIME.size()) != TIME)
+        return std::nullopt;
+    const std::size_t timeAt = typeAt + type->size() + TIME.size();
     const auto time = plainUpToQuote(line, timeAt);
     if (!time || line.substr(timeAt + time->size(), TIME_END.size()) != TIME_END)
         return std::nullopt;
@@ -59,17 +52,5 @@ std::optional<JobStartCache::Varying> JobStartCache::varyingOf(std::string_view 
     for (const char c : prev)
         if (!isPlain(c))
             return std::nullopt;
-    return Varying{*job, *time, prev};
-}
-
-void JobStartCache::setKey(std::string_view line, const Varying& varying)
-{
-    // The values lie in the line in this order.
-    key_.clear();
-    const char* at = line.data();
-    for (const std::string_view value : {varying.job, varying.time, varying.prev}) {
-        key_.append(at, value.data());
-        at = value.data() + value.size();
-    }
-    key_.append(at, line.data() + line.size());
+    return VaryingValues{*job, *time, prev};
 }
