@@ -258,37 +258,7 @@ private:
         return true;
     }
 
-    static bool isPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
-
-    // The high bit set in each of eight bytes (read little-endian) that ends
-    // or escapes a plain run: a control character, a byte of 0x80 or more, a
-    // quote or a backslash. Exact for the first such byte; bytes after it may
-    // be marked too. Most of a history line is plain text, looked at a word at
-    // a time.
-    static std::uint64_t stopBytes(std::uint64_t word)
-    {
-        constexpr std::uint64_t ONES = 0x0101010101010101;
-        constexpr std::uint64_t HIGHS = 0x8080808080808080;
-        const auto zeroBytes = [](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
-        const std::uint64_t control = (word - ONES * 0x20) & ~word & HIGHS;
-        return (word & HIGHS) | control | zeroBytes(word ^ (ONES * '"')) | zeroBytes(word ^ (ONES * '\\'));
-    }
-
-    std::size_t plainRunFrom(std::size_t at) const
-    {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::uint64_t word = 0;
-            while (at + sizeof word <= text_.size()) {
-                std::memcpy(&word, text_.data() + at, sizeof word);
-                if (const std::uint64_t stops = stopBytes(word))
-                    return at + std::size_t(std::countr_zero(stops) / 8);
-                at += sizeof word;
-            }
-        }
-        while (at < text_.size() && isPlain(static_cast<unsigned char>(text_[at])))
-            ++at;
-        return at;
-    }
+    std::size_t plainRunFrom(std::size_t at) const { return at + plainRunLength(text_.substr(at)); }
 
     // A valid UTF-8 sequence at at_, stepped over.
     bool stepOverUtf8()
@@ -389,6 +359,45 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+bool isPlain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+// The high bit set in each of eight bytes (read little-endian) that ends or
+// escapes a plain run: a control character, a byte of 0x80 or more, a quote
+// or a backslash. Exact for the first such byte; bytes after it may be marked
+// too. Most of a history line is plain text, looked at a word at a time.
+std::uint64_t stopBytes(std::uint64_t word)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080;
+    const auto zeroBytes = [](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
+    const std::uint64_t control = (word - ONES * 0x20) & ~word & HIGHS;
+    return (word & HIGHS) | control | zeroBytes(word ^ (ONES * '"')) | zeroBytes(word ^ (ONES * '\\'));
+}
+
+} // namespace
+
+std::size_t plainRunLength(std::string_view text)
+{
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word = 0;
+        while (at + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + at, sizeof word);
+            if (const std::uint64_t stops = stopBytes(word))
+                return at + std::size_t(std::countr_zero(stops) / 8);
+            at += sizeof word;
+        }
+    }
+    while (at < text.size() && isPlain(static_cast<unsigned char>(text[at])))
+        ++at;
+    return at;
+}
 
 void appendJsonString(std::string& out, std::string_view text)
 {

@@ -13,6 +13,10 @@ void appendJsonString(std::string& out, std::string_view text);
 // The shortest text that reads back as the same double; null when not finite.
 void appendJsonNumber(std::string& out, double number);
 
+// The length of the run at the start of the text that a JSON string holds as
+// it is: no quote, backslash, control character or byte of 0x80 or more.
+std::size_t plainRunLength(std::string_view text);
+
 // FNV-1a, continued over more text: the hash of a member's path is that of
 // its parent's path continued over "." and its key, as if taken of the whole.
 constexpr std::uint32_t FNV_BASIS = 2166136261u;

@@ -1,5 +1,9 @@
 #include "line_shapes.h"
 
+#include <cstring>
+
+#include "json_text.h"
+
 namespace {
 
 constexpr std::string_view HEAD = R"({"job":")";
@@ -9,19 +13,12 @@ constexpr std::string_view TIME_END = R"(",)";
 constexpr std::string_view PREV = R"(,"prev":")";
 constexpr std::string_view TAIL = R"("})";
 
-bool isPlain(char c)
-{
-    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-}
-
 // The plain text from `at` up to the next quote; none when a byte before it
 // is not plain.
 std::optional<std::string_view> plainUpToQuote(std::string_view line, std::size_t at)
 {
-    for (std::size_t end = at; end < line.size(); ++end)
-        if (!isPlain(line[end]))
-            return line[end] == '"' ? std::optional(line.substr(at, end - at)) : std::nullopt;
-    return std::nullopt;
+    const std::size_t end = at + plainRunLength(line.substr(at));
+    return end < line.size() && line[end] == '"' ? std::optional(line.substr(at, end - at)) : std::nullopt;
 }
 
 } // namespace
@@ -44,13 +41,15 @@ std::optional<VaryingValues> varyingValuesOf(std::string_view line)
     // The prev is the last member: its value runs back from the tail to the
     // quote that opens it.
     const std::size_t prevEnd = line.size() - TAIL.size();
-    const std::size_t prevAt = line.rfind('"', prevEnd - 1) + 1;
+    const auto* opening = static_cast<const char*>(::memrchr(line.data(), '"', prevEnd));
+    if (opening == nullptr)
+        return std::nullopt;
+    const std::size_t prevAt = std::size_t(opening - line.data()) + 1;
     const std::size_t restAt = timeAt + time->size() + TIME_END.size();
     if (prevAt < restAt + PREV.size() || line.substr(prevAt - PREV.size(), PREV.size()) != PREV)
         return std::nullopt;
     const std::string_view prev = line.substr(prevAt, prevEnd - prevAt);
-    for (const char c : prev)
-        if (!isPlain(c))
-            return std::nullopt;
+    if (plainRunLength(prev) != prev.size())
+        return std::nullopt;
     return VaryingValues{*job, *time, prev};
 }
