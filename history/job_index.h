@@ -29,14 +29,8 @@ public:
     {
         if (slots_.empty())
             return std::nullopt;
-        const std::size_t hash = std::hash<std::string_view>{}(id);
-        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
-            const Slot& slot = slots_[at];
-            if (slot.index == EMPTY)
-                return std::nullopt;
-            if (slot.tag == tagOf(hash) && idOf(slot.index) == id)
-                return slot.index;
-        }
+        const Slot& slot = slots_[slotFor(id, hashOf(id), idOf)];
+        return slot.index == EMPTY ? std::nullopt : std::optional<std::size_t>(slot.index);
     }
 
     // The job with this id, or else newIndex, which it then takes; and
@@ -46,17 +40,13 @@ public:
     std::pair<std::size_t, bool> findOrAdd(std::string_view id, std::size_t newIndex, const IdOf& idOf)
     {
         reserve(1, idOf);
-        const std::size_t hash = std::hash<std::string_view>{}(id);
-        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
-            Slot& slot = slots_[at];
-            if (slot.index == EMPTY) {
-                slot = Slot{tagOf(hash), std::uint32_t(newIndex)};
-                ++size_;
-                return {newIndex, true};
-            }
-            if (slot.tag == tagOf(hash) && idOf(slot.index) == id)
-                return {slot.index, false};
-        }
+        const std::size_t hash = hashOf(id);
+        Slot& slot = slots_[slotFor(id, hash, idOf)];
+        if (slot.index != EMPTY)
+            return {slot.index, false};
+        slot = Slot{tagOf(hash), std::uint32_t(newIndex)};
+        ++size_;
+        return {newIndex, true};
     }
 
 private:
@@ -69,8 +59,19 @@ private:
         std::uint32_t index = EMPTY;
     };
 
+    static std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
     static std::uint32_t tagOf(std::size_t hash) { return std::uint32_t(std::uint64_t(hash) >> 32); }
     std::size_t mask() const { return slots_.size() - 1; }
+
+    // The slot that holds the id, or else the empty one where it would go.
+    template <typename IdOf>
+    std::size_t slotFor(std::string_view id, std::size_t hash, const IdOf& idOf) const
+    {
+        std::size_t at = hash & mask();
+        while (slots_[at].index != EMPTY && !(slots_[at].tag == tagOf(hash) && idOf(slots_[at].index) == id))
+            at = (at + 1) & mask();
+        return at;
+    }
 
     template <typename IdOf>
     void rehash(std::size_t slotCount, const IdOf& idOf)
@@ -80,7 +81,7 @@ private:
         for (const Slot& slot : old) {
             if (slot.index == EMPTY)
                 continue;
-            const std::size_t hash = std::hash<std::string_view>{}(idOf(slot.index));
+            const std::size_t hash = hashOf(idOf(slot.index));
             std::size_t at = hash & mask();
             while (slots_[at].index != EMPTY)
                 at = (at + 1) & mask();
