@@ -1,47 +1,34 @@
-// pump-run: runs a program file on the pump from the command line, as LOAD and
-// RUN do in the console, and reports the run as timed lines and, on request, as
-// a JSON record.
+// pump-run: runs a program file on the pump from the command line, on the same
+// session as the console: LOAD, the RUN checks and the job are the console's,
+// and each run goes into the run history.
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
-#include <future>
-#include <iostream>
-#include <sstream>
 
-#include <poll.h>
 #include <unistd.h>
 
-#include "dosing_state.h"
 #include "dry_run.h"
 #include "exit_status.h"
-#include "headless_program_console.h"
-#include "headless_record_exchange.h"
+#include "history_recorder.h"
 #include "history_writer.h"
-#include "job_flags.h"
-#include "job_history_console.h"
-#include "job_runner.h"
-#include "line_console.h"
-#include "program_file_commands.h"
 #include "qt_program_file_store.h"
+#include "qt_session_loop.h"
 #include "record_file.h"
+#include "run_lines.h"
 #include "run_options.h"
-#include "run_record.h"
 #include "serial_link.h"
 #include "serial_pump_port.h"
+#include "session.h"
 #include "settings_file.h"
-#include "sha256_hex.h"
 #include "stop_signals.h"
 
 namespace {
-
-// How often the live line is redrawn while the job runs.
-constexpr int LIVE_LINE_PERIOD_MS = 200;
 
 int refuse(const std::string& text)
 {
@@ -49,60 +36,10 @@ int refuse(const std::string& text)
     return REFUSED_EXIT_STATUS;
 }
 
-// The records as LOAD leaves them, and the SHA-256 of the file's bytes as read
-// just before.
-struct LoadedProgram {
-    DosingState state;
-    std::optional<std::string> sha256;
-};
-
-// The records as LOAD leaves them, with the channels the command line names;
-// the message LOAD showed when it could not read the file.
-std::variant<DosingState, std::string> loadProgram(const RunOptions& options)
-{
-    DosingState state;
-    JobFlags idle;
-    HeadlessProgramConsole console(state, options.programPath);
-    QtProgramFileStore store;
-    ProgramFileCommands(state, idle, console, store).load();
-    if (console.error())
-        return *console.error();
-    if (options.channels)
-        for (Channel channel : {Channel::A, Channel::B})
-            state.record(channel).selected = (*options.channels)[channelIndex(channel)];
-    return state;
-}
-
-// How the job ended, and when: taken on the link thread the moment the job returns.
-struct RunEnd {
-    RunMoment at;
-    JobResult result;
-};
-
-// Runs the job and waits for its end; Ctrl-C and SIGTERM press STOP meanwhile,
-// through the runner as the console's STOP button does, so a waiting job wakes.
-RunEnd runJob(JobRunner& runner, LineConsole& console, const std::array<RunPlan, 2>& plans, StopSignals& stopSignals)
-{
-    std::promise<RunEnd> ended;
-    auto end = ended.get_future();
-    runner.startRunJob(plans, [&ended](const JobResult& result) { ended.set_value({RunMoment::now(), result}); });
-    for (;;) {
-        pollfd signal{stopSignals.fd(), POLLIN, 0};
-        ::poll(&signal, 1, LIVE_LINE_PERIOD_MS);
-        if (stopSignals.take())
-            runner.stop();
-        if (end.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            return end.get();
-        console.refreshLiveLine();
-    }
-}
-
 // Opens the port; on failure says so and why on standard error, as the
 // console's message box does.
-bool openPort(SerialLink& link, const RunOptions& options, std::string& devicePath)
+bool openPort(SerialLink& link, const std::string& portName)
 {
-    const std::string portName = options.portName ? *options.portName : SettingsFile::readPortName(SettingsFile::path());
-    devicePath = devicePathForPortName(portName);
     const PortOpenResult result = link.open(portName);
     if (result)
         return true;
@@ -112,74 +49,102 @@ bool openPort(SerialLink& link, const RunOptions& options, std::string& devicePa
     return false;
 }
 
-// The run history's writer, unless the command line turns it off. A history
-// that cannot be written is said once on standard error; the run goes on.
-std::unique_ptr<HistoryWriter> openHistory(const RunOptions& options)
+// A run history file that cannot be written is said once on standard error;
+// the run goes on.
+std::unique_ptr<HistoryWriter> historyWriter(const std::string& path)
 {
-    if (!options.history)
-        return nullptr;
-    return std::make_unique<HistoryWriter>(defaultHistoryPath(), [](const HistoryWriteError& error) {
+    return std::make_unique<HistoryWriter>(path, [path](const HistoryWriteError& error) {
         std::cerr << "pump-run: " << error.text() << '\n';
     });
 }
 
-// The history's start line of this run: who, where, which file as loaded and
-// which values.
-JobStart describeRun(const RunRecord& record, const LoadedProgram& program, const RunOptions& options)
+// The job, from RUN to the session's ready: its outcome once known.
+class JobWatch : public SessionListener {
+public:
+    explicit JobWatch(Session& session) : session_(session) { session_.subscribe(*this); }
+    ~JobWatch() override { session_.unsubscribe(*this); }
+
+    void sessionEvent(const SessionEvent& event) override
+    {
+        if (const auto* ended = std::get_if<JobEndedEvent>(&event))
+            outcome = ended->result.outcome;
+        else if (std::holds_alternative<ReadyEvent>(event))
+            QCoreApplication::quit();
+    }
+
+    std::optional<JobOutcome> outcome;
+
+private:
+    Session& session_;
+};
+
+// Loads the program as LOAD does, with the channels the command line names,
+// and plans it as RUN does; the refusal otherwise.
+CommandResult prepare(Session& session, const RunOptions& options)
 {
-    JobStart start = jobStartHere("pump-run", PUMP_VERSION);
-    start.port = record.portName;
-    start.programPath = record.programPath;
-    start.programSha256 = program.sha256;
-    start.changedSinceLoad = options.channels.has_value();
-    start.values = record.records;
-    return start;
+    if (CommandResult loaded = session.load(options.programPath, true); !loaded.ok())
+        return loaded;
+    if (options.channels) {
+        for (Channel channel : {Channel::A, Channel::B}) {
+            const bool selected = (*options.channels)[channelIndex(channel)] == 1;
+            if (CommandResult set = session.set(channel, CHANNEL_FIELDS[SELECTION_FIELD], selected ? "1" : "0");
+                !set.ok())
+                return set;
+        }
+    }
+    return session.plan();
 }
 
-// Runs the planned program on the pump, prints what happened and appends the
-// record and the history; the exit status.
-int runProgram(const RunOptions& options, const LoadedProgram& program, JobFlags& flags, RecordFile& recordFile)
+int runProgram(const RunOptions& options)
 {
-    const DosingState& state = program.state;
-    const std::unique_ptr<HistoryWriter> history = openHistory(options);  // outlives the link's jobs
-    RunRecord record;
+    QtSessionLoop loop;
     SerialLink link;
-    if (!openPort(link, options, record.portName))
-        return exitStatus(JobOutcome::NotConnected);
-    std::error_code ignored;
-    record.programPath = std::filesystem::absolute(options.programPath, ignored).string();
-    record.records = state.records;
-    record.plans = state.plans;
-
-    // From here to the end a stop signal presses STOP, or does nothing once the
-    // job has ended, so that the record is always written.
-    StopSignals stopSignals;
-    LineConsole lines(state.records, state.plans, stdout, ::isatty(STDOUT_FILENO) == 1);
-    std::optional<JobHistoryConsole> historyConsole;
-    if (history)
-        historyConsole.emplace(lines, *history, [&] { return describeRun(record, program, options); });
-    JobConsole& console = historyConsole ? static_cast<JobConsole&>(*historyConsole) : lines;
-    JobRunner runner(flags, console, link);
-    if (historyConsole)
-        runner.setJobLog(&*historyConsole);
-    record.start = RunMoment::now();
-    const RunEnd end = runJob(runner, lines, state.plans, stopSignals);
-    lines.endLiveLine();
-
-    const RunTimeline timeline = lines.timeline();
-    record.end = end.at;
-    record.timeline = &timeline;
-    record.outcome = end.result.outcome;
-    record.moved = end.result.moved;
-    std::istringstream summary(dispensedSummary(record));
-    for (std::string line; std::getline(summary, line);)
-        std::printf("%s  %s\n", timeOfDay(record.end.wall).c_str(), line.c_str());
-    std::fflush(stdout);
-    if (recordFile.isOpen()) {
-        if (const std::string failure = recordFile.append(runRecordLine(record)); !failure.empty())
-            std::cerr << "pump-run: could not write the record to " << *options.recordPath << ": " << failure << '\n';
+    QtProgramFileStore store;
+    Session session(loop, link, store);
+    // No one at a screen dismisses the job's messages: they are printed.
+    session.setMessagesWait(false);
+    if (const CommandResult prepared = prepare(session, options); !prepared.ok())
+        return refuse(*prepared.refusal);
+    if (options.dryRun) {
+        std::cout << dryRunText(session.state());
+        return 0;
     }
-    return exitStatus(record.outcome);
+    // Opened before the run, so that a record that cannot be kept refuses the
+    // run instead of being lost after it.
+    if (options.recordPath) {
+        RecordFile record;
+        if (const std::string failure = record.open(*options.recordPath); !failure.empty())
+            return refuse("Could not open the record file\n" + *options.recordPath + "\n" + failure);
+    }
+    const std::string portName = options.portName ? *options.portName : SettingsFile::readPortName(SettingsFile::path());
+    if (!openPort(link, portName))
+        return exitStatus(JobOutcome::NotConnected);
+
+    const HistoryRecorder::Program program{"pump-run", PUMP_VERSION,
+                                           [device = devicePathForPortName(portName)] { return device; }};
+    std::unique_ptr<HistoryWriter> history = options.history ? historyWriter(defaultHistoryPath()) : nullptr;
+    std::unique_ptr<HistoryWriter> record = options.recordPath ? historyWriter(*options.recordPath) : nullptr;
+    std::optional<HistoryRecorder> historyRecorder, recordRecorder;
+    if (history)
+        historyRecorder.emplace(session, *history, program);
+    if (record)
+        recordRecorder.emplace(session, *record, program);
+    JobWatch watch(session);
+    std::optional<RunLines> lines(std::in_place, session, stdout, ::isatty(STDOUT_FILENO) == 1);
+
+    // From here on a stop signal presses STOP.
+    StopSignals stopSignals;
+    QSocketNotifier stopNotifier(stopSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
+        if (stopSignals.take())
+            session.stop();
+    });
+    if (const CommandResult started = session.run(); !started.ok())
+        return refuse(*started.refusal);
+    QCoreApplication::exec();
+    session.shutdown();
+    lines.reset();
+    return exitStatus(watch.outcome.value_or(JobOutcome::NotConnected));
 }
 
 } // namespace
@@ -202,27 +167,5 @@ int main(int argc, char** argv)
     }
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
-
-    std::optional<std::string> sha256 = fileSha256(options.programPath);
-    auto loaded = loadProgram(options);
-    if (const auto* error = std::get_if<std::string>(&loaded))
-        return refuse(*error);
-    LoadedProgram program{std::move(std::get<DosingState>(loaded)), std::move(sha256)};
-    DosingState& state = program.state;
-    JobFlags flags;
-    HeadlessRecordExchange exchange;
-    if (const RunVerdict verdict = planRun(state, flags, exchange); !verdict.goAhead())
-        return refuse(*verdict.refusal);
-    if (options.dryRun) {
-        std::cout << dryRunText(state);
-        return 0;
-    }
-    // Opened before the run, so that a record that cannot be kept refuses the
-    // run instead of being lost after it.
-    RecordFile recordFile;
-    if (options.recordPath) {
-        if (const std::string failure = recordFile.open(*options.recordPath); !failure.empty())
-            return refuse("Could not open the record file\n" + *options.recordPath + "\n" + failure);
-    }
-    return runProgram(options, program, flags, recordFile);
+    return runProgram(options);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// SIGINT and SIGTERM turned into bytes on a pipe (the self-pipe trick): the
+// SIGINT, SIGTERM and SIGHUP turned into bytes on a pipe (the self-pipe trick): the
 // handler only writes a byte, and the main loop reads the pipe and acts.
 // One instance at a time; the handlers are in place for its lifetime.
 class StopSignals {

@@ -65,3 +65,18 @@ bool isWholeNumber(std::string_view text)
     takeSign(text);
     return takeDigits(text) > 0 && text.empty();
 }
+
+std::optional<std::string> typedNumberText(std::string_view text)
+{
+    std::string typed;
+    typed.reserve(text.size());
+    for (const char c : text) {
+        if (c == ',')
+            typed += '.';
+        else if ((c >= '0' && c <= '9') || c == '.' || c == ' ')
+            typed += c;
+        else
+            return std::nullopt;
+    }
+    return typed;
+}

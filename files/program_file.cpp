@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "c_number.h"
+#include "channel_fields.h"
 #include "list_choice.h"
 #include "program_value_check.h"
 
 namespace {
 
-constexpr std::size_t VALUES_PER_CHANNEL = 8;
-constexpr std::size_t VALUE_COUNT = 2 * VALUES_PER_CHANNEL;
+constexpr std::size_t VALUE_COUNT = 2 * CHANNEL_FIELDS.size();
 constexpr std::string_view WHITE_SPACE = " \t\r\n\v\f";
 
 bool isWhiteSpace(char c)
@@ -52,19 +52,12 @@ std::vector<std::string_view> splitWords(std::string_view bytes)
     return words;
 }
 
-void storeValue(PumpChannelSettings& channel, std::size_t field, std::string_view value)
+void storeValue(PumpChannelSettings& channel, const ChannelField& field, std::string_view value)
 {
-    std::string text(value);
-    switch (field) {
-    case 0: channel.syringeVolume = std::move(text); break;
-    case 1: channel.syringeDiameter = std::move(text); break;
-    case 2: channel.flowRate = std::move(text); break;
-    case 3: channel.flowUnit = std::move(text); break;
-    case 4: channel.targetMode = std::move(text); break;
-    case 5: channel.targetValue = std::move(text); break;
-    case 6: channel.targetUnit = std::move(text); break;
-    default: channel.selected = readInteger(value); break;
-    }
+    if (field.text)
+        channel.*field.text = std::string(value);
+    else
+        channel.selected = readInteger(value);
 }
 
 std::string withoutLineBreaks(std::string text)
@@ -79,26 +72,19 @@ std::string withoutLineBreaks(std::string text)
 PumpChannelSettings storedChannel(const PumpChannelSettings& record)
 {
     PumpChannelSettings stored;
-    stored.syringeVolume = withoutLineBreaks(record.syringeVolume);
-    stored.syringeDiameter = withoutLineBreaks(record.syringeDiameter);
-    stored.flowRate = withoutLineBreaks(record.flowRate);
-    stored.flowUnit = withoutLineBreaks(record.flowUnit);
-    stored.targetMode = withoutLineBreaks(record.targetMode);
-    stored.targetValue = withoutLineBreaks(record.targetValue);
-    stored.targetUnit = withoutLineBreaks(record.targetUnit);
+    for (const ChannelField& field : CHANNEL_FIELDS)
+        if (field.text)
+            stored.*field.text = withoutLineBreaks(record.*field.text);
     stored.selected = isSelected(record) ? 1 : 0;
     return stored;
 }
 
 void writeChannel(std::string& out, const PumpChannelSettings& channel)
 {
-    for (const std::string* text : {&channel.syringeVolume, &channel.syringeDiameter,
-             &channel.flowRate, &channel.flowUnit, &channel.targetMode,
-             &channel.targetValue, &channel.targetUnit}) {
-        out += *text;
+    for (const ChannelField& field : CHANNEL_FIELDS) {
+        out += fieldText(channel, field);
         out += '\n';
     }
-    out += isSelected(channel) ? "1\n" : "0\n";
 }
 
 } // namespace
@@ -129,7 +115,7 @@ ProgramFileRead readProgramFile(std::string_view bytes)
 
     ProgramFile program;
     for (std::size_t i = 0; i < VALUE_COUNT; ++i)
-        storeValue(program.channels[i / VALUES_PER_CHANNEL], i % VALUES_PER_CHANNEL, values[i]);
+        storeValue(program.channels[i / CHANNEL_FIELDS.size()], CHANNEL_FIELDS[i % CHANNEL_FIELDS.size()], values[i]);
     return {program, {}};
 }
 

@@ -1,20 +1,10 @@
 #include "program_value_check.h"
 
-#include <array>
-
 #include "list_choice.h"
 #include "number_text.h"
-#include "syringe_catalogue.h"
 #include "units.h"
 
 namespace {
-
-constexpr std::size_t VALUES_PER_CHANNEL = 8;
-
-constexpr std::array<const char*, VALUES_PER_CHANNEL> FIELD_NAMES = {
-    "syringe size", "diameter", "flow rate", "flow unit",
-    "target mode", "target value", "target unit", "selection",
-};
 
 template <typename Items>
 std::string joined(const Items& items)
@@ -36,89 +26,61 @@ std::string_view trimmedBlanks(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Why the value cannot be held by a list of these items, or none.
-template <typename Items>
-std::optional<std::string> listFault(const Items& items, std::string_view value, bool emptyAllowed)
+std::optional<std::string> numberFault(const ChannelField& field, std::string_view text, std::string_view targetMode)
 {
-    if ((value.empty() && !emptyAllowed) || !listChoice(items, value))
-        return "is not one of " + joined(items) + ".";
+    if (text.empty())
+        return std::nullopt;
+    if (!isDecimalNumber(text))
+        return "is not a number.";
+    const bool count = field.text == &PumpChannelSettings::targetValue && targetMode == DURATION_MODE;
+    if (count && !isWholeNumber(text))
+        return "is not a whole number.";
     return std::nullopt;
 }
 
-std::optional<std::string> numberFault(std::string_view value)
+} // namespace
+
+std::optional<std::string> fieldValueFault(const ChannelField& field, std::string_view text,
+                                           std::string_view targetMode, bool emptySyringeSize)
 {
-    if (value.empty() || isDecimalNumber(value))
-        return std::nullopt;
-    return "is not a number.";
-}
-
-// Checks the eight values of one channel; `first` is the file position of its
-// syringe size, counted from 0.
-class ChannelCheck {
-public:
-    ChannelCheck(const std::vector<std::string_view>& values, std::size_t first)
-        : values_(values), first_(first) {}
-
-    std::optional<std::string> firstFault() const
-    {
-        for (std::size_t field = 0; field < VALUES_PER_CHANNEL; ++field) {
-            if (auto fault = fieldFault(field))
-                return "Value " + std::to_string(first_ + field + 1) + ", the " + FIELD_NAMES[field]
-                    + " of Syringe Pump " + (first_ == 0 ? "A" : "B") + ": \""
-                    + std::string(value(field)) + "\" " + *fault;
-        }
+    switch (field.kind) {
+    case FieldKind::List: {
+        const auto items = fieldItems(field, targetMode);
+        const bool emptyAllowed = emptySyringeSize && field.text == &PumpChannelSettings::syringeVolume;
+        if ((text.empty() && !emptyAllowed) || !listChoice(items, text))
+            return "is not one of " + joined(items) + ".";
         return std::nullopt;
     }
-
-private:
-    std::string_view value(std::size_t field) const { return values_[first_ + field]; }
-
-    std::optional<std::string> fieldFault(std::size_t field) const
-    {
-        const std::string_view text = value(field);
-        switch (field) {
-        case 0: return listFault(SyringeCatalogue::labels(), text, true);
-        case 3: return listFault(FLOW_UNITS, text, false);
-        case 4: return listFault(TARGET_MODES, text, false);
-        case 5: return targetValueFault(text);
-        case 6: return listFault(targetUnitsOf(targetMode())->items, text, false);
-        case 7: return selectionFault(text);
-        default: return numberFault(text);
-        }
-    }
-
-    // The mode the file's mode value selects; checked before the value and the
-    // unit that depend on it.
-    std::string_view targetMode() const { return TARGET_MODES[*listChoice(TARGET_MODES, value(4))]; }
-
-    std::optional<std::string> targetValueFault(std::string_view text) const
-    {
-        if (auto fault = numberFault(text))
-            return fault;
-        if (!text.empty() && targetMode() == DURATION_MODE && !isWholeNumber(text))
-            return "is not a whole number.";
-        return std::nullopt;
-    }
-
-    static std::optional<std::string> selectionFault(std::string_view text)
-    {
+    case FieldKind::Edit: return numberFault(field, text, targetMode);
+    case FieldKind::Check: {
         const std::string_view number = trimmedBlanks(text);
         if (number == "0" || number == "1")
             return std::nullopt;
         return "is not 0 or 1.";
     }
+    }
+    return std::nullopt;
+}
 
-    const std::vector<std::string_view>& values_;
-    std::size_t first_;
-};
+std::string_view chosenTargetMode(std::string_view text)
+{
+    const auto index = listChoice(TARGET_MODES, text);
+    return index ? TARGET_MODES[*index] : std::string_view();
+}
 
-} // namespace
-
+// A channel's values are checked in file order; its target mode is checked
+// before the target value and unit that depend on it.
 std::optional<std::string> firstValueFault(const std::vector<std::string_view>& values)
 {
-    for (std::size_t first : {std::size_t{0}, VALUES_PER_CHANNEL}) {
-        if (auto fault = ChannelCheck(values, first).firstFault())
-            return fault;
+    for (std::size_t first : {std::size_t{0}, CHANNEL_FIELDS.size()}) {
+        const std::string_view mode = chosenTargetMode(values[first + TARGET_MODE_FIELD]);
+        for (std::size_t i = 0; i < CHANNEL_FIELDS.size(); ++i) {
+            const ChannelField& field = CHANNEL_FIELDS[i];
+            const std::string_view text = values[first + i];
+            if (auto fault = fieldValueFault(field, text, mode))
+                return "Value " + std::to_string(first + i + 1) + ", the " + std::string(field.name) + " of "
+                    + channelTitle(first == 0 ? Channel::A : Channel::B) + ": \"" + std::string(text) + "\" " + *fault;
+        }
     }
     return std::nullopt;
 }

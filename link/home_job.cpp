@@ -1,6 +1,6 @@
 #include "home_job.h"
 
-#include "job_console.h"
+#include "job_events.h"
 #include "job_flags.h"
 #include "job_frame.h"
 
@@ -9,13 +9,13 @@ constexpr const char* MOVING_RETURN_TEXT = "Moving Return";
 constexpr const char* READY_TEXT = "Ready";
 }
 
-HomeJob::HomeJob(JobFlags& flags, JobConsole& console) : flags_(flags), console_(console)
+HomeJob::HomeJob(JobFlags& flags, JobEvents& events) : flags_(flags), events_(events)
 {
 }
 
 JobOutcome HomeJob::run(PumpPort& port)
 {
-    return JobFrame(flags_, flags_.homeActive, console_)
+    return JobFrame(flags_, flags_.homeActive, events_)
         .run(port, [this](PumpProtocol& protocol, JobCheckBoxes& boxes) { return home(protocol, boxes); });
 }
 
@@ -27,28 +27,28 @@ JobOutcome HomeJob::home(PumpProtocol& protocol, JobCheckBoxes& boxes)
     case Wait::Stopped: return reportStopped(protocol, boxes);
     case Wait::LineFailed: break;
     }
-    return reportUnacknowledged(console_, WaitOutcome::LineFailed, false);
+    return reportUnacknowledged(events_, WaitOutcome::LineFailed, false);
 }
 
 void HomeJob::startHoming(PumpProtocol& protocol, JobCheckBoxes& boxes)
 {
-    const bool a = isSelected(console_, Channel::A);
-    const bool b = isSelected(console_, Channel::B);
+    const bool a = isSelected(events_, Channel::A);
+    const bool b = isSelected(events_, Channel::B);
     if (a && b) {
         protocol.startHome(HomeTarget::Both);
-        console_.setStatus(Channel::A, MOVING_RETURN_TEXT);
-        console_.setStatus(Channel::B, MOVING_RETURN_TEXT);
+        events_.status(Channel::A, MOVING_RETURN_TEXT);
+        events_.status(Channel::B, MOVING_RETURN_TEXT);
         boxes.disable(Channel::A);
         boxes.disable(Channel::B);
     } else if (a) {
         protocol.startHome(HomeTarget::A);
-        console_.setStatus(Channel::A, MOVING_RETURN_TEXT);
-        console_.setStatus(Channel::B, READY_TEXT);
+        events_.status(Channel::A, MOVING_RETURN_TEXT);
+        events_.status(Channel::B, READY_TEXT);
         boxes.disable(Channel::A);
     } else if (b) {
         protocol.startHome(HomeTarget::B);
-        console_.setStatus(Channel::B, MOVING_RETURN_TEXT);
-        console_.setStatus(Channel::A, READY_TEXT);
+        events_.status(Channel::B, MOVING_RETURN_TEXT);
+        events_.status(Channel::A, READY_TEXT);
         boxes.disable(Channel::B);
     }
 }
@@ -70,33 +70,35 @@ HomeJob::Wait HomeJob::waitForHome(PumpProtocol& protocol)
 JobOutcome HomeJob::reportStopped(PumpProtocol& protocol, JobCheckBoxes& boxes)
 {
     if (const WaitOutcome stopped = protocol.stopHome(); stopped != WaitOutcome::Acked)
-        return reportUnacknowledged(console_, stopped, true);
-    const bool a = isSelected(console_, Channel::A);
-    const bool b = isSelected(console_, Channel::B);
+        return reportUnacknowledged(events_, stopped, true);
+    const bool a = isSelected(events_, Channel::A);
+    const bool b = isSelected(events_, Channel::B);
     if (a && b) {
-        console_.setStatus(Channel::A, TERMINATED_TEXT);
-        console_.setStatus(Channel::B, TERMINATED_TEXT);
+        events_.status(Channel::A, TERMINATED_TEXT);
+        events_.status(Channel::B, TERMINATED_TEXT);
         boxes.enable(Channel::A);
         boxes.enable(Channel::B);
     } else if (a) {
-        console_.setStatus(Channel::A, TERMINATED_TEXT);
-        console_.setStatus(Channel::B, READY_TEXT);
+        events_.status(Channel::A, TERMINATED_TEXT);
+        events_.status(Channel::B, READY_TEXT);
         boxes.enable(Channel::A);
     } else if (b) {
-        console_.setStatus(Channel::B, TERMINATED_TEXT);
-        console_.setStatus(Channel::A, READY_TEXT);
+        events_.status(Channel::B, TERMINATED_TEXT);
+        events_.status(Channel::A, READY_TEXT);
         boxes.enable(Channel::B);
     }
-    console_.showMessage(TERMINATED_TEXT);
+    events_.jobEnded({JobOutcome::Terminated, {}});
+    events_.message(TERMINATED_TEXT);
     return JobOutcome::Terminated;
 }
 
 JobOutcome HomeJob::reportHomed(JobCheckBoxes& boxes)
 {
-    console_.setStatus(Channel::A, COMPLETED_TEXT);
-    console_.setStatus(Channel::B, COMPLETED_TEXT);
+    events_.status(Channel::A, COMPLETED_TEXT);
+    events_.status(Channel::B, COMPLETED_TEXT);
     boxes.enable(Channel::A);
     boxes.enable(Channel::B);
-    console_.showMessage(COMPLETED_TEXT);
+    events_.jobEnded({JobOutcome::Completed, {}});
+    events_.message(COMPLETED_TEXT);
     return JobOutcome::Completed;
 }

@@ -5,14 +5,14 @@
 #include "pump_protocol.h"
 
 struct JobFlags;
-class JobConsole;
+class JobEvents;
 class PumpPort;
 
 // One homing: probe, send the home command for the selected channels, wait for
 // the pump's home-done byte or a stop request, then report.
 class HomeJob {
 public:
-    HomeJob(JobFlags& flags, JobConsole& console);
+    HomeJob(JobFlags& flags, JobEvents& events);
 
     JobOutcome run(PumpPort& port);
 
@@ -25,5 +25,5 @@ private:
     JobOutcome reportHomed(JobCheckBoxes& boxes);
 
     JobFlags& flags_;
-    JobConsole& console_;
+    JobEvents& events_;
 };

@@ -2,8 +2,8 @@
 
 #include "job_flags.h"
 
-JobFrame::JobFrame(JobFlags& flags, std::atomic<bool>& active, JobConsole& console)
-    : flags_(flags), active_(active), console_(console)
+JobFrame::JobFrame(JobFlags& flags, std::atomic<bool>& active, JobEvents& events)
+    : flags_(flags), active_(active), events_(events)
 {
 }
 
@@ -13,24 +13,26 @@ JobOutcome JobFrame::run(PumpPort& port, const Steps& steps)
     PumpProtocol protocol(port);
     protocol.startConversation();
     if (!protocol.connect()) {
-        reportOnBothLines(console_, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
-        active_ = false;
+        endOnBothLines(events_, {JobOutcome::NotConnected, {}}, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
+        events_.jobFinished();
         return JobOutcome::NotConnected;
     }
-    JobCheckBoxes boxes(console_);
+    JobCheckBoxes boxes(events_);
     const JobOutcome outcome = steps(protocol, boxes);
     boxes.enableRemaining();
     flags_.stopRequested = true;
-    active_ = false;
+    events_.jobFinished();
     return outcome;
 }
 
-JobOutcome reportUnacknowledged(JobConsole& console, WaitOutcome wait, bool stopping)
+JobOutcome reportUnacknowledged(JobEvents& events, WaitOutcome wait, bool stopping, const RunMotion& motion)
 {
     if (wait == WaitOutcome::TimedOut && stopping) {
-        reportOnBothLines(console, STOP_NOT_CONFIRMED_TEXT, STOP_NOT_CONFIRMED_MESSAGE);
+        endOnBothLines(events, {JobOutcome::StopNotConfirmed, motion}, STOP_NOT_CONFIRMED_TEXT,
+                       STOP_NOT_CONFIRMED_MESSAGE);
         return JobOutcome::StopNotConfirmed;
     }
-    reportOnBothLines(console, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
-    return wait == WaitOutcome::LineFailed ? JobOutcome::LineFailed : JobOutcome::NotConnected;
+    const JobOutcome outcome = wait == WaitOutcome::LineFailed ? JobOutcome::LineFailed : JobOutcome::NotConnected;
+    endOnBothLines(events, {outcome, motion}, NOT_CONNECTED_TEXT, NOT_CONNECTED_TEXT);
+    return outcome;
 }

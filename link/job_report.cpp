@@ -1,21 +1,27 @@
 #include "job_report.h"
 
-void reportOnBothLines(JobConsole& console, const std::string& status, const std::string& message)
+void statusOnBothLines(JobEvents& events, const std::string& status)
 {
-    console.setStatus(Channel::B, status);
-    console.setStatus(Channel::A, status);
-    console.showMessage(message);
+    events.status(Channel::B, status);
+    events.status(Channel::A, status);
+}
+
+void endOnBothLines(JobEvents& events, const JobResult& result, const std::string& status, const std::string& message)
+{
+    statusOnBothLines(events, status);
+    events.jobEnded(result);
+    events.message(message);
 }
 
 void JobCheckBoxes::disable(Channel channel)
 {
-    console_.enableCheckBox(channel, false);
+    events_.checkBox(channel, false);
     disabled_[channelIndex(channel)] = true;
 }
 
 void JobCheckBoxes::enable(Channel channel)
 {
-    console_.enableCheckBox(channel, true);
+    events_.checkBox(channel, true);
     disabled_[channelIndex(channel)] = false;
 }
 

@@ -5,20 +5,17 @@
 #include "job_flags.h"
 #include "run_job.h"
 
-JobRunner::JobRunner(JobFlags& flags, JobConsole& console, JobQueue& jobs)
-    : flags_(flags), console_(console), jobs_(jobs)
+JobRunner::JobRunner(JobFlags& flags, JobEvents& events, JobQueue& jobs)
+    : flags_(flags), events_(events), jobs_(jobs)
 {
 }
 
 void JobRunner::startRunJob(const std::array<RunPlan, 2>& plans, JobEnded ended)
 {
     flags_.runActive = true;
-    if (log_)
-        log_->jobStarting(JobKind::Run, &plans);
-    jobs_.post([job = RunJob(flags_, console_, plans), ended = std::move(ended), log = log_](PumpPort& port) mutable {
+    events_.jobStarted(JobKind::Run, &plans);
+    jobs_.post([job = RunJob(flags_, events_, plans), ended = std::move(ended)](PumpPort& port) mutable {
         const JobResult result = job.run(port);
-        if (log)
-            log->jobEnded(result);
         if (ended)
             ended(result);
     });
@@ -27,12 +24,9 @@ void JobRunner::startRunJob(const std::array<RunPlan, 2>& plans, JobEnded ended)
 void JobRunner::startHomeJob(JobEnded ended)
 {
     flags_.homeActive = true;
-    if (log_)
-        log_->jobStarting(JobKind::Home, nullptr);
-    jobs_.post([job = HomeJob(flags_, console_), ended = std::move(ended), log = log_](PumpPort& port) mutable {
+    events_.jobStarted(JobKind::Home, nullptr);
+    jobs_.post([job = HomeJob(flags_, events_), ended = std::move(ended)](PumpPort& port) mutable {
         const JobResult result{job.run(port), {}};
-        if (log)
-            log->jobEnded(result);
         if (ended)
             ended(result);
     });
@@ -53,7 +47,6 @@ void JobRunner::selectionChanged()
 
 void JobRunner::shutdown()
 {
-    console_.detach();
     stopCommand(flags_);
     jobs_.wake();
     jobs_.waitUntilIdle();

@@ -1,18 +1,18 @@
 #include "run_job.h"
 
 #include "countdown_clock.h"
-#include "job_console.h"
+#include "job_events.h"
 #include "job_flags.h"
 #include "job_frame.h"
 
-RunJob::RunJob(JobFlags& flags, JobConsole& console, const std::array<RunPlan, 2>& plans)
-    : flags_(flags), console_(console), plans_(plans)
+RunJob::RunJob(JobFlags& flags, JobEvents& events, const std::array<RunPlan, 2>& plans)
+    : flags_(flags), events_(events), plans_(plans)
 {
 }
 
 JobResult RunJob::run(PumpPort& port)
 {
-    const JobOutcome outcome = JobFrame(flags_, flags_.runActive, console_)
+    const JobOutcome outcome = JobFrame(flags_, flags_.runActive, events_)
         .run(port, [this](PumpProtocol& protocol, JobCheckBoxes& boxes) { return runPlans(protocol, boxes); });
     return {outcome, motion_.motion()};
 }
@@ -21,8 +21,9 @@ JobResult RunJob::run(PumpPort& port)
 JobOutcome RunJob::runPlans(PumpProtocol& protocol, JobCheckBoxes& boxes)
 {
     const WaitOutcome transferred = transfer(protocol, boxes);
-    const JobOutcome outcome =
-        transferred == WaitOutcome::Acked ? startAndFollow(protocol) : reportUnacknowledged(console_, transferred, false);
+    const JobOutcome outcome = transferred == WaitOutcome::Acked
+        ? startAndFollow(protocol)
+        : reportUnacknowledged(events_, transferred, false, motion_.motion());
     boxes.enable(Channel::A);
     boxes.enable(Channel::B);
     return outcome;
@@ -34,58 +35,63 @@ JobOutcome RunJob::startAndFollow(PumpProtocol& protocol)
     motion_.started(started_, {plans_[0].durationSeconds, plans_[1].durationSeconds}, protocol.now());
     startTimers();
     const bool lineAlive = followRun(protocol);
-    stopTimers();
+    stopTimers(protocol.now());
     if (lineAlive)
         return report(protocol);
     motion_.lineLost();
-    return reportUnacknowledged(console_, WaitOutcome::LineFailed, false);
+    return reportUnacknowledged(events_, WaitOutcome::LineFailed, false, motion_.motion());
 }
 
 WaitOutcome RunJob::transfer(PumpProtocol& protocol, JobCheckBoxes& boxes)
 {
     for (Channel channel : {Channel::A, Channel::B}) {
-        if (!isSelected(console_, channel))
+        if (!isSelected(events_, channel))
             continue;
         if (const WaitOutcome sent = protocol.sendChannelPlan(channel, plans_[channelIndex(channel)]);
             sent != WaitOutcome::Acked)
             return sent;
         started_[channelIndex(channel)] = true;
-        console_.setStatus(channel, "Moving Forward");
+        events_.status(channel, "Moving Forward");
         boxes.disable(otherChannel(channel));
     }
     return WaitOutcome::Acked;
 }
 
-// The stop, then the far limits and the completions, each with its message: a
-// confirmed stop outranks a far limit, a far limit a completion.
+// The outcome is known once the stop is confirmed: it is told before the stop,
+// the far limits and the completions each show their message. A confirmed stop
+// outranks a far limit, a far limit a completion.
 JobOutcome RunJob::report(PumpProtocol& protocol)
 {
     const auto stop = confirmStop(protocol);
     if (stop && *stop != JobOutcome::Terminated)
         return *stop;
+    JobOutcome outcome = JobOutcome::Ended;
+    if (stop)
+        outcome = *stop;
+    else if (farLimit_[0] || farLimit_[1])
+        outcome = JobOutcome::FarLimit;
+    else if (done_[0] || done_[1])
+        outcome = JobOutcome::Completed;
+    events_.jobEnded({outcome, motion_.motion()});
+    if (stop)
+        events_.message(TERMINATED_TEXT);
     reportFarLimits();
     reportCompletion();
-    if (stop)
-        return *stop;
-    if (farLimit_[0] || farLimit_[1])
-        return JobOutcome::FarLimit;
-    if (done_[0] || done_[1])
-        return JobOutcome::Completed;
-    return JobOutcome::Ended;
+    return outcome;
 }
 
 void RunJob::startTimers()
 {
-    if (isSelected(console_, Channel::A))
-        console_.startTimer(Channel::A);
-    if (isSelected(console_, Channel::B))
-        console_.startTimer(Channel::B);
+    if (isSelected(events_, Channel::A))
+        events_.moving(Channel::A);
+    if (isSelected(events_, Channel::B))
+        events_.moving(Channel::B);
 }
 
-void RunJob::stopTimers()
+void RunJob::stopTimers(PumpPort::TimePoint at)
 {
-    console_.stopTimer(Channel::A);
-    console_.stopTimer(Channel::B);
+    for (Channel channel : {Channel::A, Channel::B})
+        events_.stopped(channel, motion_.movedMs(channel, at));
 }
 
 bool RunJob::followRun(PumpProtocol& protocol)
@@ -130,8 +136,8 @@ void RunJob::reachFarLimit(Channel channel, PumpPort::TimePoint at)
     bool& reached = farLimit_[channelIndex(channel)];
     if (reached)
         return;
-    console_.setStatus(channel, "Far Limit Reached");
-    console_.stopTimer(channel);
+    events_.status(channel, "Far Limit Reached");
+    events_.stopped(channel, motion_.movedMs(channel, at));
     reached = true;
 }
 
@@ -142,14 +148,14 @@ void RunJob::complete(Channel channel, PumpPort::TimePoint at)
     bool& done = done_[channelIndex(channel)];
     if (done)
         return;
-    console_.setStatus(channel, COMPLETED_TEXT);
+    events_.status(channel, COMPLETED_TEXT);
     done = true;
 }
 
 bool RunJob::farLimitsReached() const
 {
-    const bool a = isSelected(console_, Channel::A);
-    const bool b = isSelected(console_, Channel::B);
+    const bool a = isSelected(events_, Channel::A);
+    const bool b = isSelected(events_, Channel::B);
     if (a && b)
         return farLimit_[0] && farLimit_[1];
     if (a)
@@ -173,36 +179,36 @@ std::optional<JobOutcome> RunJob::confirmStop(PumpProtocol& protocol)
     else
         motion_.lineLost();
     if (stopped != WaitOutcome::Acked)
-        return reportUnacknowledged(console_, stopped, true);
-    reportOnBothLines(console_, TERMINATED_TEXT, TERMINATED_TEXT);
+        return reportUnacknowledged(events_, stopped, true, motion_.motion());
+    statusOnBothLines(events_, TERMINATED_TEXT);
     return JobOutcome::Terminated;
 }
 
 void RunJob::reportFarLimits()
 {
     if (farLimit_[0] && farLimit_[1])
-        console_.showMessage("Both SyringePumps are Far Limit Reached");
+        events_.message("Both SyringePumps are Far Limit Reached");
     else if (farLimit_[0])
-        console_.showMessage("SyringePumpA Far Limit Reached");
+        events_.message("SyringePumpA Far Limit Reached");
     else if (farLimit_[1])
-        console_.showMessage("SyringePumpB Far Limit Reached");
+        events_.message("SyringePumpB Far Limit Reached");
 }
 
 void RunJob::reportCompletion()
 {
     if (done_[0] && !done_[1]) {
-        console_.setRemainingTime(Channel::A, START_UP_TIME_TEXT);
-        console_.showMessage("SyringePumpA Program Completed");
+        events_.remainingTime(Channel::A, START_UP_TIME_TEXT);
+        events_.message("SyringePumpA Program Completed");
     } else if (done_[0] && done_[1]) {
-        if (isSelected(console_, Channel::A))
-            console_.setRemainingTime(Channel::A, START_UP_TIME_TEXT);
-        if (isSelected(console_, Channel::B))
-            console_.setRemainingTime(Channel::B, START_UP_TIME_TEXT);
-        console_.setStatus(Channel::B, COMPLETED_TEXT);
-        console_.setStatus(Channel::A, COMPLETED_TEXT);
-        console_.showMessage(COMPLETED_TEXT);
+        if (isSelected(events_, Channel::A))
+            events_.remainingTime(Channel::A, START_UP_TIME_TEXT);
+        if (isSelected(events_, Channel::B))
+            events_.remainingTime(Channel::B, START_UP_TIME_TEXT);
+        events_.status(Channel::B, COMPLETED_TEXT);
+        events_.status(Channel::A, COMPLETED_TEXT);
+        events_.message(COMPLETED_TEXT);
     } else if (!done_[0] && done_[1]) {
-        console_.setRemainingTime(Channel::B, START_UP_TIME_TEXT);
-        console_.showMessage("SyringePumpB Program Completed");
+        events_.remainingTime(Channel::B, START_UP_TIME_TEXT);
+        events_.message("SyringePumpB Program Completed");
     }
 }

@@ -10,14 +10,14 @@
 #include "run_plan.h"
 
 struct JobFlags;
-class JobConsole;
+class JobEvents;
 class PumpPort;
 
 // One run: probe, send the selected channels' plans, start, follow the pump's
 // events to the end, then report. The plans are the job's own copies.
 class RunJob {
 public:
-    RunJob(JobFlags& flags, JobConsole& console, const std::array<RunPlan, 2>& plans);
+    RunJob(JobFlags& flags, JobEvents& events, const std::array<RunPlan, 2>& plans);
 
     // How the run ended and how long each started channel moved.
     JobResult run(PumpPort& port);
@@ -27,7 +27,7 @@ private:
     WaitOutcome transfer(PumpProtocol& protocol, JobCheckBoxes& boxes);
     JobOutcome startAndFollow(PumpProtocol& protocol);
     void startTimers();
-    void stopTimers();
+    void stopTimers(PumpPort::TimePoint at);
     // False when the line failed while the run was followed.
     bool followRun(PumpProtocol& protocol);
     JobOutcome report(PumpProtocol& protocol);
@@ -36,13 +36,14 @@ private:
     void complete(Channel channel, PumpPort::TimePoint at);
     bool farLimitsReached() const;
     // Nothing without a stop request; Terminated once the pump confirmed the
-    // stop; otherwise how the run ended, its report cut short.
+    // stop (both status lines say so); otherwise how the run ended, reported
+    // whole.
     std::optional<JobOutcome> confirmStop(PumpProtocol& protocol);
     void reportFarLimits();
     void reportCompletion();
 
     JobFlags& flags_;
-    JobConsole& console_;
+    JobEvents& events_;
     std::array<RunPlan, 2> plans_;
     std::array<bool, 2> started_{};
     std::array<bool, 2> farLimit_{};

@@ -68,3 +68,13 @@ RunMotion RunMotionClock::motion() const
     }
     return motion;
 }
+
+std::optional<std::int64_t> RunMotionClock::movedMs(Channel channel, TimePoint at) const
+{
+    const Span& span = spans_[channelIndex(channel)];
+    if (!span.started)
+        return std::nullopt;
+    const TimePoint end = span.ended ? span.end : at;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - start_).count();
+    return std::clamp<std::int64_t>(ms, 0, span.limitMs);
+}

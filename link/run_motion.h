@@ -45,6 +45,9 @@ public:
     void lineLost();
 
     RunMotion motion() const;
+    // How long the channel has moved by `at`: up to its end where it ended, at
+    // most its duration; nothing for a channel the run did not start.
+    std::optional<std::int64_t> movedMs(Channel channel, TimePoint at) const;
 
 private:
     struct Span {

@@ -6,7 +6,7 @@
 #include <regex>
 #include <thread>
 
-#include "job_console.h"
+#include "job_events.h"
 #include "job_flags.h"
 #include "job_runner.h"
 #include "serial_link.h"
@@ -23,12 +23,13 @@ RunPlan planFor(std::uint32_t seconds)
 }
 
 // Channel A selected; tells when its countdown starts. Messages need no answer.
-class TrialConsole : public JobConsole {
+class TrialEvents : public JobEvents {
 public:
-    void setStatus(Channel, const std::string&) override {}
-    void setRemainingTime(Channel, const std::string&) override {}
-    void enableCheckBox(Channel, bool) override {}
-    void startTimer(Channel channel) override
+    void jobStarted(JobKind, const std::array<RunPlan, 2>*) override {}
+    void status(Channel, const std::string&) override {}
+    void remainingTime(Channel, const std::string&) override {}
+    void checkBox(Channel, bool) override {}
+    void moving(Channel channel) override
     {
         if (channel != Channel::A)
             return;
@@ -36,8 +37,10 @@ public:
         started_ = true;
         changed_.notify_all();
     }
-    void stopTimer(Channel) override {}
-    void showMessage(const std::string&) override {}
+    void stopped(Channel, std::optional<std::int64_t>) override {}
+    void jobEnded(const JobResult&) override {}
+    void message(const std::string&) override {}
+    void jobFinished() override {}
     int selected(Channel channel) const override { return channel == Channel::A ? 1 : 0; }
 
     bool waitForStart(std::chrono::milliseconds limit)
@@ -106,13 +109,13 @@ DoseTrial runDoseTrial(const DoseTrialSetup& setup)
     }
     JobFlags flags;
     flags.stopRequested = false;
-    TrialConsole console;
-    JobRunner runner(flags, console, link);
+    TrialEvents events;
+    JobRunner runner(flags, events, link);
     const RunPlan plan = planFor(setup.seconds);
     std::promise<JobResult> ended;
     runner.startRunJob({plan, RunPlan{}}, [&ended](const JobResult& result) { ended.set_value(result); });
     if (setup.stopAfter) {
-        if (console.waitForStart(5s)) {
+        if (events.waitForStart(5s)) {
             std::this_thread::sleep_for(*setup.stopAfter);
             runner.stop();
         } else {

@@ -1,6 +1,6 @@
 // Jobs wait on the line instead of polling it: however long a wait lasts, it
 // costs a wake-up only when a byte comes, the line fails, its deadline passes
-// or the console wakes it (STOP, a channel check box). Every bound holds.
+// or the events wakes it (STOP, a channel check box). Every bound holds.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,7 +29,7 @@ const R::Reply TEN_SECONDS = R::silence(5000);
 struct WaitCase {
     const char* name;
     Job job;
-    // The pump's behaviour; stop is the console's STOP route.
+    // The pump's behaviour; stop is the events's STOP route.
     std::function<void(FakePump& pump, std::function<void()> stop)> script;
     std::string lastMessage;
     std::chrono::milliseconds within;
@@ -62,7 +62,7 @@ TEST_P(EndsWithoutPolling, WithinItsBound)
 
     rig.runJob(c.job);
 
-    EXPECT_EQ(lastMessage(rig.console.calls()), c.lastMessage);
+    EXPECT_EQ(lastMessage(rig.events.calls()), c.lastMessage);
     EXPECT_FALSE(rig.flags.jobActive());
     EXPECT_LE(port.elapsed(), c.within);
     EXPECT_LE(port.polls(), PumpProtocol::CONNECT_POLLS); // the probe's polls only
@@ -128,7 +128,7 @@ TEST(EventWait, LongRunCostsAWaitPerEvent)
     SimulatedPumpPort port;
     JobRig rig(port, 1, 0);
     rig.runJob(Job::Run, {RunPlan{1000, 64, 1800}, RunPlan{}});
-    EXPECT_EQ(rig.console.calls().back(), "box B on");
+    EXPECT_EQ(rig.events.calls().back(), "box B on");
     EXPECT_GE(port.elapsed(), 1800s);
     EXPECT_LE(port.pollCount(), PumpProtocol::CONNECT_POLLS);
     EXPECT_LE(port.waitCount(), 12);
@@ -150,7 +150,7 @@ TEST(EventWait, CheckBoxChangeWakesTheRun)
     rig.link.waitUntilIdle();
 
     EXPECT_LT(port.elapsed(), 2s);
-    EXPECT_EQ(rig.console.calls(),
+    EXPECT_EQ(rig.events.calls(),
               (Calls{"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
                      "timer B start", "status A Far Limit Reached", "timer A stop", "timer A stop", "timer B stop",
                      "message SyringePumpA Far Limit Reached", "box A on", "box B on"}));
@@ -166,11 +166,11 @@ TEST(EventWait, StopWakesAWaitThatNothingElseEnds)
     port.at(10ms, [&port] { port.pump().powerOff(); });
     JobRig rig(port, 1, 0);
     rig.runner.startHomeJob();
-    ASSERT_TRUE(rig.console.waitForCall("box A off"));
+    ASSERT_TRUE(rig.events.waitForCall("box A off"));
     rig.runner.stop();
     rig.link.waitUntilIdle();
 
-    EXPECT_EQ(lastMessage(rig.console.calls()), "The pump did not confirm the stop. Check the pump before going on.");
+    EXPECT_EQ(lastMessage(rig.events.calls()), "The pump did not confirm the stop. Check the pump before going on.");
     EXPECT_LT(port.elapsed(), 3100ms);
 }
 

@@ -175,7 +175,7 @@ TEST_P(FaultTable, EndsWithinItsBoundTellingTheTruth)
 
     rig.runJob(c.job, PLANS);
 
-    const Calls calls = rig.console.calls();
+    const Calls calls = rig.events.calls();
     EXPECT_EQ(messagesShown(calls), messages(c.outcome, c.job));
     EXPECT_LE(port.now() - start, c.within);
     EXPECT_FALSE(rig.flags.jobActive());

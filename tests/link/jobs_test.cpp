@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -13,7 +14,7 @@
 #include "job_runner.h"
 #include "job_thread.h"
 #include "pump_protocol.h"
-#include "recording_console.h"
+#include "recording_events.h"
 #include "scripted_port.h"
 #include "simulated_pump_port.h"
 
@@ -36,7 +37,7 @@ Bytes line(std::initializer_list<Bytes> parts)
     return all;
 }
 
-// The job rig over a scripted pump; STOP and check-box changes as the console makes them.
+// The job rig over a scripted pump; STOP and check-box changes as the events makes them.
 struct JobBench {
     ScriptedPort port;
     FakePump pump;
@@ -47,7 +48,7 @@ struct JobBench {
     R::Reply setSelected(Channel c, int v)
     {
         return R::action([this, c, v] {
-            rig.console.select(c, v);
+            rig.events.select(c, v);
             rig.runner.selectionChanged();
         });
     }
@@ -335,6 +336,20 @@ void expectBoxesEnabled(const Calls& calls)
     }
 }
 
+// The outcome is told once, as soon as it is known: before any message, so
+// that nothing waits on an operator to record it.
+void expectEndBeforeMessages(const Calls& withEnd, JobOutcome outcome)
+{
+    const auto startsWith = [](const char* prefix) {
+        return [prefix](const std::string& call) { return call.rfind(prefix, 0) == 0; };
+    };
+    EXPECT_EQ(std::ranges::count_if(withEnd, startsWith("ended ")), 1);
+    const auto end = std::ranges::find_if(withEnd, startsWith("ended "));
+    ASSERT_NE(end, withEnd.end());
+    EXPECT_EQ(*end, std::string("ended ") + jobOutcomeName(outcome));
+    EXPECT_LT(end, std::ranges::find_if(withEnd, startsWith("message ")));
+}
+
 // Runs the scenario's job on the rig and checks how it ended.
 void runAndExpect(const Scenario& s, JobRig& rig, const std::function<Bytes()>& sentBytes,
                   const std::function<std::chrono::nanoseconds()>& elapsedTime)
@@ -344,13 +359,14 @@ void runAndExpect(const Scenario& s, JobRig& rig, const std::function<Bytes()>& 
     const Bytes sent = sentBytes();
     const std::chrono::nanoseconds elapsed = elapsedTime();
     EXPECT_EQ(rig.outcome, s.outcome);
-    EXPECT_EQ(rig.console.calls(), s.calls);
+    EXPECT_EQ(rig.events.calls(), s.calls);
     EXPECT_EQ(sent, s.sent);
     EXPECT_FALSE(flags.runActive);
     EXPECT_FALSE(flags.homeActive);
     EXPECT_EQ(flags.stopRequested, s.stopRequestedAfter);
     EXPECT_LE(elapsed, s.within);
-    expectBoxesEnabled(rig.console.calls());
+    expectBoxesEnabled(rig.events.calls());
+    expectEndBeforeMessages(rig.events.callsWithEnd(), s.outcome);
 }
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -372,8 +388,8 @@ TEST_P(ScriptedPumpScenario, Job)
 {
     const Scenario& s = GetParam();
     JobBench bench;
-    bench.rig.console.select(Channel::A, s.selectedA);
-    bench.rig.console.select(Channel::B, s.selectedB);
+    bench.rig.events.select(Channel::A, s.selectedA);
+    bench.rig.events.select(Channel::B, s.selectedB);
     s.scripted(bench);
     bench.pump.attach(bench.port);
     runAndExpect(s, bench.rig, [&] { return bench.port.sent(); }, [&] { return bench.port.elapsed(); });
@@ -406,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, SimulatedControllerScenario,
 TEST(JobsTest, RunJobKeepsThePlansItWasStartedWith)
 {
     JobBench bench;
-    bench.rig.console.select(Channel::A, 1);
+    bench.rig.events.select(Channel::A, 1);
     bench.pump.afterStart = {R::byte(30)};
     bench.pump.attach(bench.port);
     std::array<RunPlan, 2> plans = PLANS;
@@ -452,12 +468,12 @@ TEST_P(HomeCommandCase, RefusesOrStartsAHomeJob)
     DosingState state;
     state.record(Channel::A).selected = c.selectedA;
     state.record(Channel::B).selected = c.selectedB;
-    RecordingConsole console;
+    RecordingEvents events;
     struct CountingQueue : JobQueue {
         int posted = 0;
         void post(std::function<void(PumpPort&)>) override { ++posted; }
     } jobs;
-    JobRunner runner(flags, console, jobs);
+    JobRunner runner(flags, events, jobs);
     EXPECT_EQ(homeCommand(flags, state, runner), c.refusal);
     EXPECT_FALSE(flags.stopRequested);
     EXPECT_EQ(jobs.posted, c.startsHome ? 1 : 0);
@@ -471,14 +487,14 @@ INSTANTIATE_TEST_SUITE_P(Jobs, HomeCommandCase, testing::ValuesIn(HOME_COMMAND_C
 TEST(JobsTest, StartMarksTheJobActiveBeforePosting)
 {
     JobFlags flags;
-    RecordingConsole console;
+    RecordingEvents events;
     struct CheckingQueue : JobQueue {
         JobFlags* flags = nullptr;
         bool activeWhenPosted = false;
         void post(std::function<void(PumpPort&)>) override { activeWhenPosted = flags->runActive; }
     } jobs;
     jobs.flags = &flags;
-    JobRunner runner(flags, console, jobs);
+    JobRunner runner(flags, events, jobs);
     runner.startRunJob(PLANS);
     EXPECT_TRUE(jobs.activeWhenPosted);
 }

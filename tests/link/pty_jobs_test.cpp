@@ -33,10 +33,10 @@ double millisecondsBetween(steady_clock::time_point from, steady_clock::time_poi
 }
 
 // The time of the first recorded call with this text.
-steady_clock::time_point timeOf(const RecordingConsole& console, const std::string& call)
+steady_clock::time_point timeOf(const RecordingEvents& events, const std::string& call)
 {
-    const auto calls = console.calls();
-    const auto times = console.times();
+    const auto calls = events.calls();
+    const auto times = events.times();
     for (std::size_t i = 0; i < calls.size(); ++i)
         if (calls[i] == call)
             return times[i];
@@ -60,30 +60,30 @@ TEST(PtyJobsTest, WholeRunOfBothChannels)
 {
     PtyRig rig({"--verbose"});
     ASSERT_TRUE(rig.open());
-    rig.console.select(Channel::A, 1);
-    rig.console.select(Channel::B, 1);
+    rig.events.select(Channel::A, 1);
+    rig.events.select(Channel::B, 1);
 
     const auto posted = steady_clock::now();
     rig.runner.startRunJob({RunPlan{500, 8, 2}, RunPlan{1000, 64, 1}});
     rig.link.waitUntilIdle();
 
-    EXPECT_EQ(rig.console.calls(),
+    EXPECT_EQ(rig.events.calls(),
               (Calls{"status A Moving Forward", "box B off", "status B Moving Forward", "box A off", "timer A start",
                      "timer B start", "status B Program Completed", "status A Program Completed", "timer A stop",
                      "timer B stop", "time A 00 : 00 : 00 ", "time B 00 : 00 : 00 ", "status B Program Completed",
                      "status A Program Completed", "message Program Completed", "box A on", "box B on"}));
     EXPECT_FALSE(rig.flags.runActive);
 
-    const auto started = timeOf(rig.console, "timer A start");
-    const auto movingA = timeOf(rig.console, "status A Moving Forward");
-    const auto movingB = timeOf(rig.console, "status B Moving Forward");
+    const auto started = timeOf(rig.events, "timer A start");
+    const auto movingA = timeOf(rig.events, "status A Moving Forward");
+    const auto movingB = timeOf(rig.events, "status B Moving Forward");
     // The pump ends B's run 1 s and A's 2 s after it receives the start byte.
-    const double lagB = millisecondsBetween(started, timeOf(rig.console, "status B Program Completed")) - 1000;
-    const double lagA = millisecondsBetween(started, timeOf(rig.console, "status A Program Completed")) - 2000;
+    const double lagB = millisecondsBetween(started, timeOf(rig.events, "status B Program Completed")) - 1000;
+    const double lagA = millisecondsBetween(started, timeOf(rig.events, "status A Program Completed")) - 2000;
     rig.simulator.terminate();
     const std::string log = rig.simulator.log();
     const double pumpSpan = (loggedAt(log, "pump -> host", 32) - loggedAt(log, "host -> pump", 15)) * 1000;
-    const double lagLogged = millisecondsBetween(started, timeOf(rig.console, "status B Program Completed")) - pumpSpan;
+    const double lagLogged = millisecondsBetween(started, timeOf(rig.events, "status B Program Completed")) - pumpSpan;
     std::printf("probe + two-channel transfer: %.2f ms (one channel: %.2f ms)\n", millisecondsBetween(posted, movingB),
                 millisecondsBetween(movingA, movingB));
     std::printf("event byte to job acting: %.2f ms (B), %.2f ms (A); from the simulator's log: %.2f ms\n", lagB, lagA,
@@ -96,10 +96,10 @@ TEST(PtyJobsTest, WholeHomingOfChannelA)
 {
     PtyRig rig({"--start-mm", "1"});
     ASSERT_TRUE(rig.open());
-    rig.console.select(Channel::A, 1);
+    rig.events.select(Channel::A, 1);
     rig.runner.startHomeJob();
     rig.link.waitUntilIdle();
-    EXPECT_EQ(rig.console.calls(), (Calls{"status A Moving Return", "status B Ready", "box A off",
+    EXPECT_EQ(rig.events.calls(), (Calls{"status A Moving Return", "status B Ready", "box A off",
                                       "status A Program Completed", "status B Program Completed", "box A on",
                                       "box B on", "message Program Completed"}));
     EXPECT_FALSE(rig.flags.homeActive);
@@ -109,12 +109,12 @@ TEST(PtyJobsTest, StopDuringARun)
 {
     PtyRig rig({});
     ASSERT_TRUE(rig.open());
-    rig.console.select(Channel::B, 1);
+    rig.events.select(Channel::B, 1);
     rig.runner.startRunJob({RunPlan{}, RunPlan{1000, 64, 30}});
-    ASSERT_TRUE(rig.console.waitForCall("timer B start"));
+    ASSERT_TRUE(rig.events.waitForCall("timer B start"));
     rig.runner.stop();
     rig.link.waitUntilIdle();
-    EXPECT_EQ(rig.console.calls(), (Calls{"status B Moving Forward", "box A off", "timer B start", "timer A stop",
+    EXPECT_EQ(rig.events.calls(), (Calls{"status B Moving Forward", "box A off", "timer B start", "timer A stop",
                                       "timer B stop", "status B Program Terminated", "status A Program Terminated",
                                       "message Program Terminated", "box A on", "box B on"}));
     EXPECT_FALSE(rig.flags.runActive);
@@ -127,7 +127,7 @@ TEST(PtyJobsTest, CpuTimeOfARun)
     const std::uint32_t seconds = configured ? std::uint32_t(std::atoi(configured)) : 5;
     PtyRig rig({});
     ASSERT_TRUE(rig.open());
-    rig.console.select(Channel::A, 1);
+    rig.events.select(Channel::A, 1);
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = steady_clock::now();
     rig.runner.startRunJob({RunPlan{500, 8, seconds}, RunPlan{}});
@@ -136,7 +136,7 @@ TEST(PtyJobsTest, CpuTimeOfARun)
     const double wall = duration<double>(steady_clock::now() - wallBefore).count();
     std::printf("run of %u s: %.3f s wall, %.3f s CPU (user+system), %.2f %% of a core, %.2f s per minute\n", seconds,
                 wall, cpu, 100 * cpu / wall, 60 * cpu / wall);
-    EXPECT_EQ(rig.console.calls().back(), "box B on");
+    EXPECT_EQ(rig.events.calls().back(), "box B on");
     EXPECT_LT(cpu / wall, 0.5);
 }
 

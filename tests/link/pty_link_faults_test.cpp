@@ -69,10 +69,10 @@ TEST(PtyLinkFaults, LateRunEndWhileIdleDoesNotEndTheNextRun)
     LinkRig rig(1, 0);
     ASSERT_TRUE(rig.link.open(simulator.devicePath()));
     ASSERT_EQ(rig.run(NEAR_END_RUN), RUN_OF_A_FAR_LIMIT);
-    ASSERT_TRUE(simulator.waitForLog(RUN_END_SENT)); // the late run end arrives while the console is idle
+    ASSERT_TRUE(simulator.waitForLog(RUN_END_SENT)); // the late run end arrives while the events is idle
 
-    rig.console.select(Channel::A, 0);
-    rig.console.select(Channel::B, 1);
+    rig.events.select(Channel::A, 0);
+    rig.events.select(Channel::B, 1);
     const auto started = steady_clock::now();
     EXPECT_EQ(rig.run(ONE_SECOND_OF_B),
               (Calls{"status B Moving Forward", "box A off", "timer B start", "status B Program Completed",
@@ -93,7 +93,7 @@ TEST(PtyLinkFaults, LateRunEndDuringTheNextHomingIsIgnored)
     EXPECT_GE(steady_clock::now() - started, 500ms); // 59.9 mm at 100 mm/s
 }
 
-// The device name the console was given: a link the test points at one
+// The device name the events was given: a link the test points at one
 // pseudo-terminal after another, as udev does with a by-id name.
 class ReplugRig {
 public:
@@ -137,7 +137,7 @@ TEST(PtyLinkFaults, AdapterPulledOutDuringARunThenPluggedInAgain)
     LinkRig rig(1, 0);
     ASSERT_TRUE(rig.link.open(adapter.name().toStdString()));
     std::jthread pullOut([&adapter, &rig] {
-        if (rig.console.waitForCall("timer A start"))
+        if (rig.events.waitForCall("timer A start"))
             adapter.unplug();
     });
     EXPECT_EQ(rig.run({RunPlan{500, 8, 30}, RunPlan{}}),

@@ -15,7 +15,7 @@
 #include "job_flags.h"
 #include "job_runner.h"
 #include "pump_port.h"
-#include "recording_console.h"
+#include "recording_events.h"
 #include "serial_link.h"
 #include "simulator_process.h"
 
@@ -34,10 +34,10 @@ long contextSwitches(pid_t thread)
     return total;
 }
 
-bool waitForCall(const RecordingConsole& console, const std::string& call, milliseconds limit)
+bool waitForCall(const RecordingEvents& events, const std::string& call, milliseconds limit)
 {
     for (const auto until = steady_clock::now() + limit; steady_clock::now() < until;) {
-        for (const auto& made : console.calls())
+        for (const auto& made : events.calls())
             if (made == call)
                 return true;
         std::this_thread::sleep_for(5ms);
@@ -55,18 +55,19 @@ TEST(PtyWakeCount, LinkThreadSleepsWhileARunWaitsForEvents)
     const pid_t thread = linkThread.get_future().get();
 
     JobFlags flags;
-    RecordingConsole console;
-    console.select(Channel::A, 1);
-    JobRunner runner(flags, console, link);
+    RecordingEvents events;
+    events.watch(flags);
+    events.select(Channel::A, 1);
+    JobRunner runner(flags, events, link);
     runner.startRunJob({RunPlan{500, 8, 60}, RunPlan{}});
-    ASSERT_TRUE(waitForCall(console, "timer A start", 5s));
+    ASSERT_TRUE(waitForCall(events, "timer A start", 5s));
 
     constexpr auto span = 2s;
     const long before = contextSwitches(thread);
     std::this_thread::sleep_for(span);
     const long during = contextSwitches(thread) - before;
     runner.stop();
-    EXPECT_TRUE(waitForCall(console, "message Program Terminated", 5s));
+    EXPECT_TRUE(waitForCall(events, "message Program Terminated", 5s));
 
     const double perSecond = double(during) / duration<double>(span).count();
     std::printf("link thread while a run waits for events: %ld context switches in %.0f s, %.1f per second\n", during,

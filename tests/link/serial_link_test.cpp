@@ -12,7 +12,7 @@
 #include "job_flags.h"
 #include "job_runner.h"
 #include "pump_port.h"
-#include "recording_console.h"
+#include "recording_events.h"
 #include "pseudo_terminal.h"
 #include "serial_link.h"
 #include "serial_pump_port.h"
@@ -27,15 +27,16 @@ TEST(SerialLinkTest, UnopenedPortEndsTheJobAsNotConnected)
     EXPECT_FALSE(link.open("/nonexistent/pump-port"));
 
     JobFlags flags;
-    RecordingConsole console;
-    console.select(Channel::A, 1);
-    JobRunner runner(flags, console, link);
+    RecordingEvents events;
+    events.watch(flags);
+    events.select(Channel::A, 1);
+    JobRunner runner(flags, events, link);
     const auto start = std::chrono::steady_clock::now();
     runner.startHomeJob();
     link.waitUntilIdle();
     const auto took = std::chrono::steady_clock::now() - start;
 
-    EXPECT_EQ(console.calls(), (std::vector<std::string>{"status B Device not connected",
+    EXPECT_EQ(events.calls(), (std::vector<std::string>{"status B Device not connected",
                                                          "status A Device not connected",
                                                          "message Device not connected"}));
     EXPECT_FALSE(flags.homeActive);
@@ -82,12 +83,13 @@ std::vector<std::string> homeOverPty(PtyPump& pump, std::function<int(std::uint8
     SerialLink link;
     EXPECT_TRUE(link.open(pump.devicePath()));
     pump.serve(std::move(answer));
-    RecordingConsole console;
-    console.select(Channel::B, 1);
-    JobRunner runner(flags, console, link);
+    RecordingEvents events;
+    events.watch(flags);
+    events.select(Channel::B, 1);
+    JobRunner runner(flags, events, link);
     runner.startHomeJob();
     link.waitUntilIdle();
-    return console.calls();
+    return events.calls();
 }
 
 TEST(SerialLinkTest, HomingOverAPseudoTerminal)

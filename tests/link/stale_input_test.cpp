@@ -77,7 +77,7 @@ TEST_P(StaleInput, IsDiscardedBeforeTheProbe)
 
     rig.runJob(c.job);
 
-    EXPECT_EQ(rig.console.calls(), c.calls);
+    EXPECT_EQ(rig.events.calls(), c.calls);
     EXPECT_EQ(port.discarded(), c.stale);
     EXPECT_FALSE(rig.flags.jobActive());
     EXPECT_FALSE(port.ranAway());
@@ -106,24 +106,24 @@ TEST(StaleInputOnTheSimulatedPump, HomeAfterAFarLimitFindsThePumpSwitchedOff)
     SimulatedPumpPort port(options);
     JobRig rig(port, 1, 0);
     rig.runJob(Job::Run);
-    ASSERT_EQ(rig.console.calls().back(), "box B on");
+    ASSERT_EQ(rig.events.calls().back(), "box B on");
     port.idle(100ms);
     port.pump().powerOff();
 
     const auto homeStarted = port.now();
     port.at(homeStarted + 5s, rig.stopPress()); // an operator who gives up waiting
-    rig.console.select(Channel::A, 1);
-    const auto before = rig.console.calls().size();
+    rig.events.select(Channel::A, 1);
+    const auto before = rig.events.calls().size();
     rig.runJob(Job::Home);
 
-    const Calls calls = rig.console.calls();
+    const Calls calls = rig.events.calls();
     EXPECT_EQ(Calls(calls.begin() + std::ptrdiff_t(before), calls.end()), NOT_CONNECTED);
     EXPECT_EQ(port.discardedBytes(), Bytes{REPLY_RUN_END});
     EXPECT_LT(port.now() - homeStarted, 30ms);
 }
 
 // A run end that the pump sends late, after the job that ended on the far
-// limit, arrives while the console is idle: the next run is not ended by it.
+// limit, arrives while the events is idle: the next run is not ended by it.
 TEST(StaleInputOnTheSimulatedPump, LateRunEndDoesNotEndTheNextRun)
 {
     PumpControllerOptions options;
@@ -134,13 +134,13 @@ TEST(StaleInputOnTheSimulatedPump, LateRunEndDoesNotEndTheNextRun)
     rig.runJob(Job::Run);
     port.idle(1s);
 
-    rig.console.select(Channel::A, 0);
-    rig.console.select(Channel::B, 1);
-    const auto before = rig.console.calls().size();
+    rig.events.select(Channel::A, 0);
+    rig.events.select(Channel::B, 1);
+    const auto before = rig.events.calls().size();
     const auto runStarted = port.now();
     rig.runJob(Job::Run);
 
-    const Calls calls = rig.console.calls();
+    const Calls calls = rig.events.calls();
     EXPECT_EQ(Calls(calls.begin() + std::ptrdiff_t(before), calls.end()),
               (Calls{"status B Moving Forward", "box A off", "timer B start", "status B Program Completed",
                      "timer A stop", "timer B stop", "time B 00 : 00 : 00 ", "message SyringePumpB Program Completed",

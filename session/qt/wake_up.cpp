@@ -1,4 +1,4 @@
-#include "console_wake_up.h"
+#include "wake_up.h"
 
 #include <QSocketNotifier>
 
@@ -9,18 +9,18 @@
 #include <unistd.h>
 #endif
 
-ConsoleWakeUp::ConsoleWakeUp(QObject* parent) : QObject(parent)
+WakeUp::WakeUp(QObject* parent) : QObject(parent)
 {
 #ifdef Q_OS_LINUX
     fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd_ >= 0) {
         notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-        connect(notifier_.get(), &QSocketNotifier::activated, this, &ConsoleWakeUp::takeWakes);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, &WakeUp::takeWakes);
     }
 #endif
 }
 
-ConsoleWakeUp::~ConsoleWakeUp()
+WakeUp::~WakeUp()
 {
     notifier_.reset();
 #ifdef Q_OS_LINUX
@@ -29,7 +29,7 @@ ConsoleWakeUp::~ConsoleWakeUp()
 #endif
 }
 
-void ConsoleWakeUp::wake()
+void WakeUp::wake()
 {
 #ifdef Q_OS_LINUX
     if (fd_ >= 0) {
@@ -39,10 +39,10 @@ void ConsoleWakeUp::wake()
     }
 #endif
     // Elsewhere a queued call: Qt's event posting is safe from any thread.
-    QMetaObject::invokeMethod(this, &ConsoleWakeUp::woken, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &WakeUp::woken, Qt::QueuedConnection);
 }
 
-void ConsoleWakeUp::takeWakes()
+void WakeUp::takeWakes()
 {
 #ifdef Q_OS_LINUX
     std::uint64_t count = 0;

@@ -11,11 +11,11 @@ class QSocketNotifier;
 // on the owner's thread soon after. Wakes that come before the owner runs give
 // one woken(). On Linux the signal is an eventfd watched by a socket notifier, so
 // the waking thread only writes to a file descriptor.
-class ConsoleWakeUp : public QObject {
+class WakeUp : public QObject {
     Q_OBJECT
 public:
-    explicit ConsoleWakeUp(QObject* parent = nullptr);
-    ~ConsoleWakeUp() override;
+    explicit WakeUp(QObject* parent = nullptr);
+    ~WakeUp() override;
 
     // Any thread.
     void wake();

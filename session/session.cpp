@@ -1,0 +1,551 @@
+#include "session.h"
+
+#include <algorithm>
+#include <future>
+#include <limits>
+#include <utility>
+
+#include "countdown_clock.h"
+#include "dispensed_dose.h"
+#include "list_choice.h"
+#include "number_text.h"
+#include "program_file_prompts.h"
+#include "run_plan.h"
+#include "session_loop.h"
+#include "syringe_catalogue.h"
+
+namespace {
+
+constexpr std::array<Channel, 2> CHANNELS = {Channel::A, Channel::B};
+
+// An edit of the console holds at most this many characters.
+constexpr std::size_t EDIT_CAPACITY = 32767;
+
+constexpr const char* HELD_TEXT = "The console waits for an answer in a dialog on the screen.";
+
+std::string quoted(const std::string& text) { return '"' + text + '"'; }
+
+std::string fieldTitle(const ChannelField& field, Channel channel)
+{
+    return "The " + std::string(field.name) + " of " + channelTitle(channel);
+}
+
+std::string joined(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+std::size_t fieldIndex(const ChannelField& field) { return std::size_t(&field - CHANNEL_FIELDS.data()); }
+
+// What each channel a run moved dispensed, from the values and plans it started with.
+std::array<std::optional<DispensedDose>, 2> dispensedBy(const JobStartedEvent& start, const JobResult& result)
+{
+    std::array<std::optional<DispensedDose>, 2> dispensed;
+    if (!start.plans)
+        return dispensed;
+    for (std::size_t i = 0; i < dispensed.size(); ++i) {
+        const auto& moved = result.moved[i];
+        if (!moved)
+            continue;
+        const auto dose = dispensedDose(start.values[i], (*start.plans)[i], moved->milliseconds, moved->lowerBound);
+        dispensed[i] = dose ? *dose
+                            : DispensedDose{moved->milliseconds, std::numeric_limits<double>::quiet_NaN(),
+                                            moved->lowerBound};
+    }
+    return dispensed;
+}
+
+} // namespace
+
+// A job's wait for its message to be dismissed.
+struct Session::MessageWait {
+    std::promise<void> promise;
+    bool released = false;  // under the session's mutex
+
+    void release()
+    {
+        if (!std::exchange(released, true))
+            promise.set_value();
+    }
+};
+
+Session::Session(SessionLoop& loop, JobQueue& link, ProgramFileStore& store)
+    : loop_(loop), files_(state_, flags_, *this, store), runner_(flags_, *this, link)
+{
+    // The start-up state: empty records written, then the defaults; no job and
+    // no stop pending until RUN or HOME clears it.
+    writeControls();
+    for (PumpChannelSettings& record : state_.records)
+        applyDefaults(record);
+    writeControls();
+    flags_.stopRequested = true;
+    published_ = {fields_.channel(Channel::A), fields_.channel(Channel::B)};
+}
+
+Session::~Session()
+{
+    shutdown();
+    *alive_ = false;
+}
+
+void Session::subscribe(SessionListener& listener) { listeners_.push_back(&listener); }
+
+void Session::unsubscribe(SessionListener& listener) { std::erase(listeners_, &listener); }
+
+void Session::emit(const SessionEvent& event)
+{
+    const std::vector<SessionListener*> listeners = listeners_;
+    for (SessionListener* listener : listeners)
+        if (std::ranges::find(listeners_, listener) != listeners_.end())
+            listener->sessionEvent(event);
+}
+
+void Session::publishChanges()
+{
+    bool enabledChanged = false;
+    for (Channel channel : CHANNELS) {
+        const ShownChannel& now = fields_.channel(channel);
+        ShownChannel& was = published_[channelIndex(channel)];
+        const bool values = now.values != was.values || now.items != was.items;
+        const bool remaining = now.timeRemaining != was.timeRemaining;
+        enabledChanged |= now.checkBoxEnabled != was.checkBoxEnabled || now.panelEnabled != was.panelEnabled;
+        was = now;
+        if (values)
+            emit(FieldsEvent{channel});
+        if (remaining)
+            emit(RemainingEvent{channel, now.timeRemaining});
+    }
+    if (enabledChanged)
+        emit(EnabledEvent{});
+}
+
+std::optional<CommandResult> Session::heldRefusal() const
+{
+    if (prompts_ || holds_ > 0)
+        return CommandResult::refused(HELD_TEXT);
+    return std::nullopt;
+}
+
+CommandResult Session::set(Channel channel, const ChannelField& field, const std::string& text)
+{
+    takeJobChanges();
+    if (auto held = heldRefusal())
+        return *held;
+    const CommandResult result = setValue(channel, field, text);
+    publishChanges();
+    return result;
+}
+
+CommandResult Session::setValue(Channel channel, const ChannelField& field, const std::string& text)
+{
+    ShownChannel& shown = fields_.channel(channel);
+    std::string& value = shown.values[fieldIndex(field)];
+    const std::string title = fieldTitle(field, channel);
+    switch (field.kind) {
+    case FieldKind::Edit: {
+        const auto typed = typedNumberText(text);
+        if (!typed)
+            return CommandResult::refused(title + " cannot take " + quoted(text)
+                                          + ": only digits, the decimal point and blanks can be typed.");
+        if (typed->size() > EDIT_CAPACITY)
+            return CommandResult::refused(title + " cannot take more than " + std::to_string(EDIT_CAPACITY)
+                                          + " characters.");
+        if (value == *typed)
+            return CommandResult::done();
+        value = *typed;
+        if (field.text != &PumpChannelSettings::syringeDiameter)
+            previewRemainingTime(state_, channel, *this);
+        return CommandResult::done();
+    }
+    case FieldKind::List: {
+        const std::vector<std::string>& items = shown.items[fieldIndex(field)];
+        const auto index = text.empty() ? std::nullopt : listChoice(items, text);
+        if (!index)
+            return CommandResult::refused(title + ": " + quoted(text) + " is not one of " + joined(items) + ".");
+        if (value == items[*index])
+            return CommandResult::done();
+        value = items[*index];
+        if (field.text == &PumpChannelSettings::syringeVolume)
+            selectSyringe(state_, channel, *this);
+        else if (field.text == &PumpChannelSettings::targetMode)
+            changeTargetMode(state_, channel, *this);
+        else
+            previewRemainingTime(state_, channel, *this);
+        return CommandResult::done();
+    }
+    case FieldKind::Check:
+        if (text != "0" && text != "1")
+            return CommandResult::refused(title + ": " + quoted(text) + " is not 0 or 1.");
+        if (value == text)
+            return CommandResult::done();
+        if (!shown.checkBoxEnabled)
+            return CommandResult::refused(title + " cannot change while the job runs.");
+        value = text;
+        applyChannelSelection(channel);
+        return CommandResult::done();
+    }
+    return CommandResult::done();
+}
+
+CommandResult Session::fileCommand(const std::function<void()>& command)
+{
+    takeJobChanges();
+    fileRefusal_.reset();
+    command();
+    publishChanges();
+    return std::exchange(fileRefusal_, std::nullopt).value_or(CommandResult::done());
+}
+
+CommandResult Session::load(const std::string& path, bool discardChanges)
+{
+    takeJobChanges();
+    if (!flags_.jobActive())
+        if (auto held = heldRefusal())
+            return *held;
+    using NamedLoad = ProgramFileCommands::NamedLoad;
+    NamedLoad loaded = NamedLoad::Failed;
+    const CommandResult result = fileCommand([&] { loaded = files_.loadNamed(path, discardChanges); });
+    if (loaded == NamedLoad::UnsavedChanges)
+        return CommandResult::refused("unsaved changes");
+    if (loaded == NamedLoad::Failed && result.ok())
+        return CommandResult::refused("not loaded");
+    return result;
+}
+
+CommandResult Session::save(const std::optional<std::string>& path)
+{
+    takeJobChanges();
+    if (flags_.jobActive())
+        return CommandResult::refused("Please stop the running program before saving", RefusalBox::Notice);
+    if (auto held = heldRefusal())
+        return *held;
+    if (path)
+        return fileCommand([&] { files_.saveAsNamed(*path); });
+    if (files_.currentProgramPath() == ProgramFileCommands::NO_FILE_PATH)
+        return CommandResult::refused("There is no program file yet: save PATH names one.");
+    return fileCommand([&] { files_.save(); });
+}
+
+CommandResult Session::run()
+{
+    takeJobChanges();
+    if (!flags_.jobActive())
+        if (auto held = heldRefusal())
+            return *held;
+    const RunVerdict verdict = planRun(state_, flags_, *this);
+    publishChanges();
+    if (!verdict.goAhead())
+        return CommandResult::refused(*verdict.refusal);
+    runner_.startRunJob(state_.plans);
+    return CommandResult::done();
+}
+
+CommandResult Session::plan()
+{
+    takeJobChanges();
+    const RunVerdict verdict = planRun(state_, flags_, *this);
+    publishChanges();
+    return verdict.goAhead() ? CommandResult::done() : CommandResult::refused(*verdict.refusal);
+}
+
+CommandResult Session::home()
+{
+    takeJobChanges();
+    if (!flags_.jobActive())
+        if (auto held = heldRefusal())
+            return *held;
+    if (const auto refusal = homeCommand(flags_, state_, runner_))
+        return CommandResult::refused(*refusal);
+    return CommandResult::done();
+}
+
+CommandResult Session::stop()
+{
+    takeJobChanges();
+    runner_.stop();
+    return CommandResult::done();
+}
+
+CommandResult Session::dismiss()
+{
+    takeJobChanges();
+    if (!openMessage_)
+        return CommandResult::refused("No job message is open.");
+    openMessage_.reset();
+    {
+        const std::lock_guard lock(mutex_);
+        if (waiting_)
+            waiting_->release();
+        waiting_.reset();
+    }
+    emit(MessageDismissedEvent{});
+    return CommandResult::done();
+}
+
+void Session::withPrompts(ProgramFilePrompts& prompts, const std::function<void()>& command)
+{
+    takeJobChanges();
+    ProgramFilePrompts* const outer = std::exchange(prompts_, &prompts);
+    command();
+    prompts_ = outer;
+    publishChanges();
+}
+
+void Session::loadAsking(ProgramFilePrompts& prompts)
+{
+    withPrompts(prompts, [this] { files_.load(); });
+}
+
+void Session::saveAsking(ProgramFilePrompts& prompts)
+{
+    withPrompts(prompts, [this] { files_.save(); });
+}
+
+void Session::saveAsAsking(ProgramFilePrompts& prompts)
+{
+    withPrompts(prompts, [this] { files_.saveAs(); });
+}
+
+bool Session::mayClose(ProgramFilePrompts& prompts)
+{
+    bool may = false;
+    withPrompts(prompts, [&] { may = files_.mayClose(); });
+    return may;
+}
+
+bool Session::fieldsChanged()
+{
+    readControls();
+    return programOf(state_.records) != files_.storedProgram();
+}
+
+void Session::holdForOperator(bool held)
+{
+    holds_ += held ? 1 : -1;
+}
+
+void Session::shutdown()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        messagesHeld_ = false;
+        if (waiting_)
+            waiting_->release();
+        waiting_.reset();
+    }
+    runner_.shutdown();
+    // The job's last changes, its end among them, reach the listeners here.
+    takeJobChanges();
+}
+
+// The exchanges between the records and what the controls show.
+
+void Session::readControls()
+{
+    fields_.readInto(state_);
+    mirrorSelection();
+}
+
+void Session::writeControls()
+{
+    fields_.writeFrom(state_);
+    mirrorSelection();
+}
+
+void Session::mirrorSelection()
+{
+    for (Channel channel : CHANNELS)
+        selectedMirror_[channelIndex(channel)] = state_.record(channel).selected;
+}
+
+void Session::refillTargetUnits(Channel channel, const std::vector<std::string>& items)
+{
+    fields_.refillTargetUnits(channel, items);
+}
+
+void Session::applyChannelSelection(Channel channel)
+{
+    readControls();
+    fields_.channel(channel).panelEnabled = state_.record(channel).selected != 0;
+    runner_.selectionChanged();
+}
+
+void Session::setStatus(Channel channel, const std::string& text)
+{
+    fields_.channel(channel).status = text;
+    publishChanges();
+    emit(StatusEvent{channel, text});
+}
+
+void Session::showNotice(const std::string& text) { showFileRefusal(CommandResult::refused(text, RefusalBox::Notice)); }
+
+void Session::showError(const std::string& text) { showFileRefusal(CommandResult::refused(text)); }
+
+void Session::showFileRefusal(const CommandResult& refusal)
+{
+    if (prompts_)
+        prompts_->show(refusal);
+    else if (!fileRefusal_)
+        fileRefusal_ = refusal;
+}
+
+ProgramFileConsole::Answer Session::askYesNoCancel(const std::string& caption, const std::string& text)
+{
+    return prompts_ ? prompts_->askYesNoCancel(caption, text) : Answer::Cancel;
+}
+
+std::optional<std::string> Session::chooseSaveFile()
+{
+    return prompts_ ? prompts_->chooseSaveFile() : std::nullopt;
+}
+
+std::optional<std::string> Session::chooseOpenFile()
+{
+    return prompts_ ? prompts_->chooseOpenFile() : std::nullopt;
+}
+
+// The job's side.
+
+void Session::handOver(std::function<void()> change)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        const bool first = jobChanges_.empty();
+        jobChanges_.push_back(std::move(change));
+        if (!first)
+            return;
+    }
+    loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (const auto living = alive.lock(); living && *living)
+            takeJobChanges();
+    });
+}
+
+void Session::takeJobChanges()
+{
+    for (;;) {
+        std::function<void()> change;
+        {
+            const std::lock_guard lock(mutex_);
+            if (jobChanges_.empty())
+                return;
+            change = std::move(jobChanges_.front());
+            jobChanges_.pop_front();
+        }
+        change();
+    }
+}
+
+void Session::tick(Channel channel)
+{
+    takeJobChanges();
+    if (!countdowns_[channelIndex(channel)])
+        return;
+    ::tick(state_, timerId(channel), *this);
+    publishChanges();
+}
+
+void Session::jobStarted(JobKind kind, const std::array<RunPlan, 2>* plans)
+{
+    job_ = kind == JobKind::Run ? Job::Run : Job::Home;
+    JobStartedEvent started{kind, state_.records, std::nullopt};
+    if (plans)
+        started.plans = *plans;
+    jobStart_ = started;
+    publishChanges();
+    emit(started);
+}
+
+void Session::status(Channel channel, const std::string& text)
+{
+    handOver([this, channel, text] { setStatus(channel, text); });
+}
+
+void Session::remainingTime(Channel channel, const std::string& text)
+{
+    handOver([this, channel, text] {
+        fields_.channel(channel).timeRemaining = text;
+        publishChanges();
+    });
+}
+
+void Session::checkBox(Channel channel, bool enabled)
+{
+    handOver([this, channel, enabled] {
+        fields_.channel(channel).checkBoxEnabled = enabled;
+        publishChanges();
+    });
+}
+
+void Session::moving(Channel channel)
+{
+    handOver([this, channel] {
+        countdowns_[channelIndex(channel)] = true;
+        loop_.startCountdown(channel, [this, channel] { tick(channel); });
+        publishChanges();
+        emit(MovingEvent{channel});
+    });
+}
+
+void Session::stopped(Channel channel, std::optional<std::int64_t> movedMs)
+{
+    handOver([this, channel, movedMs] {
+        countdowns_[channelIndex(channel)] = false;
+        loop_.stopCountdown(channel);
+        publishChanges();
+        emit(StoppedEvent{channel, movedMs});
+    });
+}
+
+void Session::jobEnded(const JobResult& result)
+{
+    handOver([this, result] {
+        JobEndedEvent ended{JobKind::Run, result, {}};
+        if (jobStart_) {
+            ended.kind = jobStart_->kind;
+            ended.dispensed = dispensedBy(*jobStart_, result);
+        }
+        publishChanges();
+        emit(ended);
+    });
+}
+
+void Session::message(const std::string& text)
+{
+    std::shared_ptr<MessageWait> wait;
+    {
+        const std::lock_guard lock(mutex_);
+        if (messagesHeld_ && messagesWait_) {
+            wait = std::make_shared<MessageWait>();
+            waiting_ = wait;
+        }
+    }
+    handOver([this, text, waits = bool(wait)] {
+        if (waits)
+            openMessage_ = text;
+        publishChanges();
+        emit(MessageEvent{text, waits});
+    });
+    if (wait)
+        wait->promise.get_future().wait();
+}
+
+void Session::jobFinished()
+{
+    handOver([this] {
+        flags_.runActive = false;
+        flags_.homeActive = false;
+        job_ = Job::None;
+        jobStart_.reset();
+        publishChanges();
+        emit(ReadyEvent{});
+    });
+}
+
+int Session::selected(Channel channel) const
+{
+    return selectedMirror_[channelIndex(channel)].load();
+}
