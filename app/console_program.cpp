@@ -15,7 +15,10 @@
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
 #include "pump_console_dialog.h"
+#include "qt_program_file_store.h"
+#include "qt_session_loop.h"
 #include "serial_link.h"
+#include "session.h"
 #include "settings_file.h"
 
 namespace {
@@ -61,18 +64,23 @@ int runPumpConsole(int argc, char** argv, const QString& instanceId, const QStri
         return handOver(guard);
 
     SerialLink link;
+    QtSessionLoop loop;
+    QtProgramFileStore store;
+    Session session(loop, link, store);
     PortSelectionDialog portDialog(SettingsFile::path());
-    PumpConsoleDialog console(link);
+    PumpConsoleDialog console(session);
     console.setPortStartUp([&](QWidget& window) { openPumpPort(window, portDialog, link); });
     const auto programFiles = attachProgramFiles(console);
-    const auto runHistory = attachRunHistory(console, *programFiles, link);
-    // Lab software drives the console through its control socket; the console
+    ConsoleRunHistory runHistory(session, console, link);
+    // Lab software drives the session through the control socket; the console
     // works without it where it cannot listen.
-    ControlServer control(console, *programFiles, [&portDialog] { return portDialog.portName; });
+    ControlServer control(session, [&portDialog] { return portDialog.portName; });
     if (const auto refused = control.listen(ControlSocketPlace::socketPath()))
         std::cerr << "pump-console: no control socket: " << *refused << "\n";
     QObject::connect(&guard, &InstanceGuard::showRequested, &console, [&console] { showRunningConsole(console); });
 
     console.exec();
+    // A job still running is stopped and its end recorded before the history goes.
+    session.shutdown();
     return 0;
 }

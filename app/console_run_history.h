@@ -1,41 +1,23 @@
 #pragma once
 
-#include <memory>
-#include <optional>
 #include <string>
 
+#include "history_recorder.h"
 #include "history_writer.h"
-#include "job_history_console.h"
 
-class ConsoleProgramFiles;
-class PumpConsoleDialog;
+class QWidget;
+class Session;
 class SerialLink;
 
-// The console's jobs in the run history: the writer's thread, and the job
-// console between the runner and the job bridge that queues each job's lines.
-// The program file's SHA-256 is that of the bytes its last load read or its
-// last save wrote, whether a button or a control-socket request did it. A
-// history that cannot be written shows its reason once in the application's
-// message box and on standard error; the jobs go on.
+// The console's jobs in the run history: the writer's thread and the recorder
+// that hears the session. A history that cannot be written shows its reason
+// once in the application's message box and on standard error; the jobs go on.
 class ConsoleRunHistory {
 public:
-    ConsoleRunHistory(PumpConsoleDialog& console, const ConsoleProgramFiles& files, const SerialLink& link,
+    ConsoleRunHistory(Session& session, QWidget& window, const SerialLink& link,
                       const std::string& path = defaultHistoryPath());
-    ~ConsoleRunHistory();
-    ConsoleRunHistory(const ConsoleRunHistory&) = delete;
-    ConsoleRunHistory& operator=(const ConsoleRunHistory&) = delete;
 
 private:
-    JobStart describe() const;
-
-    PumpConsoleDialog& console_;
-    const ConsoleProgramFiles& files_;
-    const SerialLink& link_;
     HistoryWriter writer_;
-    JobHistoryConsole jobs_;
+    HistoryRecorder recorder_;
 };
-
-// Writes the console's jobs to the run history for as long as the returned
-// object lives; it must not outlive the console, the program files or the link.
-std::unique_ptr<ConsoleRunHistory> attachRunHistory(PumpConsoleDialog& console, const ConsoleProgramFiles& files,
-                                                    const SerialLink& link);

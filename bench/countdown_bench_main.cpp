@@ -10,24 +10,36 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
-#include "console_job_bridge.h"
 #include "console_layout.h"
-#include "countdown_clock.h"
-#include "job_queue.h"
 #include "monotonic.h"
 #include "pump_console_dialog.h"
+#include "qt_program_file_store.h"
+#include "qt_session_loop.h"
+#include "serial_link.h"
+#include "session.h"
+#include "simulator_process.h"
 
 namespace {
 
-// The countdown needs no pump.
-class NoLink : public JobQueue {
+// Tells when a channel's countdown starts.
+class CountdownStart : public SessionListener {
 public:
-    void post(std::function<void(PumpPort&)>) override {}
+    explicit CountdownStart(std::function<void()> started) : started_(std::move(started)) {}
+    void sessionEvent(const SessionEvent& event) override
+    {
+        if (std::holds_alternative<MovingEvent>(event) && started_)
+            std::exchange(started_, nullptr)();
+    }
+
+private:
+    std::function<void()> started_;
 };
 
 long long shownSeconds(const QString& text)
@@ -47,13 +59,30 @@ int main(int argc, char** argv)
         return std::fprintf(stderr, "usage: pump-bench-countdown SECONDS STALL_EVERY STALL_SECONDS\n"), 2;
     const double seconds = std::atof(argv[1]), stallEvery = std::atof(argv[2]), stallSeconds = std::atof(argv[3]);
 
-    NoLink link;
-    PumpConsoleDialog console(link);
-    const auto total = static_cast<std::uint32_t>(seconds + 3600);
-    setClock(console.state().clock(Channel::A), console.state().record(Channel::A), total);
-    console.writeControls();
-    console.jobBridge().startTimer(Channel::A);
-    const double started = monotonicNow();
+    SimulatorProcess simulator({});
+    SerialLink link;
+    if (simulator.devicePath().empty() || !link.open(simulator.devicePath()))
+        return std::fprintf(stderr, "pump-bench-countdown: no pump-simulator to run on\n"), 1;
+    QtSessionLoop loop;
+    QtProgramFileStore store;
+    Session session(loop, link, store);
+    PumpConsoleDialog console(session);
+    const auto total = static_cast<long long>(seconds + 3600);
+    for (const auto& [channel, field, text] : {std::tuple{Channel::A, DIAMETER_FIELD, std::string("1")},
+                                               {Channel::A, FLOW_RATE_FIELD, std::string("100")},
+                                               {Channel::A, TARGET_MODE_FIELD, std::string("Duration")},
+                                               {Channel::A, TARGET_UNIT_FIELD, std::string("Second")},
+                                               {Channel::A, TARGET_VALUE_FIELD, std::to_string(total)},
+                                               {Channel::B, SELECTION_FIELD, std::string("0")}})
+        session.set(channel, CHANNEL_FIELDS[field], text);
+    double started = 0;
+    CountdownStart countdown([&] { started = monotonicNow(); });
+    session.subscribe(countdown);
+    if (const CommandResult run = session.run(); !run.ok())
+        return std::fprintf(stderr, "pump-bench-countdown: %s\n", run.refusal->c_str()), 1;
+    while (started == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    session.unsubscribe(countdown);
 
     QTimer stalls;
     QObject::connect(&stalls, &QTimer::timeout, [&] { usleep(useconds_t(stallSeconds * 1e6)); });
@@ -74,5 +103,8 @@ int main(int argc, char** argv)
         std::printf("elapsed %.3f shown %lld expected %lld behind %lld\n", elapsed, shown, expected, shown - expected);
         app.exit(shown < 0 ? 1 : 0);
     });
-    return app.exec();
+    const int status = app.exec();
+    session.setMessagesWait(false);
+    session.shutdown();
+    return status;
 }

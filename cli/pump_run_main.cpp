@@ -82,7 +82,9 @@ private:
 // and plans it as RUN does; the refusal otherwise.
 CommandResult prepare(Session& session, const RunOptions& options)
 {
-    if (CommandResult loaded = session.load(options.programPath, true); !loaded.ok())
+    std::error_code ignored;
+    const std::string path = std::filesystem::absolute(options.programPath, ignored).string();
+    if (CommandResult loaded = session.load(path, true); !loaded.ok())
         return loaded;
     if (options.channels) {
         for (Channel channel : {Channel::A, Channel::B}) {

@@ -5,6 +5,5 @@
 class QWidget;
 
 // The application's message box: the text, an OK button, the warning icon and
-// the program's name as caption. Modal; returns once the operator pressed OK
-// (at once while a control request is served, see RequestMessages).
+// the program's name as caption. Modal; returns once the operator pressed OK.
 void showAppMessage(QWidget* parent, const std::string& text);

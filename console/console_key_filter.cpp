@@ -100,21 +100,6 @@ bool isPermittedKey(const QKeyEvent& event)
         && isPermittedScanCode(event.nativeScanCode());
 }
 
-std::optional<QString> typedNumberText(const QString& text)
-{
-    QString typed;
-    typed.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char(','))
-            typed.append(QLatin1Char('.'));
-        else if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char(' '))
-            typed.append(c);
-        else
-            return std::nullopt;
-    }
-    return typed;
-}
-
 ConsoleKeyFilter::ConsoleKeyFilter(QWidget& console) : QObject(&console), console_(console)
 {
 }

@@ -14,12 +14,6 @@ class QWidget;
 // and the keypad. The test is on the physical key, not on the character it types.
 bool isPermittedKey(const QKeyEvent& event);
 
-// The text that typing these characters enters into one of the console's edits
-// (all of them hold numbers): digits, full stops and blanks as they are, a comma
-// as the decimal point. Nothing when a character has no permitted key of its
-// own (a letter, a sign): such text is refused whole rather than entered in part.
-std::optional<QString> typedNumberText(const QString& text);
-
 // Sees every key press meant for the console or one of its controls (its open
 // lists included) before anything else, and swallows those whose key is not
 // permitted, so they do nothing at all, and drops text composed by an input

@@ -1,19 +1,19 @@
 #include "console_program_files.h"
 
-#include <QMessageBox>
-
+#include "app_message.h"
 #include "pump_console_dialog.h"
-#include "request_messages.h"
+#include "session.h"
 
-ConsoleProgramFiles::ConsoleProgramFiles(PumpConsoleDialog& console)
-    : console_(console), commands_(console.state(), console.flags(), *this, store_)
+ConsoleProgramFiles::ConsoleProgramFiles(PumpConsoleDialog& console) : console_(console)
 {
+    Session& session = console_.session();
     buttonConnections_ = {
-        QObject::connect(&console_, &PumpConsoleDialog::loadClicked, [this] { load(); }),
-        QObject::connect(&console_, &PumpConsoleDialog::saveClicked, [this] { save(); }),
-        QObject::connect(&console_, &PumpConsoleDialog::saveAsClicked, [this] { saveAs(); }),
+        QObject::connect(&console_, &PumpConsoleDialog::loadClicked, [this, &session] { session.loadAsking(*this); }),
+        QObject::connect(&console_, &PumpConsoleDialog::saveClicked, [this, &session] { session.saveAsking(*this); }),
+        QObject::connect(&console_, &PumpConsoleDialog::saveAsClicked,
+                         [this, &session] { session.saveAsAsking(*this); }),
     };
-    console_.setCloseCheck([this] { return commands_.mayClose(); });
+    console_.setCloseCheck([this, &session] { return session.mayClose(*this); });
 }
 
 ConsoleProgramFiles::~ConsoleProgramFiles()
@@ -23,44 +23,22 @@ ConsoleProgramFiles::~ConsoleProgramFiles()
     console_.setCloseCheck({});
 }
 
-void ConsoleProgramFiles::load() { commands_.load(); }
-void ConsoleProgramFiles::save() { commands_.save(); }
-void ConsoleProgramFiles::saveAs() { commands_.saveAs(); }
-
-void ConsoleProgramFiles::readControls() { console_.readControls(); }
-void ConsoleProgramFiles::writeControls() { console_.writeControls(); }
-
-void ConsoleProgramFiles::refillTargetUnits(Channel channel, const std::vector<std::string>& items)
-{
-    console_.refillTargetUnits(channel, items);
-}
-
-void ConsoleProgramFiles::applyChannelSelection(Channel channel)
-{
-    console_.applyChannelSelection(channel);
-}
-
-void ConsoleProgramFiles::setStatus(Channel channel, const std::string& text)
-{
-    console_.setStatus(channel, text);
-}
-
-void ConsoleProgramFiles::showNotice(const std::string& text)
-{
-    RequestMessages::show(programNoticeBox(&console_, text));
-}
-
-ProgramFileConsole::Answer ConsoleProgramFiles::askYesNoCancel(const std::string& caption,
-    const std::string& text)
+ProgramFilePrompts::Answer ConsoleProgramFiles::askYesNoCancel(const std::string& caption, const std::string& text)
 {
     return askProgramQuestion(&console_, caption, text);
 }
 
-void ConsoleProgramFiles::showError(const std::string& text) { console_.showAppMessage(text); }
+void ConsoleProgramFiles::show(const CommandResult& refusal)
+{
+    if (refusal.box == RefusalBox::Notice)
+        showProgramNotice(&console_, *refusal.refusal);
+    else
+        showAppMessage(&console_, *refusal.refusal);
+}
 
 std::optional<std::string> ConsoleProgramFiles::currentFile() const
 {
-    const std::string& path = commands_.currentProgramPath();
+    const std::string& path = console_.session().programFile().currentProgramPath();
     if (path == ProgramFileCommands::NO_FILE_PATH)
         return std::nullopt;
     return path;

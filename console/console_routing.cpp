@@ -2,12 +2,11 @@
 
 #include <QApplication>
 
+#include "channel_fields.h"
 #include "console_controls.h"
 #include "console_layout.h"
-#include "countdown_clock.h"
 #include "enter_chain.h"
 #include "pump_console_dialog.h"
-#include "syringe_catalogue.h"
 
 using namespace ConsoleLayout;
 
@@ -28,20 +27,34 @@ void connectCommands(PumpConsoleDialog& console, const ConsoleControls& controls
     onClick(SAVE_AS_BUTTON, &PumpConsoleDialog::saveAsClicked);
 }
 
+// Every value the hand changes goes to the session, which runs the change
+// reactions (syringe defaults, the remaining time, the mode's units, the
+// panel's selection); the window then draws what the session shows.
 void connectChannel(PumpConsoleDialog& console, const ConsoleControls& controls, Channel channel)
 {
     const ChannelControls& c = channelControls(channel);
-    auto preview = [&console, channel] { previewRemainingTime(console.state(), channel, console); };
-    QObject::connect(controls.list(c.syringeVolume), &ConsoleList::selectionChanged, &console,
-                     [&console, channel] { selectSyringe(console.state(), channel, console); });
-    QObject::connect(controls.list(c.targetMode), &ConsoleList::selectionChanged, &console,
-                     [&console, channel] { changeTargetMode(console.state(), channel, console); });
-    QObject::connect(controls.list(c.flowUnit), &ConsoleList::selectionChanged, &console, preview);
-    QObject::connect(controls.list(c.targetUnit), &ConsoleList::selectionChanged, &console, preview);
-    QObject::connect(controls.edit(c.flowRate), &QLineEdit::textChanged, &console, preview);
-    QObject::connect(controls.edit(c.targetValue), &QLineEdit::textChanged, &console, preview);
-    QObject::connect(controls.check(c.selected), &QCheckBox::clicked, &console,
-                     [&console, channel] { console.applyChannelSelection(channel); });
+    auto onPick = [&](int id, std::size_t field) {
+        ConsoleList* list = controls.list(id);
+        QObject::connect(list, &ConsoleList::selectionChanged, &console, [&console, list, channel, field] {
+            console.changeValue(channel, field, list->currentText().toStdString());
+        });
+    };
+    auto onType = [&](int id, std::size_t field) {
+        QObject::connect(controls.edit(id), &QLineEdit::textChanged, &console,
+                         [&console, channel, field](const QString& text) {
+                             console.changeValue(channel, field, text.toStdString());
+                         });
+    };
+    onPick(c.syringeVolume, SYRINGE_SIZE_FIELD);
+    onType(c.syringeDiameter, DIAMETER_FIELD);
+    onType(c.flowRate, FLOW_RATE_FIELD);
+    onPick(c.flowUnit, FLOW_UNIT_FIELD);
+    onPick(c.targetMode, TARGET_MODE_FIELD);
+    onType(c.targetValue, TARGET_VALUE_FIELD);
+    onPick(c.targetUnit, TARGET_UNIT_FIELD);
+    QObject::connect(controls.check(c.selected), &QCheckBox::clicked, &console, [&console, channel](bool ticked) {
+        console.changeValue(channel, SELECTION_FIELD, ticked ? "1" : "0");
+    });
 }
 
 } // namespace

@@ -4,22 +4,15 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
-#include <vector>
-
 #include "app_icon.h"
 #include "app_message.h"
 #include "console_builder.h"
-#include "console_job_bridge.h"
 #include "console_key_filter.h"
 #include "console_layout.h"
 #include "console_routing.h"
-#include "countdown_clock.h"
 #include "dialog_units.h"
-#include "job_runner.h"
-#include "console_job_log.h"
-#include "list_choice.h"
-#include "run_plan.h"
-#include "second_timer.h"
+#include "program_file_dialogs.h"
+#include "session.h"
 
 using namespace ConsoleLayout;
 
@@ -29,9 +22,30 @@ constexpr std::array<Channel, 2> CHANNELS = {Channel::A, Channel::B};
 
 QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
+// Only a changed text is written, so an edit being typed in keeps its cursor.
+void setEditText(QLineEdit& edit, const std::string& text)
+{
+    if (edit.text() != toQt(text))
+        edit.setText(toQt(text));
+}
+
+void drawList(QComboBox& list, const std::vector<std::string>& items, const std::string& value)
+{
+    bool same = list.count() == int(items.size());
+    for (int i = 0; same && i < list.count(); ++i)
+        same = list.itemText(i) == toQt(items[std::size_t(i)]);
+    if (!same) {
+        list.clear();
+        for (const std::string& item : items)
+            list.addItem(toQt(item));
+    }
+    list.setCurrentIndex(value.empty() ? -1 : list.findText(toQt(value)));
+}
+
 } // namespace
 
-PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(parent), jobs_(jobs)
+PumpConsoleDialog::PumpConsoleDialog(Session& session, QWidget* parent)
+    : QDialog(parent), session_(session), jobMessage_(*this, [this] { session_.dismiss(); })
 {
     setWindowTitle(QString::fromLatin1(CAPTION));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -42,36 +56,20 @@ PumpConsoleDialog::PumpConsoleDialog(JobQueue& jobs, QWidget* parent) : QDialog(
 
     controls_ = buildConsoleControls(*this, units);
     setFixedSize(units.toPixelsX(WIDTH), units.toPixelsY(HEIGHT));
-
-    for (Channel channel : CHANNELS) {
-        auto* timer = new SecondTimer(this);
-        timers_[channelIndex(channel)] = timer;
-        connect(timer, &SecondTimer::ticked, this, [this, channel] { tick(state_, timerId(channel), *this); });
-    }
     qApp->installEventFilter(new ConsoleKeyFilter(*this));
-    jobBridge_ = std::make_unique<ConsoleJobBridge>(*this, controls_, timers_);
-    jobLog_ = std::make_unique<ConsoleJobLog>(*jobBridge_);
-    useRunner(*jobBridge_);
-    connectConsoleRoutes(*this, controls_);
-
-    // The start-up state: empty records written, icon, defaults, records written
-    // again, no job and no stop pending until RUN or HOME clears it.
-    writeControls();
     setWindowIcon(appIcon());
-    applyDefaults(state_.record(Channel::A));
-    applyDefaults(state_.record(Channel::B));
-    writeControls();
-    flags_.stopRequested = true;
-    flags_.runActive = false;
+    for (Channel channel : CHANNELS) {
+        draw(channel);
+        drawStatus(channel);
+    }
+    connectConsoleRoutes(*this, controls_);
+    session_.subscribe(*this);
     control(SYRINGE_VOLUME_A)->setFocus();
 }
 
 PumpConsoleDialog::~PumpConsoleDialog()
 {
-    runner_->shutdown();
-    // No tick may reach the records once they are gone.
-    for (SecondTimer* timer : timers_)
-        timer->stop();
+    session_.unsubscribe(*this);
     for (QObject* child : children())
         child->disconnect(this);
 }
@@ -88,135 +86,82 @@ void PumpConsoleDialog::setCloseCheck(std::function<bool()> mayClose)
 
 QWidget* PumpConsoleDialog::control(int id) const { return controls_.find(id); }
 
-void PumpConsoleDialog::useRunner(JobConsole& console)
+void PumpConsoleDialog::sessionEvent(const SessionEvent& event)
 {
-    runner_ = std::make_unique<JobRunner>(flags_, console, jobs_);
-    runner_->setJobLog(jobLog_.get());
+    if (const auto* fields = std::get_if<FieldsEvent>(&event))
+        draw(fields->channel);
+    else if (const auto* remaining = std::get_if<RemainingEvent>(&event))
+        draw(remaining->channel);
+    else if (std::holds_alternative<EnabledEvent>(event))
+        std::ranges::for_each(CHANNELS, [this](Channel channel) { draw(channel); });
+    else if (const auto* status = std::get_if<StatusEvent>(&event))
+        drawStatus(status->channel);
+    else if (const auto* message = std::get_if<MessageEvent>(&event); message && message->waits)
+        jobMessage_.show(message->text);
+    else if (std::holds_alternative<MessageDismissedEvent>(event))
+        jobMessage_.close();
 }
 
-void PumpConsoleDialog::setJobHistory(JobConsole& console, JobLog& log)
+void PumpConsoleDialog::draw(Channel channel)
 {
-    jobLog_->setNext(&log);
-    useRunner(console);
-}
-
-void PumpConsoleDialog::endJobHistory()
-{
-    runner_->shutdown();
-    jobLog_->setNext(nullptr);
-    useRunner(*jobBridge_);
-}
-
-DosingState& PumpConsoleDialog::state() { return state_; }
-JobFlags& PumpConsoleDialog::flags() { return flags_; }
-ConsoleJobBridge& PumpConsoleDialog::jobBridge() { return *jobBridge_; }
-
-void PumpConsoleDialog::readControls()
-{
-    for (Channel channel : CHANNELS) {
-        const ChannelControls& c = channelControls(channel);
-        PumpChannelSettings& record = state_.record(channel);
-        record.syringeVolume = controls_.list(c.syringeVolume)->currentText().toStdString();
-        record.syringeDiameter = controls_.edit(c.syringeDiameter)->text().toStdString();
-        record.flowRate = controls_.edit(c.flowRate)->text().toStdString();
-        record.flowUnit = controls_.list(c.flowUnit)->currentText().toStdString();
-        record.targetMode = controls_.list(c.targetMode)->currentText().toStdString();
-        record.targetValue = controls_.edit(c.targetValue)->text().toStdString();
-        record.targetUnit = controls_.list(c.targetUnit)->currentText().toStdString();
-        record.timeRemaining = controls_.label(c.timeRemaining)->text().toStdString();
-        record.selected = controls_.check(c.selected)->isChecked() ? 1 : 0;
-        jobBridge_->mirrorSelected(channel, record.selected);
+    const ShownChannel& shown = session_.shown(channel);
+    const ChannelControls& c = channelControls(channel);
+    const int ChannelControls::* const fieldControls[] = {
+        &ChannelControls::syringeVolume, &ChannelControls::syringeDiameter, &ChannelControls::flowRate,
+        &ChannelControls::flowUnit, &ChannelControls::targetMode, &ChannelControls::targetValue,
+        &ChannelControls::targetUnit, &ChannelControls::selected,
+    };
+    for (std::size_t field = 0; field < CHANNEL_FIELDS.size(); ++field) {
+        QWidget* widget = control(c.*fieldControls[field]);
+        const QSignalBlocker blocker(widget);
+        switch (CHANNEL_FIELDS[field].kind) {
+        case FieldKind::List: drawList(*static_cast<QComboBox*>(widget), shown.items[field], shown.value(field)); break;
+        case FieldKind::Edit: setEditText(*static_cast<QLineEdit*>(widget), shown.value(field)); break;
+        case FieldKind::Check: static_cast<QCheckBox*>(widget)->setChecked(shown.value(field) == "1"); break;
+        }
     }
-}
-
-namespace {
-
-// Selects the item the list rule picks for the text; without one the selection
-// stays as it was.
-void selectByPrefix(QComboBox& list, const std::string& text)
-{
-    std::vector<std::string> items;
-    for (int i = 0; i < list.count(); ++i)
-        items.push_back(list.itemText(i).toStdString());
-    if (const auto index = listChoice(items, text))
-        list.setCurrentIndex(static_cast<int>(*index));
-}
-
-// Only a changed text is written, so an edit being typed in keeps its cursor.
-void setEditText(QLineEdit& edit, const std::string& text)
-{
-    if (edit.text() != toQt(text))
-        edit.setText(toQt(text));
-}
-
-} // namespace
-
-void PumpConsoleDialog::writeControls()
-{
-    std::vector<std::unique_ptr<QSignalBlocker>> blockers;
-    for (const auto& [id, widget] : controls_.all())
-        blockers.push_back(std::make_unique<QSignalBlocker>(widget));
-    for (Channel channel : CHANNELS) {
-        const ChannelControls& c = channelControls(channel);
-        PumpChannelSettings& record = state_.record(channel);
-        selectByPrefix(*controls_.list(c.syringeVolume), record.syringeVolume);
-        setEditText(*controls_.edit(c.syringeDiameter), record.syringeDiameter);
-        setEditText(*controls_.edit(c.flowRate), record.flowRate);
-        selectByPrefix(*controls_.list(c.flowUnit), record.flowUnit);
-        selectByPrefix(*controls_.list(c.targetMode), record.targetMode);
-        setEditText(*controls_.edit(c.targetValue), record.targetValue);
-        selectByPrefix(*controls_.list(c.targetUnit), record.targetUnit);
-        controls_.label(c.timeRemaining)->setText(toQt(record.timeRemaining));
-        record.selected = normalisedSelected(record.selected);
-        controls_.check(c.selected)->setChecked(checkBoxTicked(record.selected));
-        jobBridge_->mirrorSelected(channel, record.selected);
-    }
-    if (ConsoleObserver* observer = jobBridge_->observer())
-        observer->controlsChanged();
-}
-
-void PumpConsoleDialog::refillTargetUnits(Channel channel, const std::vector<std::string>& items)
-{
-    QComboBox* list = controls_.list(channelControls(channel).targetUnit);
-    const QSignalBlocker blocker(list);
-    list->clear();
-    for (const std::string& item : items)
-        list->addItem(toQt(item));
-    list->setCurrentIndex(-1);
-}
-
-void PumpConsoleDialog::applyChannelSelection(Channel channel)
-{
-    readControls();
-    const bool enabled = state_.record(channel).selected != 0;
+    controls_.label(c.timeRemaining)->setText(toQt(shown.timeRemaining));
+    controls_.check(c.selected)->setEnabled(shown.checkBoxEnabled);
     for (int id : panelControls(channel))
-        control(id)->setEnabled(enabled);
-    runner_->selectionChanged();
+        control(id)->setEnabled(shown.panelEnabled);
 }
 
-void PumpConsoleDialog::startRun()
+void PumpConsoleDialog::drawStatus(Channel channel)
 {
-    const RunVerdict verdict = planRun(state_, flags_, *this);
-    if (verdict.goAhead())
-        runner_->startRunJob(state_.plans);
+    const int id = channelControls(channel).status;
+    QLabel* status = controls_.label(id);
+    status->setText(shownLabelText(*entryFor(id), toQt(session_.shown(channel).status)));
+    // Painted now, not on the next pass of the event loop: a message box that
+    // opens next would otherwise hold the new status back for as long as the
+    // box takes to appear.
+    status->repaint();
+}
+
+void PumpConsoleDialog::changeValue(Channel channel, std::size_t field, const std::string& text)
+{
+    // What the hand can enter the session takes; should it refuse, the
+    // control shows the session's value again.
+    if (!session_.set(channel, CHANNEL_FIELDS[field], text).ok())
+        draw(channel);
+}
+
+void PumpConsoleDialog::showRefusal(const CommandResult& result)
+{
+    if (result.ok())
+        return;
+    session_.holdForOperator(true);
+    if (result.box == RefusalBox::Notice)
+        showProgramNotice(this, *result.refusal);
     else
-        showAppMessage(*verdict.refusal);
+        showAppMessage(this, *result.refusal);
+    session_.holdForOperator(false);
 }
 
-void PumpConsoleDialog::startHome()
-{
-    if (const auto refusal = homeCommand(flags_, state_, *runner_))
-        showAppMessage(*refusal);
-}
+void PumpConsoleDialog::startRun() { showRefusal(session_.run()); }
 
-void PumpConsoleDialog::requestStop() { runner_->stop(); }
+void PumpConsoleDialog::startHome() { showRefusal(session_.home()); }
 
-void PumpConsoleDialog::setStatus(Channel channel, const std::string& text)
-{
-    jobBridge_->setStatus(channel, text);
-}
-
-void PumpConsoleDialog::showAppMessage(const std::string& text) { ::showAppMessage(this, text); }
+void PumpConsoleDialog::requestStop() { session_.stop(); }
 
 void PumpConsoleDialog::setVisible(bool visible)
 {
@@ -237,7 +182,7 @@ void PumpConsoleDialog::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
         // While a job's box is open, Enter is meant for the box: it comes
         // forward with the keyboard, and no button of the console is pressed.
-        if (!jobBridge_->bringMessageForward())
+        if (!jobMessage_.bringForward())
             followEnterChain(*this, controls_);
         return;
     case Qt::Key_Escape:
@@ -247,13 +192,18 @@ void PumpConsoleDialog::keyPressEvent(QKeyEvent* event)
     }
 }
 
+bool PumpConsoleDialog::refusedWhileJobRuns()
+{
+    if (session_.job() == Session::Job::None)
+        return false;
+    showRefusal(CommandResult::refused("Please Stop the Running Program"));
+    return true;
+}
+
 void PumpConsoleDialog::guardedExit()
 {
-    if (flags_.jobActive()) {
-        showAppMessage("Please Stop the Running Program");
+    if (refusedWhileJobRuns())
         return;
-    }
-    readControls();
     if (mayClose_ && !mayClose_())
         return;
     accept();
@@ -261,10 +211,8 @@ void PumpConsoleDialog::guardedExit()
 
 void PumpConsoleDialog::reject()
 {
-    if (flags_.jobActive()) {
-        showAppMessage("Please Stop the Running Program");
+    if (refusedWhileJobRuns())
         return;
-    }
     if (mayClose_ && !mayClose_())
         return;
     QDialog::reject();

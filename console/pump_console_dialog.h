@@ -2,37 +2,30 @@
 
 #include <QDialog>
 
-#include <array>
 #include <functional>
-#include <memory>
 #include <string>
 
+#include "command_result.h"
 #include "console_controls.h"
-#include "dosing_state.h"
-#include "job_flags.h"
-#include "record_exchange.h"
+#include "job_message_box.h"
+#include "session_events.h"
 
-class ConsoleJobBridge;
-class JobConsole;
-class JobLog;
-class JobQueue;
-class JobRunner;
-class ConsoleJobLog;
 class QKeyEvent;
-class SecondTimer;
+class Session;
 
-// The program's one main window: two channel panels and the command area. It owns
-// both channels' records, clocks and plans and the job flags, and binds the
-// records to the controls. The controls are built by console_builder, the events
-// routed by console_routing, and jobs reach the console through its
-// ConsoleJobBridge.
-class PumpConsoleDialog : public QDialog, public RecordExchange {
+// The program's one main window: a view of the session. It draws what the
+// session's controls show (both channel panels, status lines, remaining
+// times), forwards the operator's hand to the session's commands, shows a
+// refused command in its box, and a job's message in the box the job waits on.
+// The controls are built by console_builder and routed by console_routing.
+class PumpConsoleDialog : public QDialog, private SessionListener {
     Q_OBJECT
 public:
     // The caption a running copy is found by.
     static constexpr const char* CAPTION = "VORTELL DODE DEZEZIVO ZORU";
 
-    explicit PumpConsoleDialog(JobQueue& jobs, QWidget* parent = nullptr);
+    // The session outlives the window.
+    explicit PumpConsoleDialog(Session& session, QWidget* parent = nullptr);
     ~PumpConsoleDialog() override;
 
     // The serial port start-up run at the end of the initialisation, before the
@@ -42,44 +35,27 @@ public:
     // active (the program files ask whether to save): false keeps it open.
     void setCloseCheck(std::function<bool()> mayClose);
 
-    // The two data exchanges (console thread only).
-    void readControls() override;
-    void writeControls() override;
-    void refillTargetUnits(Channel channel, const std::vector<std::string>& items) override;
+    Session& session() { return session_; }
 
-    // Check-box reaction: reads the controls, then enables or disables the
-    // channel's panel controls by its `selected`.
-    void applyChannelSelection(Channel channel);
-
+    // The operator's hand on a channel's value (a list's item, an edit's text,
+    // "1" or "0" for the check box).
+    void changeValue(Channel channel, std::size_t field, const std::string& text);
     // The commands of RUN, HOME, STOP and EXIT.
     void startRun();
     void startHome();
     void requestStop();
-    // EXIT: refused while a job is active, else reads the controls and closes
-    // once the close check allows it.
+    // EXIT: refused while a job is active, else closes once the close check
+    // allows it.
     void guardedExit();
 
-    // Sets a channel's status line, as a job does; at once on the console thread.
-    void setStatus(Channel channel, const std::string& text);
-
-    // The application's message box: OK, warning icon, caption "pump-console".
-    // Modal on the console thread.
-    void showAppMessage(const std::string& text);
-
-    DosingState& state();
-    JobFlags& flags();
-    // What jobs do to the console; also the way to change a status line.
-    ConsoleJobBridge& jobBridge();
-    // Jobs started from now on report to `console` (which passes their changes
-    // on to the job bridge) and to the log, both outliving the jobs. Before the
-    // first job; no job may be active.
-    void setJobHistory(JobConsole& console, JobLog& log);
-    // Before that console and log go: shuts the runner down (the active job
-    // ends and reports its end to the log), then starts jobs without them.
-    void endJobHistory();
+    // Shows a refused command in its box, modal; the session holds other
+    // clients' changes meanwhile. Nothing for a command carried out.
+    void showRefusal(const CommandResult& result);
 
     // The control with this layout id (see console_layout.h), or nullptr.
     QWidget* control(int id) const;
+    // Whether a job's message box is open.
+    bool jobMessageOpen() const { return jobMessage_.isOpen(); }
 
 signals:
     void loadClicked();
@@ -94,16 +70,15 @@ protected:
     void reject() override;
 
 private:
-    // The runner that starts jobs on this console (or on the history wrapped around it).
-    void useRunner(JobConsole& console);
-    DosingState state_;
-    JobFlags flags_;
+    void sessionEvent(const SessionEvent& event) override;
+    // Draws what the session's controls of the channel show.
+    void draw(Channel channel);
+    void drawStatus(Channel channel);
+    bool refusedWhileJobRuns();
+
+    Session& session_;
     ConsoleControls controls_;
-    std::array<SecondTimer*, 2> timers_{};
-    std::unique_ptr<ConsoleJobBridge> jobBridge_;
-    std::unique_ptr<ConsoleJobLog> jobLog_;
-    JobQueue& jobs_;
-    std::unique_ptr<JobRunner> runner_;
+    JobMessageBox jobMessage_;
     std::function<void(QWidget&)> portStartUp_;
     std::function<bool()> mayClose_;
     bool startedUp_ = false;

@@ -20,9 +20,11 @@ constexpr int LINES_PER_PASS = 32;
 // Unread replies beyond this hold the next requests until the client reads.
 constexpr qsizetype REPLIES_WAIT_AT = 256 * 1024;
 
+QByteArray bytes(const std::string& line) { return QByteArray::fromStdString(line); }
+
 QByteArray longLineError()
 {
-    return ControlProtocol::errorLine(QJsonValue::Undefined, QStringLiteral("request line longer than 65536 bytes"));
+    return bytes(ControlProtocol::errorLine(std::nullopt, "request line longer than 65536 bytes"));
 }
 
 } // namespace
@@ -130,26 +132,27 @@ void ControlClient::answer(const QByteArray& line)
 {
     if (line.trimmed().isEmpty())
         return;
-    const ControlProtocol::Request request = ControlProtocol::parseRequest(line);
-    if (!request.error.isEmpty()) {
-        send(ControlProtocol::errorLine(request.id, request.error));
+    const ControlProtocol::Request request
+        = ControlProtocol::parseRequest(std::string_view(line.constData(), std::size_t(line.size())));
+    if (!request.error.empty()) {
+        send(bytes(ControlProtocol::errorLine(request.id, request.error)));
         return;
     }
-    if (request.name == QLatin1String("subscribe")) {
-        if (!request.args.isEmpty()) {
-            send(ControlProtocol::errorLine(request.id, QStringLiteral("usage: subscribe")));
+    if (request.name == "subscribe") {
+        if (!request.args.empty()) {
+            send(bytes(ControlProtocol::errorLine(request.id, "usage: subscribe")));
             return;
         }
         subscribed_ = true;
-        send(ControlProtocol::successLine(request.id, QJsonValue::Null));
+        send(bytes(ControlProtocol::successLine(request.id, nullptr)));
         return;
     }
     const ControlCommands::Result result = commands_.execute(request.name, request.args);
-    send(result.error.isEmpty() ? ControlProtocol::successLine(request.id, result.data)
-                                : ControlProtocol::errorLine(request.id, result.error));
+    send(bytes(result.error ? ControlProtocol::errorLine(request.id, *result.error)
+                            : ControlProtocol::successLine(request.id, result.data)));
 }
 
-void ControlClient::sendEvent(const QByteArray& line) { send(line); }
+void ControlClient::sendEvent(const std::string& line) { send(bytes(line)); }
 
 void ControlClient::send(const QByteArray& line)
 {

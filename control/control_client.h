@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class ControlCommands;
 class QSocketNotifier;
@@ -27,7 +28,7 @@ public:
     ~ControlClient() override;
 
     bool subscribed() const { return subscribed_; }
-    void sendEvent(const QByteArray& line);
+    void sendEvent(const std::string& line);
     // Tells the client why it cannot be served and closes the connection.
     void turnAway(const QByteArray& line);
 

@@ -1,227 +1,135 @@
 #include "control_commands.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QJsonObject>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <algorithm>
 
-#include <optional>
+#include "channel_fields.h"
+#include "session.h"
 
-#include "console_job_bridge.h"
-#include "console_key_filter.h"
-#include "console_list.h"
-#include "console_program_files.h"
-#include "console_watch.h"
-#include "control_fields.h"
-#include "job_flags.h"
-#include "list_choice.h"
-#include "pump_console_dialog.h"
-#include "request_messages.h"
-
-using namespace ConsoleLayout;
+using Json = ControlCommands::Json;
 using Result = ControlCommands::Result;
 
 namespace {
 
-Result success(QJsonValue data = QJsonValue::Null) { return {QString(), std::move(data)}; }
-Result failure(const QString& error) { return {error, QJsonValue::Undefined}; }
+Result success(Json data = nullptr) { return {std::nullopt, std::move(data)}; }
+Result failure(std::string error) { return {std::move(error), nullptr}; }
+Result usage(const char* text) { return failure(std::string("usage: ") + text); }
+
+Result outcomeOf(const CommandResult& result)
+{
+    return result.ok() ? success() : failure(*result.refusal);
+}
 
 // Whether every argument is a string and their count is within the bounds.
-bool stringArgs(const QJsonArray& args, qsizetype least, qsizetype most)
+bool stringArgs(const Json& args, std::size_t least, std::size_t most)
 {
-    if (args.size() < least || args.size() > most)
-        return false;
-    return std::ranges::all_of(args, [](const QJsonValue& arg) { return arg.isString(); });
+    return args.size() >= least && args.size() <= most
+        && std::ranges::all_of(args, [](const Json& arg) { return arg.is_string(); });
 }
 
-Result usage(const char* text) { return failure(QStringLiteral("usage: ") + QLatin1String(text)); }
+std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
-// The first box the command showed names its refusal or failure.
-Result outcomeOf(const RequestMessages& messages)
+const char* jobName(Session::Job job)
 {
-    if (messages.texts().empty())
-        return success();
-    return failure(QString::fromStdString(messages.texts().front()));
-}
-
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
-
-QString fieldTitle(const ControlField& field, Channel channel)
-{
-    return QStringLiteral("the ") + QLatin1String(field.name) + QStringLiteral(" of ") + channelTitle(channel);
-}
-
-// A box of the console that waits for the operator (a file dialog, the save
-// question, a refusal the operator caused) holds the commands that change
-// anything until it is answered, as it holds the operator's hand.
-bool dialogOpen(const PumpConsoleDialog& console)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    return modal && modal != &console;
+    switch (job) {
+    case Session::Job::Run: return "run";
+    case Session::Job::Home: return "home";
+    case Session::Job::None: break;
+    }
+    return "none";
 }
 
 } // namespace
 
-ControlCommands::ControlCommands(PumpConsoleDialog& console, ConsoleProgramFiles& files, const ConsoleWatch& watch,
-                                 std::function<std::string()> portName)
-    : console_(console), files_(files), watch_(watch), portName_(std::move(portName))
+Json shownValues(const Session& session, Channel channel)
+{
+    Json values = Json::object();
+    for (std::size_t field = 0; field < CHANNEL_FIELDS.size(); ++field)
+        values[std::string(CHANNEL_FIELDS[field].name)] = session.shown(channel).value(field);
+    return values;
+}
+
+ControlCommands::ControlCommands(Session& session, std::function<std::string()> portName)
+    : session_(session), portName_(std::move(portName))
 {
 }
 
-Result ControlCommands::execute(const QString& name, const QJsonArray& args)
+Result ControlCommands::execute(const std::string& name, const Json& args)
 {
-    if (name == QLatin1String("get_state"))
+    if (name == "get_state")
         return getState(args);
-    if (name == QLatin1String("stop"))
-        return press(STOP_BUTTON, args);
-    if (name == QLatin1String("dismiss"))
-        return dismiss(args);
-    const bool changes = name == QLatin1String("set") || name == QLatin1String("load") || name == QLatin1String("save")
-        || name == QLatin1String("run") || name == QLatin1String("home");
-    if (!changes)
-        return failure(QStringLiteral("unknown command: ") + name);
-    if (dialogOpen(console_))
-        return failure(QStringLiteral("The console waits for an answer in a dialog on the screen."));
-    if (name == QLatin1String("set"))
+    if (name == "set")
         return set(args);
-    if (name == QLatin1String("load"))
+    if (name == "load")
         return load(args);
-    if (name == QLatin1String("save"))
+    if (name == "save")
         return save(args);
-    return press(name == QLatin1String("run") ? RUN_BUTTON : HOME_BUTTON, args);
-}
-
-Result ControlCommands::getState(const QJsonArray& args) const
-{
-    if (!args.isEmpty())
-        return usage("get_state");
-    QJsonObject fields, status, remaining;
-    for (Channel channel : {Channel::A, Channel::B}) {
-        const QString letter = channelLetter(channel);
-        fields.insert(letter, shownValues(console_, channel));
-        status.insert(letter, watch_.status(channel));
-        remaining.insert(letter, qobject_cast<QLabel*>(console_.control(channelControls(channel).timeRemaining))->text());
+    const std::pair<const char*, CommandResult (Session::*)()> buttons[] = {
+        {"run", &Session::run}, {"home", &Session::home}, {"stop", &Session::stop}, {"dismiss", &Session::dismiss},
+    };
+    for (const auto& [button, command] : buttons) {
+        if (name != button)
+            continue;
+        if (!args.empty())
+            return usage(button);
+        return outcomeOf((session_.*command)());
     }
-    const JobFlags& flags = console_.flags();
-    const char* job = flags.runActive ? "run" : flags.homeActive ? "home" : "none";
-    const auto message = console_.jobBridge().openMessageText();
-    return success(QJsonObject{
-        {"fields", fields},
-        {"status", status},
-        {"remaining", remaining},
-        {"job", QLatin1String(job)},
-        {"message", message ? QJsonValue(QString::fromStdString(*message)) : QJsonValue(QJsonValue::Null)},
-        {"port", QString::fromStdString(portName_ ? portName_() : std::string())},
-        {"program_path", QString::fromStdString(files_.commands().currentProgramPath())},
-    });
+    return failure("unknown command: " + name);
 }
 
-// The text goes where the operator's hand would put it: typed into an edit
-// (through the key filter's rules), picked in a list (by the list's rule), or
-// a click on the check box; the control's own change reaction follows.
-Result ControlCommands::set(const QJsonArray& args)
+Result ControlCommands::getState(const Json& args) const
+{
+    if (!args.empty())
+        return usage("get_state");
+    Json fields = Json::object(), status = Json::object(), remaining = Json::object();
+    for (Channel channel : {Channel::A, Channel::B}) {
+        const std::string letter(channelLetter(channel));
+        fields[letter] = shownValues(session_, channel);
+        status[letter] = session_.shown(channel).status;
+        remaining[letter] = session_.shown(channel).timeRemaining;
+    }
+    const auto& message = session_.openMessage();
+    Json state = Json::object();
+    state["fields"] = fields;
+    state["status"] = status;
+    state["remaining"] = remaining;
+    state["job"] = jobName(session_.job());
+    state["message"] = message ? Json(*message) : Json(nullptr);
+    state["port"] = portName_ ? portName_() : std::string();
+    state["program_path"] = session_.programFile().currentProgramPath();
+    return success(state);
+}
+
+// The text goes where the operator's hand would put it: typed into an edit,
+// picked in a list, a click on the check box; the change reaction follows.
+Result ControlCommands::set(const Json& args)
 {
     if (!stringArgs(args, 3, 3))
         return usage("set CHANNEL FIELD TEXT, each a string");
-    const auto channel = channelNamed(args[0].toString());
+    const std::string channelName = args[0].get<std::string>();
+    const auto channel = channelNamed(channelName);
     if (!channel)
-        return failure(QStringLiteral("no channel ") + quoted(args[0].toString()) + QStringLiteral(": A or B"));
-    const ControlField* field = fieldNamed(args[1].toString());
+        return failure("no channel " + quoted(channelName) + ": A or B");
+    const std::string fieldName = args[1].get<std::string>();
+    const ChannelField* field = fieldNamed(fieldName);
     if (!field)
-        return failure(QStringLiteral("no field ") + quoted(args[1].toString())
-                       + QStringLiteral(": syringe size, diameter, flow rate, flow unit, target mode, target value,"
-                                        " target unit or selection"));
-    const QString text = args[2].toString();
-    QWidget* control = console_.control(channelControls(*channel).*field->control);
-    QString title = fieldTitle(*field, *channel);
-    title[0] = title[0].toUpper();
-    if (!control->isEnabled())
-        return failure(title + QStringLiteral(" cannot be changed now: its control is disabled."));
-    const RequestMessages messages;
-    if (auto* list = qobject_cast<ConsoleList*>(control)) {
-        QStringList items;
-        std::vector<std::string> itemTexts;
-        for (int i = 0; i < list->count(); ++i) {
-            items.append(list->itemText(i));
-            itemTexts.push_back(items.back().toStdString());
-        }
-        // The list's own rule, as a file's value or a write of the records picks;
-        // an empty text names no item (a hand always picks one).
-        const auto index = text.isEmpty() ? std::nullopt : listChoice(itemTexts, text.toStdString());
-        if (index) {
-            list->choose(static_cast<int>(*index));
-            return outcomeOf(messages);
-        }
-        return failure(title + QStringLiteral(": ") + quoted(text) + QStringLiteral(" is not one of ")
-                       + items.join(QStringLiteral(", ")) + QLatin1Char('.'));
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        const auto typed = typedNumberText(text);
-        if (!typed)
-            return failure(title + QStringLiteral(" cannot take ") + quoted(text)
-                           + QStringLiteral(": only digits, the decimal point and blanks can be typed."));
-        if (typed->size() > edit->maxLength())
-            return failure(title + QStringLiteral(" cannot take more than ") + QString::number(edit->maxLength())
-                           + QStringLiteral(" characters."));
-        edit->setText(*typed);
-        return outcomeOf(messages);
-    }
-    auto* check = qobject_cast<QCheckBox*>(control);
-    if (text != QLatin1String("0") && text != QLatin1String("1"))
-        return failure(title + QStringLiteral(": ") + quoted(text) + QStringLiteral(" is not 0 or 1."));
-    if (check->isChecked() != (text == QLatin1String("1")))
-        check->click();
-    return outcomeOf(messages);
+        return failure("no field " + quoted(fieldName)
+                       + ": syringe size, diameter, flow rate, flow unit, target mode, target value,"
+                         " target unit or selection");
+    return outcomeOf(session_.set(*channel, *field, args[2].get<std::string>()));
 }
 
-Result ControlCommands::load(const QJsonArray& args)
+Result ControlCommands::load(const Json& args)
 {
-    const bool discard = args.size() == 2 && args[1].toString() == QLatin1String("discard");
+    const bool discard = args.size() == 2 && args[1] == "discard";
     if (!stringArgs(args, 1, 2) || (args.size() == 2 && !discard))
         return usage("load PATH [discard]");
-    const RequestMessages messages;
-    using NamedLoad = ProgramFileCommands::NamedLoad;
-    switch (files_.commands().loadNamed(args[0].toString().toStdString(), discard)) {
-    case NamedLoad::Loaded: return success();
-    case NamedLoad::UnsavedChanges: return failure(QStringLiteral("unsaved changes"));
-    case NamedLoad::Failed: break;
-    }
-    const Result result = outcomeOf(messages);
-    return result.error.isEmpty() ? failure(QStringLiteral("not loaded")) : result;
+    return outcomeOf(session_.load(args[0].get<std::string>(), discard));
 }
 
 // With a path, SAVE AS to it; without, SAVE to the current program file.
-Result ControlCommands::save(const QJsonArray& args)
+Result ControlCommands::save(const Json& args)
 {
     if (!stringArgs(args, 0, 1))
         return usage("save [PATH]");
-    const RequestMessages messages;
-    if (!args.isEmpty()) {
-        files_.commands().saveAsNamed(args[0].toString().toStdString());
-        return outcomeOf(messages);
-    }
-    if (files_.commands().currentProgramPath() == ProgramFileCommands::NO_FILE_PATH)
-        return failure(QStringLiteral("There is no program file yet: save PATH names one."));
-    files_.save();
-    return outcomeOf(messages);
-}
-
-Result ControlCommands::press(int buttonId, const QJsonArray& args)
-{
-    if (!args.isEmpty())
-        return usage(buttonId == RUN_BUTTON ? "run" : buttonId == HOME_BUTTON ? "home" : "stop");
-    const RequestMessages messages;
-    qobject_cast<QPushButton*>(console_.control(buttonId))->click();
-    return outcomeOf(messages);
-}
-
-Result ControlCommands::dismiss(const QJsonArray& args)
-{
-    if (!args.isEmpty())
-        return usage("dismiss");
-    if (!console_.jobBridge().dismissMessage())
-        return failure(QStringLiteral("No job message is open."));
-    return success();
+    return outcomeOf(session_.save(args.empty() ? std::nullopt : std::optional(args[0].get<std::string>())));
 }

@@ -1,43 +1,40 @@
 #pragma once
 
-#include <QJsonArray>
-#include <QJsonValue>
-#include <QString>
-
 #include <functional>
+#include <optional>
 #include <string>
 
-class ConsoleProgramFiles;
-class ConsoleWatch;
-class PumpConsoleDialog;
+#include "channel.h"
+#include "control_protocol.h"
 
-// The control socket's commands, carried out on the console through the same
-// code as the operator's hand: the same refusals, the same boxes on the screen
-// (opened without waiting, see RequestMessages), the same change reactions. A
-// box's text is the request's error. Console thread only. "subscribe" belongs
-// to the connection and is not among them.
+class Session;
+
+// The control socket's commands: each ends in the session's own command, the
+// one the window's buttons and fields call, and its result is the reply. A
+// refusal goes back in the reply only. "subscribe" belongs to the connection
+// and is not among them.
 class ControlCommands {
 public:
+    using Json = ControlProtocol::Json;
+
     struct Result {
-        QString error; // empty on success
-        QJsonValue data;
+        std::optional<std::string> error;  // none on success
+        Json data;
     };
 
-    ControlCommands(PumpConsoleDialog& console, ConsoleProgramFiles& files, const ConsoleWatch& watch,
-                    std::function<std::string()> portName);
+    ControlCommands(Session& session, std::function<std::string()> portName);
 
-    Result execute(const QString& name, const QJsonArray& args);
+    Result execute(const std::string& name, const Json& args);
 
 private:
-    Result getState(const QJsonArray& args) const;
-    Result set(const QJsonArray& args);
-    Result load(const QJsonArray& args);
-    Result save(const QJsonArray& args);
-    Result press(int buttonId, const QJsonArray& args);
-    Result dismiss(const QJsonArray& args);
+    Result getState(const Json& args) const;
+    Result set(const Json& args);
+    Result load(const Json& args);
+    Result save(const Json& args);
 
-    PumpConsoleDialog& console_;
-    ConsoleProgramFiles& files_;
-    const ConsoleWatch& watch_;
+    Session& session_;
     std::function<std::string()> portName_;
 };
+
+// A channel's eight values as its controls show them, by their names.
+ControlProtocol::Json shownValues(const Session& session, Channel channel);

@@ -1,68 +1,80 @@
 #include "control_protocol.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-
 namespace ControlProtocol {
 
 namespace {
 
-QByteArray lineOf(const QJsonObject& object)
+std::string lineOf(const Json& object)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    // Text that is not UTF-8 (a file name) goes out with U+FFFD in its place.
+    return object.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
 }
 
-QJsonObject replyTo(const QJsonValue& id)
+Json replyTo(const std::optional<Json>& id)
 {
-    QJsonObject reply;
-    if (!id.isUndefined())
-        reply.insert(QStringLiteral("request_id"), id);
+    Json reply = Json::object();
+    if (id)
+        reply["request_id"] = *id;
     return reply;
+}
+
+bool isRequestId(const Json& id)
+{
+    if (id.is_number_integer() && !id.is_number_unsigned())
+        return true;
+    return id.is_number_unsigned() && id.get<std::uint64_t>() <= std::uint64_t(INT64_MAX);
 }
 
 } // namespace
 
-Request parseRequest(const QByteArray& line)
+Request parseRequest(std::string_view line)
 {
     Request request;
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        request.error = QStringLiteral("malformed JSON: ") + parseError.errorString();
+    Json object;
+    try {
+        object = Json::parse(line);
+    } catch (const Json::parse_error& error) {
+        request.error = std::string("malformed JSON: ") + error.what();
         return request;
     }
-    const QJsonObject object = document.object();
-    request.id = object.value(QStringLiteral("request_id"));
-    const QJsonValue command = object.value(QStringLiteral("command"));
-    if (!document.isObject() || !command.isArray() || command.toArray().isEmpty()
-        || !command.toArray().first().isString()) {
-        request.error = QStringLiteral("not a request: expected {\"command\": [\"NAME\", ...]}");
+    if (object.is_object() && object.contains("request_id")) {
+        if (!isRequestId(object["request_id"])) {
+            request.error = "request_id must be a whole number of at most 64 bits";
+            return request;
+        }
+        request.id = object["request_id"];
+    }
+    const auto command = object.is_object() ? object.find("command") : object.end();
+    if (command == object.end() || !command->is_array() || command->empty() || !command->front().is_string()) {
+        request.error = R"(not a request: expected {"command": ["NAME", ...]})";
         return request;
     }
-    request.args = command.toArray();
-    request.name = request.args.takeAt(0).toString();
+    request.name = command->front().get<std::string>();
+    request.args = Json(command->begin() + 1, command->end());
     return request;
 }
 
-QByteArray successLine(const QJsonValue& id, const QJsonValue& data)
+std::string successLine(const std::optional<Json>& id, const Json& data)
 {
-    QJsonObject reply = replyTo(id);
-    reply.insert(QStringLiteral("error"), QLatin1String(SUCCESS));
-    reply.insert(QStringLiteral("data"), data);
+    Json reply = replyTo(id);
+    reply["error"] = SUCCESS;
+    reply["data"] = data;
     return lineOf(reply);
 }
 
-QByteArray errorLine(const QJsonValue& id, const QString& error)
+std::string errorLine(const std::optional<Json>& id, const std::string& error)
 {
-    QJsonObject reply = replyTo(id);
-    reply.insert(QStringLiteral("error"), error);
+    Json reply = replyTo(id);
+    reply["error"] = error;
     return lineOf(reply);
 }
 
-QByteArray eventLine(const QString& name, QJsonObject fields)
+std::string eventLine(const std::string& name, Json fields)
 {
-    fields.insert(QStringLiteral("event"), name);
-    return lineOf(fields);
+    Json event = Json::object();
+    event["event"] = name;
+    event.update(fields);
+    return lineOf(event);
 }
 
 } // namespace ControlProtocol

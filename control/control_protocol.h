@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 // The control socket's JSON Lines, both ways. A request is
 // {"command": ["NAME", args...], "request_id": N}; its reply is
@@ -12,19 +12,23 @@
 // "error": "TEXT"}; events are {"event": "NAME", ...}. Every line ends in "\n".
 namespace ControlProtocol {
 
+using Json = nlohmann::ordered_json;
+
 inline constexpr const char* SUCCESS = "success";
 
 struct Request {
-    QJsonValue id = QJsonValue::Undefined; // echoed in the reply; left out when absent
-    QString name;
-    QJsonArray args;
-    QString error; // why the line is no request; empty for a request
+    // A whole number within 64 bits, echoed exactly in the reply; none when
+    // the request has none (or it is not such a number).
+    std::optional<Json> id;
+    std::string name;
+    Json args = Json::array();
+    std::string error;  // why the line is no request; empty for a request
 };
 
-Request parseRequest(const QByteArray& line);
+Request parseRequest(std::string_view line);
 
-QByteArray successLine(const QJsonValue& id, const QJsonValue& data);
-QByteArray errorLine(const QJsonValue& id, const QString& error);
-QByteArray eventLine(const QString& name, QJsonObject fields = {});
+std::string successLine(const std::optional<Json>& id, const Json& data);
+std::string errorLine(const std::optional<Json>& id, const std::string& error);
+std::string eventLine(const std::string& name, Json fields = Json::object());
 
 } // namespace ControlProtocol

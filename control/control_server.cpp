@@ -9,17 +9,14 @@
 #include "control_protocol.h"
 #include "control_socket_place.h"
 
-ControlServer::ControlServer(PumpConsoleDialog& console, ConsoleProgramFiles& files,
-                             std::function<std::string()> portName)
-    : watch_(console), commands_(console, files, watch_, std::move(portName))
+ControlServer::ControlServer(Session& session, std::function<std::string()> portName)
+    : commands_(session, std::move(portName)), events_(session, [this](const std::string& line) { publish(line); })
 {
-    watch_.setPublisher([this](const QByteArray& line) { publish(line); });
     server_.connected = [this](int descriptor) { accept(descriptor); };
 }
 
 ControlServer::~ControlServer()
 {
-    watch_.setPublisher(nullptr);
     server_.close();
 }
 
@@ -44,13 +41,13 @@ void ControlServer::accept(int descriptor)
     connect(client, &ControlClient::gone, this, &ControlServer::forget);
     if (clients_.size() >= MAX_CLIENTS) {
         client->turnAway(
-            ControlProtocol::errorLine(QJsonValue::Undefined, QStringLiteral("too many clients: at most 16 at once")));
+            QByteArray::fromStdString(ControlProtocol::errorLine(std::nullopt, "too many clients: at most 16 at once")));
         return;
     }
     clients_.push_back(client);
 }
 
-void ControlServer::publish(const QByteArray& line)
+void ControlServer::publish(const std::string& line)
 {
     // A client that is dropped while this runs leaves the list only later.
     const std::vector<ControlClient*> clients = clients_;

@@ -8,22 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "console_watch.h"
 #include "control_commands.h"
+#include "control_events.h"
 
-class ConsoleProgramFiles;
 class ControlClient;
-class PumpConsoleDialog;
+class Session;
 
 // The console's control socket: a local socket that lab software drives the
-// console through, on the console thread's event loop. At most 16 clients at
-// once; a further one is told so and closed.
+// console's session through, on the session thread's event loop. At most 16
+// clients at once; a further one is told so and closed.
 class ControlServer : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t MAX_CLIENTS = 16;
 
-    ControlServer(PumpConsoleDialog& console, ConsoleProgramFiles& files, std::function<std::string()> portName);
+    ControlServer(Session& session, std::function<std::string()> portName);
     ~ControlServer() override;
 
     // Listens at the path, in a folder only this account can enter (0700); the
@@ -35,7 +34,7 @@ public:
 
 private:
     void accept(int descriptor);
-    void publish(const QByteArray& line);
+    void publish(const std::string& line);
     void forget(ControlClient* client);
 
     // Hands each connection's descriptor over, so a client is served without
@@ -49,8 +48,8 @@ private:
         void incomingConnection(quintptr descriptor) override { connected(static_cast<int>(descriptor)); }
     };
 
-    ConsoleWatch watch_;
     ControlCommands commands_;
+    ControlEvents events_;
     Listener server_;
     std::vector<ControlClient*> clients_;
     std::string path_;

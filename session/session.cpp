@@ -95,7 +95,7 @@ void Session::subscribe(SessionListener& listener) { listeners_.push_back(&liste
 
 void Session::unsubscribe(SessionListener& listener) { std::erase(listeners_, &listener); }
 
-void Session::emit(const SessionEvent& event)
+void Session::tell(const SessionEvent& event)
 {
     const std::vector<SessionListener*> listeners = listeners_;
     for (SessionListener* listener : listeners)
@@ -114,12 +114,12 @@ void Session::publishChanges()
         enabledChanged |= now.checkBoxEnabled != was.checkBoxEnabled || now.panelEnabled != was.panelEnabled;
         was = now;
         if (values)
-            emit(FieldsEvent{channel});
+            tell(FieldsEvent{channel});
         if (remaining)
-            emit(RemainingEvent{channel, now.timeRemaining});
+            tell(RemainingEvent{channel, now.timeRemaining});
     }
     if (enabledChanged)
-        emit(EnabledEvent{});
+        tell(EnabledEvent{});
 }
 
 std::optional<CommandResult> Session::heldRefusal() const
@@ -144,6 +144,10 @@ CommandResult Session::setValue(Channel channel, const ChannelField& field, cons
     ShownChannel& shown = fields_.channel(channel);
     std::string& value = shown.values[fieldIndex(field)];
     const std::string title = fieldTitle(field, channel);
+    // A hand cannot change a control that is disabled: a channel's panel while
+    // it is not selected, its check box while a job keeps it.
+    if (!(field.kind == FieldKind::Check ? shown.checkBoxEnabled : shown.panelEnabled))
+        return CommandResult::refused(title + " cannot be changed now: its control is disabled.");
     switch (field.kind) {
     case FieldKind::Edit: {
         const auto typed = typedNumberText(text);
@@ -181,8 +185,6 @@ CommandResult Session::setValue(Channel channel, const ChannelField& field, cons
             return CommandResult::refused(title + ": " + quoted(text) + " is not 0 or 1.");
         if (value == text)
             return CommandResult::done();
-        if (!shown.checkBoxEnabled)
-            return CommandResult::refused(title + " cannot change while the job runs.");
         value = text;
         applyChannelSelection(channel);
         return CommandResult::done();
@@ -281,7 +283,7 @@ CommandResult Session::dismiss()
             waiting_->release();
         waiting_.reset();
     }
-    emit(MessageDismissedEvent{});
+    tell(MessageDismissedEvent{});
     return CommandResult::done();
 }
 
@@ -377,7 +379,7 @@ void Session::setStatus(Channel channel, const std::string& text)
 {
     fields_.channel(channel).status = text;
     publishChanges();
-    emit(StatusEvent{channel, text});
+    tell(StatusEvent{channel, text});
 }
 
 void Session::showNotice(const std::string& text) { showFileRefusal(CommandResult::refused(text, RefusalBox::Notice)); }
@@ -456,7 +458,7 @@ void Session::jobStarted(JobKind kind, const std::array<RunPlan, 2>* plans)
         started.plans = *plans;
     jobStart_ = started;
     publishChanges();
-    emit(started);
+    tell(started);
 }
 
 void Session::status(Channel channel, const std::string& text)
@@ -486,7 +488,7 @@ void Session::moving(Channel channel)
         countdowns_[channelIndex(channel)] = true;
         loop_.startCountdown(channel, [this, channel] { tick(channel); });
         publishChanges();
-        emit(MovingEvent{channel});
+        tell(MovingEvent{channel});
     });
 }
 
@@ -496,7 +498,7 @@ void Session::stopped(Channel channel, std::optional<std::int64_t> movedMs)
         countdowns_[channelIndex(channel)] = false;
         loop_.stopCountdown(channel);
         publishChanges();
-        emit(StoppedEvent{channel, movedMs});
+        tell(StoppedEvent{channel, movedMs});
     });
 }
 
@@ -509,7 +511,7 @@ void Session::jobEnded(const JobResult& result)
             ended.dispensed = dispensedBy(*jobStart_, result);
         }
         publishChanges();
-        emit(ended);
+        tell(ended);
     });
 }
 
@@ -527,7 +529,7 @@ void Session::message(const std::string& text)
         if (waits)
             openMessage_ = text;
         publishChanges();
-        emit(MessageEvent{text, waits});
+        tell(MessageEvent{text, waits});
     });
     if (wait)
         wait->promise.get_future().wait();
@@ -541,7 +543,7 @@ void Session::jobFinished()
         job_ = Job::None;
         jobStart_.reset();
         publishChanges();
-        emit(ReadyEvent{});
+        tell(ReadyEvent{});
     });
 }
 

@@ -127,7 +127,7 @@ private:
     // Applies every change the job thread handed over so far.
     void takeJobChanges();
     void tick(Channel channel);
-    void emit(const SessionEvent& event);
+    void tell(const SessionEvent& event);
     CommandResult setValue(Channel channel, const ChannelField& field, const std::string& text);
     std::optional<CommandResult> heldRefusal() const;
     void showFileRefusal(const CommandResult& refusal);

@@ -1,0 +1,83 @@
+#include "control_events.h"
+
+#include <type_traits>
+
+#include "channel_fields.h"
+#include "control_commands.h"
+#include "control_protocol.h"
+#include "job_outcome.h"
+#include "session.h"
+
+using Json = ControlProtocol::Json;
+
+namespace {
+
+const char* jobName(JobKind kind) { return kind == JobKind::Run ? "run" : "home"; }
+
+Json channelText(Channel channel, const std::string& text)
+{
+    Json fields = Json::object();
+    fields["channel"] = channelLetter(channel);
+    fields["text"] = text;
+    return fields;
+}
+
+Json volumes(const JobEndedEvent& ended)
+{
+    Json volumes = Json::object();
+    for (Channel channel : {Channel::A, Channel::B}) {
+        const auto& dose = ended.dispensed[channelIndex(channel)];
+        if (!dose)
+            continue;
+        Json volume = Json::object();
+        volume["microlitres"] = dose->microlitres;
+        volume["milliseconds"] = dose->milliseconds;
+        volume["lower_bound"] = dose->lowerBound;
+        volumes[std::string(channelLetter(channel))] = volume;
+    }
+    return volumes;
+}
+
+} // namespace
+
+ControlEvents::ControlEvents(Session& session, std::function<void(const std::string& line)> publish)
+    : session_(session), publish_(std::move(publish))
+{
+    session_.subscribe(*this);
+}
+
+ControlEvents::~ControlEvents() { session_.unsubscribe(*this); }
+
+void ControlEvents::sessionEvent(const SessionEvent& event)
+{
+    std::visit(
+        [this](const auto& e) {
+            using Event = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<Event, StatusEvent>) {
+                publish_(ControlProtocol::eventLine("status", channelText(e.channel, e.text)));
+            } else if constexpr (std::is_same_v<Event, RemainingEvent>) {
+                publish_(ControlProtocol::eventLine("remaining", channelText(e.channel, e.text)));
+            } else if constexpr (std::is_same_v<Event, FieldsEvent>) {
+                Json fields = Json::object();
+                fields["channel"] = channelLetter(e.channel);
+                fields["values"] = shownValues(session_, e.channel);
+                publish_(ControlProtocol::eventLine("fields", fields));
+            } else if constexpr (std::is_same_v<Event, MessageEvent>) {
+                Json fields = Json::object();
+                fields["text"] = e.text;
+                fields["waits"] = e.waits;
+                publish_(ControlProtocol::eventLine("message", fields));
+            } else if constexpr (std::is_same_v<Event, JobStartedEvent>) {
+                publish_(ControlProtocol::eventLine("job_started", Json{{"job", jobName(e.kind)}}));
+            } else if constexpr (std::is_same_v<Event, JobEndedEvent>) {
+                Json fields = Json::object();
+                fields["job"] = jobName(e.kind);
+                fields["outcome"] = jobOutcomeName(e.result.outcome);
+                fields["volumes"] = volumes(e);
+                publish_(ControlProtocol::eventLine("job_ended", fields));
+            } else if constexpr (std::is_same_v<Event, ReadyEvent>) {
+                publish_(ControlProtocol::eventLine("ready"));
+            }
+        },
+        event);
+}

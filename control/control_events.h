@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "session_events.h"
+
+class Session;
+
+// The session's events as the control socket's event lines, for every
+// subscribed client, in the order the session tells them: `status`,
+// `remaining`, `fields` (a channel's values changed), `message`,
+// `job_started`, `job_ended` (the outcome and what each channel dispensed,
+// before the job's message waits), `ready` (a new job can start).
+class ControlEvents : public SessionListener {
+public:
+    ControlEvents(Session& session, std::function<void(const std::string& line)> publish);
+    ~ControlEvents() override;
+    ControlEvents(const ControlEvents&) = delete;
+    ControlEvents& operator=(const ControlEvents&) = delete;
+
+    void sessionEvent(const SessionEvent& event) override;
+
+private:
+    Session& session_;
+    std::function<void(const std::string&)> publish_;
+};
