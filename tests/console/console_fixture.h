@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "console_job_bridge.h"
 #include "console_layout.h"
-#include "job_runner.h"
+#include "job_queue.h"
+#include "program_file_store.h"
 #include "pump_console_dialog.h"
-#include "second_timer.h"
+#include "qt_session_loop.h"
+#include "session.h"
 
 // A job queue that keeps the posted jobs without running them.
 class HeldJobQueue : public JobQueue {
@@ -61,20 +62,28 @@ private:
     QTimer poll_;
 };
 
-// Waits until the console has applied every change its jobs queued so far.
-inline bool jobChangesApplied(PumpConsoleDialog& console)
-{
-    return QTest::qWaitFor([&] { return !console.jobBridge().hasPendingChanges(); }, 2000);
-}
+// A store for program files that no test of the window reads or writes.
+class NoProgramFiles : public ProgramFileStore {
+public:
+    ReadResult readFile(const std::string&) override { return {std::nullopt, "No such file or directory"}; }
+    WriteError writeFile(const std::string&, const std::string&) override { return "Read-only file system"; }
+};
 
-// Whether any channel's countdown still runs; a stopped one delivers no tick.
-inline bool anyCountdownRuns(const PumpConsoleDialog& console)
-{
-    for (const SecondTimer* timer : console.findChildren<SecondTimer*>())
-        if (timer->isActive())
-            return true;
-    return false;
-}
+// A session on the Qt event loop, with the link and the store it is given.
+struct SessionRig {
+    SessionRig(JobQueue& link, ProgramFileStore& store) : session(loop, link, store) {}
+
+    // Waits until the session has taken in every change its jobs handed over so far.
+    bool jobChangesApplied()
+    {
+        return QTest::qWaitFor([&] { return !loop.hasPending(); }, 2000);
+    }
+    // Whether any channel's countdown still runs; a stopped one delivers no tick.
+    bool anyCountdownRuns() { return loop.countdown(Channel::A).isActive() || loop.countdown(Channel::B).isActive(); }
+
+    QtSessionLoop loop;
+    Session session;
+};
 
 // Typed access to one console's controls by their layout id, shared by every
 // console test.
@@ -100,12 +109,12 @@ private:
     PumpConsoleDialog* widgetsOf_;
 };
 
-// A console shown on screen with its own link thread.
+// A console shown on screen, on a session whose jobs are held, not run.
 class ConsoleFixture : public ::testing::Test, public ConsoleWidgets {
 protected:
     void SetUp() override
     {
-        console = std::make_unique<PumpConsoleDialog>(link);
+        console = std::make_unique<PumpConsoleDialog>(rig.session);
         accessWidgetsOf(console.get());
         console->show();
         console->activateWindow();
@@ -115,14 +124,13 @@ protected:
         QApplication::processEvents();
     }
 
-    void TearDown() override
-    {
-        console->flags().runActive = false;
-        console->flags().homeActive = false;
-        console.reset();
-    }
+    void TearDown() override { console.reset(); }
+
+    Session& session() { return rig.session; }
 
     HeldJobQueue link;
+    NoProgramFiles store;
+    SessionRig rig{link, store};
     std::unique_ptr<PumpConsoleDialog> console;
 };
 
