@@ -83,6 +83,8 @@ public:
     // The state.
     const ShownChannel& shown(Channel channel) const { return fields_.channel(channel); }
     Job job() const { return job_; }
+    // The job flags the session and its jobs share.
+    const JobFlags& flags() const { return flags_; }
     // The job's message that waits to be dismissed.
     const std::optional<std::string>& openMessage() const { return openMessage_; }
     const ProgramFileCommands& programFile() const { return files_; }

@@ -20,8 +20,8 @@
 
 #include "console_layout.h"
 #include "job_queue.h"
-#include "program_file_store.h"
 #include "pump_console_dialog.h"
+#include "qt_program_file_store.h"
 #include "qt_session_loop.h"
 #include "session.h"
 
@@ -62,16 +62,9 @@ private:
     QTimer poll_;
 };
 
-// A store for program files that no test of the window reads or writes.
-class NoProgramFiles : public ProgramFileStore {
-public:
-    ReadResult readFile(const std::string&) override { return {std::nullopt, "No such file or directory"}; }
-    WriteError writeFile(const std::string&, const std::string&) override { return "Read-only file system"; }
-};
-
-// A session on the Qt event loop, with the link and the store it is given.
+// A session on the Qt event loop, on the link it is given, with program files on disk.
 struct SessionRig {
-    SessionRig(JobQueue& link, ProgramFileStore& store) : session(loop, link, store) {}
+    explicit SessionRig(JobQueue& link) : session(loop, link, store) {}
 
     // Waits until the session has taken in every change its jobs handed over so far.
     bool jobChangesApplied()
@@ -82,6 +75,7 @@ struct SessionRig {
     bool anyCountdownRuns() { return loop.countdown(Channel::A).isActive() || loop.countdown(Channel::B).isActive(); }
 
     QtSessionLoop loop;
+    QtProgramFileStore store;
     Session session;
 };
 
@@ -127,10 +121,12 @@ protected:
     void TearDown() override { console.reset(); }
 
     Session& session() { return rig.session; }
+    // A homing handed to the link and held there: a job is active and no
+    // stop is pending, as HOME leaves them.
+    void startHeldJob() { ASSERT_TRUE(session().home().ok()); }
 
     HeldJobQueue link;
-    NoProgramFiles store;
-    SessionRig rig{link, store};
+    SessionRig rig{link};
     std::unique_ptr<PumpConsoleDialog> console;
 };
 

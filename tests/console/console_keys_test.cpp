@@ -53,11 +53,10 @@ class MnemonicWithTheFocusOn : public ConsoleFixture, public testing::WithParamI
 TEST_P(MnemonicWithTheFocusOn, AltWithTheUnderlinedLetterPressesAtOnce)
 {
     const int id = GetParam().id;
-    console->flags().runActive = true;
-    console->flags().stopRequested = false;
+    startHeldJob();
     control(id)->setFocus();
     QTest::keyClick(control(id), Qt::Key_S, Qt::AltModifier);
-    EXPECT_TRUE(console->flags().stopRequested); // before any event loop runs
+    EXPECT_TRUE(session().flags().stopRequested); // before any event loop runs
     EXPECT_FALSE(button(STOP_BUTTON)->isDown());
     EXPECT_EQ(focusedId(), id);
 }

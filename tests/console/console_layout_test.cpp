@@ -265,8 +265,8 @@ TEST_F(ConsoleLayoutTest, StartsWithBothChannelsSelectedAndFocusOnTheFirstList)
     EXPECT_EQ(focusedId(), Id::SYRINGE_VOLUME_A);
     EXPECT_TRUE(check(Id::CHANNEL_CHECK_A)->isChecked());
     EXPECT_TRUE(check(Id::CHANNEL_CHECK_B)->isChecked());
-    EXPECT_TRUE(console->flags().stopRequested);
-    EXPECT_FALSE(console->flags().runActive);
+    EXPECT_TRUE(session().flags().stopRequested);
+    EXPECT_FALSE(session().flags().runActive);
 }
 
 TEST(DialogUnitsTest, ScalesByAQuarterCharWidthAndAnEighthCharHeight)
@@ -284,7 +284,8 @@ TEST(DialogFontTest, IsEightPoint)
 TEST(ConsoleStartUpTest, PortStartUpRunsOnceOverTheHiddenConsoleBeforeItIsShown)
 {
     HeldJobQueue link;
-    PumpConsoleDialog console(link);
+    SessionRig rig(link);
+    PumpConsoleDialog console(rig.session);
     int runs = 0;
     bool hiddenDuringStartUp = false;
     QPoint centreDuringStartUp;

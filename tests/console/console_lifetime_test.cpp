@@ -1,5 +1,6 @@
-// A console that goes while its job is under way: the job ends before anything
-// of the console is gone, and a pump still moving is told to stop.
+// A console and its session that go while a job is under way: the job ends
+// before anything of the session is gone, and a pump still moving is told to
+// stop.
 #include "job_thread.h"
 #include "pump_protocol.h"
 #include "simulated_pump_port.h"
@@ -59,13 +60,15 @@ TEST_P(ConsoleGoesDuringAJob, JobEndsFirst)
     if (c.pumpSwitchedOff)
         port.at(50ms, [&port] { port.pump().powerOff(); });
     JobThread link(port);
-    auto console = std::make_unique<PumpConsoleDialog>(link);
+    auto rig = std::make_unique<SessionRig>(link);
+    auto console = std::make_unique<PumpConsoleDialog>(rig->session);
     console->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(console.get()));
     c.start(ConsoleWidgets(console.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.goesWhen(*console); }, 5000));
 
     console.reset();
+    rig.reset();
     link.waitUntilIdle();
     if (c.pumpSwitchedOff) {
         EXPECT_EQ(port.sentBytes().back(), CMD_STOP);

@@ -78,7 +78,7 @@ protected:
     void click(int id)
     {
         QTest::mouseClick(button(id), Qt::LeftButton);
-        EXPECT_TRUE(jobChangesApplied(*console));
+        EXPECT_TRUE(rig.jobChangesApplied());
     }
 
     std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
@@ -113,7 +113,7 @@ TEST_F(ConsoleProgramFilesTest, SaveAsChangeSaveAndLoadThroughTheButtons)
     QTest::mouseClick(check(1029), Qt::LeftButton);
     typeInto(edit(1002), QStringLiteral("1.00"));
     console->setStatus(Channel::B, "Ready");
-    files->answers = {ProgramFileConsole::Answer::No};
+    files->answers = {ProgramFilePrompts::Answer::No};
     files->openPaths = {file};
     click(1051);
 
@@ -136,7 +136,7 @@ TEST_F(ConsoleProgramFilesTest, LoadAsksNothingWhenNothingChanged)
     files->savePaths = {file};
     click(1050);
     typeInto(edit(1032), QStringLiteral("4.61"));
-    files->answers = {ProgramFileConsole::Answer::No};
+    files->answers = {ProgramFilePrompts::Answer::No};
     files->openPaths = {file};
     click(1051);
     click(1051);
@@ -151,7 +151,7 @@ TEST_F(ConsoleProgramFilesTest, LoadAtStartAsksFirstAndAnUnreadableFileIsReporte
     const std::string file = path("empty.txt");
     QFile(QString::fromStdString(file)).open(QIODevice::WriteOnly);
     typeInto(edit(1002), QStringLiteral("4.61"));
-    files->answers = {ProgramFileConsole::Answer::No};
+    files->answers = {ProgramFilePrompts::Answer::No};
     files->openPaths = {file};
 
     click(1051);
@@ -188,7 +188,7 @@ TEST_F(ConsoleProgramFilesTest, AVolumeProgramComesBackAsSavedWithItsRemainingTi
     EXPECT_EQ(fileLines(file).at(6), "ml");
     pick(list(1046), QStringLiteral("Duration"));
     ASSERT_EQ(list(1013)->currentText(), QStringLiteral("Minute"));
-    files->answers = {ProgramFileConsole::Answer::No};
+    files->answers = {ProgramFilePrompts::Answer::No};
     files->openPaths = {file};
 
     click(1051);
@@ -196,7 +196,7 @@ TEST_F(ConsoleProgramFilesTest, AVolumeProgramComesBackAsSavedWithItsRemainingTi
     EXPECT_EQ(list(1046)->currentText(), QStringLiteral("T_Volume"));
     EXPECT_EQ(itemsOf(list(1013)), (std::vector<std::string>{"ul", "ml"}));
     EXPECT_EQ(list(1013)->currentText(), QStringLiteral("ml"));
-    EXPECT_EQ(console->state().record(Channel::A).targetUnit, "ml");
+    EXPECT_EQ(session().state().record(Channel::A).targetUnit, "ml");
     EXPECT_EQ(edit(1007)->text(), QStringLiteral("0.05"));
     // 0.05 ml at 0.83 ul/hr.
     EXPECT_EQ(label(1012)->text(), QStringLiteral("60 : 14 : 27"));
@@ -215,7 +215,7 @@ TEST_F(ConsoleProgramFilesTest, LoadedListValuesInAnyCaseShowTheirItems)
     out.close();
     pick(list(1046), QStringLiteral("T_Volume"));
     pick(list(1013), QStringLiteral("ml"));
-    files->answers = {ProgramFileConsole::Answer::No};
+    files->answers = {ProgramFilePrompts::Answer::No};
     files->openPaths = {file};
 
     click(1051);
@@ -224,7 +224,7 @@ TEST_F(ConsoleProgramFilesTest, LoadedListValuesInAnyCaseShowTheirItems)
     EXPECT_EQ(list(1000)->currentText(), QStringLiteral("10ml"));
     EXPECT_EQ(list(1005)->currentText(), QStringLiteral("ml/hr"));
     EXPECT_EQ(list(1013)->currentText(), QStringLiteral("ul"));
-    EXPECT_EQ(console->state().record(Channel::A).targetUnit, "ul");
+    EXPECT_EQ(session().state().record(Channel::A).targetUnit, "ul");
     EXPECT_EQ(list(1031)->currentText(), QStringLiteral("10ul"));
     EXPECT_EQ(list(1036)->currentText(), QStringLiteral("Second"));
     EXPECT_EQ(label(1037)->text(), QStringLiteral("00 : 00 : 03"));
@@ -232,7 +232,7 @@ TEST_F(ConsoleProgramFilesTest, LoadedListValuesInAnyCaseShowTheirItems)
 
 TEST_F(ConsoleProgramFilesTest, SaveAndLoadAreRefusedDuringAJob)
 {
-    console->flags().homeActive = true;
+    startHeldJob();
 
     click(1049);
     click(1051);
@@ -249,7 +249,7 @@ TEST_F(ConsoleProgramFilesTest, SaveAndLoadAreRefusedDuringAJob)
 struct LeaveCase {
     const char* name;
     std::function<void(PumpConsoleDialog&)> leave;
-    ProgramFileConsole::Answer answer;
+    ProgramFilePrompts::Answer answer;
     bool closes;
 };
 
@@ -277,18 +277,18 @@ TEST_P(LeavingWithAnEdit, AsksWhetherToSaveFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsoleProgramFiles, LeavingWithAnEdit, testing::Values(
-    LeaveCase{"ExitNo", clickExit, ProgramFileConsole::Answer::No, true},
-    LeaveCase{"ExitCancel", clickExit, ProgramFileConsole::Answer::Cancel, false},
-    LeaveCase{"ExitYesSaveDialogCancelled", clickExit, ProgramFileConsole::Answer::Yes, false},
-    LeaveCase{"CloseBoxNo", closeBox, ProgramFileConsole::Answer::No, true},
-    LeaveCase{"CloseBoxCancel", closeBox, ProgramFileConsole::Answer::Cancel, false}),
+    LeaveCase{"ExitNo", clickExit, ProgramFilePrompts::Answer::No, true},
+    LeaveCase{"ExitCancel", clickExit, ProgramFilePrompts::Answer::Cancel, false},
+    LeaveCase{"ExitYesSaveDialogCancelled", clickExit, ProgramFilePrompts::Answer::Yes, false},
+    LeaveCase{"CloseBoxNo", closeBox, ProgramFilePrompts::Answer::No, true},
+    LeaveCase{"CloseBoxCancel", closeBox, ProgramFilePrompts::Answer::Cancel, false}),
     CaseName());
 
 TEST_F(ConsoleProgramFilesTest, ExitWithYesSavesAndCloses)
 {
     const std::string file = path("exit.txt");
     typeInto(edit(1002), QStringLiteral("4.61"));
-    files->answers = {ProgramFileConsole::Answer::Yes};
+    files->answers = {ProgramFilePrompts::Answer::Yes};
     files->savePaths = {file};
 
     clickExit(*console);
@@ -308,7 +308,7 @@ TEST_F(ConsoleProgramFilesTest, NothingToSaveClosesWithoutAQuestion)
 TEST_F(ConsoleProgramFilesTest, DuringAJobOnlyTheRefusalIsShown)
 {
     typeInto(edit(1002), QStringLiteral("4.61"));
-    console->flags().runActive = true;
+    startHeldJob();
     clickExit(*console);
     console->close();
     EXPECT_TRUE(files->asked.empty());

@@ -1,5 +1,7 @@
-// Each operator event reaches its reaction, and writing the controls raises none.
+// Each operator event reaches its reaction, and drawing the session's values raises none.
 #include "console_fixture.h"
+
+#include <QSignalSpy>
 
 #include "case_name.h"
 
@@ -65,31 +67,34 @@ TEST_F(RoutingTest, TargetAndFlowChangesRecomputeTheirChannelsClock)
 TEST_F(RoutingTest, DiameterEditsRunNothing)
 {
     typeInto(edit(TARGET_VALUE_A), QStringLiteral("5"));
-    console->readControls();
-    const DosingState before = console->state();
+    const ShownChannel beforeA = session().shown(Channel::A);
+    const ShownChannel beforeB = session().shown(Channel::B);
     typeInto(edit(SYRINGE_DIAMETER_A), QStringLiteral("12.5"));
     typeInto(edit(SYRINGE_DIAMETER_B), QStringLiteral("3"));
-    console->readControls();
-    EXPECT_EQ(console->state().record(Channel::A).timeRemaining, before.record(Channel::A).timeRemaining);
-    EXPECT_EQ(console->state().record(Channel::A).flowRate, before.record(Channel::A).flowRate);
-    EXPECT_EQ(console->state().record(Channel::B), [&] {
-        PumpChannelSettings b = before.record(Channel::B);
-        b.syringeDiameter = "3";
-        return b;
-    }());
+    EXPECT_EQ(session().shown(Channel::A).timeRemaining, beforeA.timeRemaining);
+    EXPECT_EQ(session().shown(Channel::A).value(FLOW_RATE_FIELD), beforeA.value(FLOW_RATE_FIELD));
+    ShownChannel b = beforeB;
+    b.values[DIAMETER_FIELD] = "3";
+    EXPECT_EQ(session().shown(Channel::B).values, b.values);
+    EXPECT_EQ(session().shown(Channel::B).timeRemaining, b.timeRemaining);
 }
 
-TEST_F(RoutingTest, WritingTheRecordsRaisesNoReaction)
+// What the session writes (here a client's syringe and target mode, with
+// their own reactions) is drawn with the controls' signals blocked: no
+// reaction of the window's runs a second time.
+TEST_F(RoutingTest, DrawingTheSessionsValuesRaisesNoReaction)
 {
-    PumpChannelSettings& a = console->state().record(Channel::A);
-    a.targetValue = "7";
-    a.flowRate = "2";
-    a.syringeVolume = "3ml";
-    a.targetMode = "T_Volume";
-    console->writeControls();
-    EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
-    EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("2"));
-    EXPECT_EQ(list(TARGET_UNIT_A)->count(), 3); // no target-mode swap
+    QSignalSpy typed(edit(FLOW_RATE_A), &QLineEdit::textChanged);
+    QSignalSpy picked(list(TARGET_MODE_A), &ConsoleList::selectionChanged);
+    QSignalSpy unitPicked(list(TARGET_UNIT_A), &ConsoleList::selectionChanged);
+    ASSERT_TRUE(session().set(Channel::A, CHANNEL_FIELDS[SYRINGE_SIZE_FIELD], "3ml").ok());
+    ASSERT_TRUE(session().set(Channel::A, CHANNEL_FIELDS[TARGET_MODE_FIELD], "T_Volume").ok());
+    EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("0.288"));
+    EXPECT_EQ(list(TARGET_MODE_A)->currentText(), QStringLiteral("T_Volume"));
+    EXPECT_EQ(list(TARGET_UNIT_A)->count(), 2);
+    EXPECT_EQ(typed.count(), 0);
+    EXPECT_EQ(picked.count(), 0);
+    EXPECT_EQ(unitPicked.count(), 0);
 }
 
 TEST_F(RoutingTest, RunRefusalIsShownAndStartsNothing)
@@ -98,7 +103,7 @@ TEST_F(RoutingTest, RunRefusalIsShownAndStartsNothing)
     QTest::mouseClick(button(RUN_BUTTON), Qt::LeftButton);
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Please Enter the Valuable Parameters Of Syringe Pump A"}));
     EXPECT_TRUE(link.jobs.empty());
-    EXPECT_FALSE(console->flags().stopRequested);
+    EXPECT_FALSE(session().flags().stopRequested);
 }
 
 TEST_F(RoutingTest, RunGoAheadStartsARunJobWithThePlans)
@@ -112,8 +117,8 @@ TEST_F(RoutingTest, RunGoAheadStartsARunJobWithThePlans)
     QTest::mouseClick(button(RUN_BUTTON), Qt::LeftButton);
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
     EXPECT_EQ(link.jobs.size(), 1u);
-    EXPECT_TRUE(console->flags().runActive);
-    EXPECT_EQ(console->state().plan(Channel::A).durationSeconds, 120u);
+    EXPECT_TRUE(session().flags().runActive);
+    EXPECT_EQ(session().state().plan(Channel::A).durationSeconds, 120u);
     EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 02 : 00"));
 }
 
@@ -122,7 +127,7 @@ TEST_F(RoutingTest, HomeStartsAJobOrShowsItsRefusal)
     MessageBoxCatcher boxes;
     QTest::mouseClick(button(HOME_BUTTON), Qt::LeftButton);
     EXPECT_EQ(link.jobs.size(), 1u);
-    EXPECT_TRUE(console->flags().homeActive);
+    EXPECT_TRUE(session().flags().homeActive);
     QTest::mouseClick(button(HOME_BUTTON), Qt::LeftButton);
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"One Program Already Running"}));
     EXPECT_EQ(link.jobs.size(), 1u);
@@ -130,20 +135,21 @@ TEST_F(RoutingTest, HomeStartsAJobOrShowsItsRefusal)
 
 TEST_F(RoutingTest, StopRaisesTheRequestOnlyWhileAJobRuns)
 {
-    console->flags().stopRequested = false;
+    // A refused RUN clears the stop request, as RUN always does first.
+    QTest::mouseClick(button(RUN_BUTTON), Qt::LeftButton);
     QTest::mouseClick(button(STOP_BUTTON), Qt::LeftButton);
-    EXPECT_FALSE(console->flags().stopRequested);
-    console->flags().homeActive = true;
+    EXPECT_FALSE(session().flags().stopRequested);
+    startHeldJob();
     QTest::mouseClick(button(STOP_BUTTON), Qt::LeftButton);
-    EXPECT_TRUE(console->flags().stopRequested);
+    EXPECT_TRUE(session().flags().stopRequested);
 }
 
 TEST_F(RoutingTest, FileButtonsDoNothingUntilTheCommandsAreSet)
 {
     for (int id : {LOAD_BUTTON, SAVE_BUTTON, SAVE_AS_BUTTON})
         QTest::mouseClick(button(id), Qt::LeftButton);
-    console->readControls();
-    EXPECT_EQ(console->state().record(Channel::A).syringeVolume, "10ul");
+    EXPECT_EQ(session().shown(Channel::A).value(SYRINGE_SIZE_FIELD), "10ul");
+    EXPECT_EQ(session().programFile().currentProgramPath(), "temp");
 }
 
 TEST_F(RoutingTest, TimerTicksCountTheirChannelDown)

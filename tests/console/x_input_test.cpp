@@ -58,14 +58,11 @@ struct ButtonWithAListOpenCase {
 void PrintTo(const ButtonWithAListOpenCase& c, std::ostream* os) { *os << c.name; }
 
 const ButtonWithAListOpenCase BUTTON_CASES[] = {
-    {"StopDuringARun", STOP_BUTTON,
-     [](PumpConsoleDialog& console) {
-         console.flags().runActive = true;
-         console.flags().stopRequested = false;
-     },
-     [](PumpConsoleDialog& console) { return console.flags().stopRequested.load(); }},
+    {"StopDuringAJob", STOP_BUTTON,
+     [](PumpConsoleDialog& console) { ASSERT_TRUE(console.session().home().ok()); },
+     [](PumpConsoleDialog& console) { return console.session().flags().stopRequested.load(); }},
     {"Home", HOME_BUTTON, [](PumpConsoleDialog&) {},
-     [](PumpConsoleDialog& console) { return console.flags().homeActive.load(); }},
+     [](PumpConsoleDialog& console) { return console.session().flags().homeActive.load(); }},
     {"Exit", EXIT_BUTTON, [](PumpConsoleDialog&) {},
      [](PumpConsoleDialog& console) { return !console.isVisible(); }},
 };

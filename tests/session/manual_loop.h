@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "session_loop.h"
+
+// The session's thread as a test runs it: posted tasks wait until the test
+// runs them, and a countdown ticks when the test says so.
+class ManualLoop : public SessionLoop {
+public:
+    void post(std::function<void()> task) override
+    {
+        const std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        posted_.notify_all();
+    }
+    void startCountdown(Channel channel, std::function<void()> tick) override
+    {
+        ticks_[channelIndex(channel)] = std::move(tick);
+        running_[channelIndex(channel)] = true;
+    }
+    void stopCountdown(Channel channel) override { running_[channelIndex(channel)] = false; }
+
+    // Runs the posted tasks until the condition holds; false when it does not
+    // within the limit.
+    template <class Condition>
+    bool runUntil(Condition holds, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            runPending();
+            if (holds())
+                return true;
+            std::unique_lock lock(mutex_);
+            if (!posted_.wait_until(lock, end, [this] { return !tasks_.empty(); }))
+                return false;
+        }
+    }
+    void runPending()
+    {
+        std::deque<std::function<void()>> tasks;
+        {
+            const std::lock_guard lock(mutex_);
+            tasks.swap(tasks_);
+        }
+        for (auto& task : tasks)
+            task();
+    }
+    bool counting(Channel channel) const { return running_[channelIndex(channel)]; }
+    // One expiry of the channel's countdown, if it runs.
+    void tick(Channel channel)
+    {
+        if (running_[channelIndex(channel)])
+            ticks_[channelIndex(channel)]();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
+    std::array<std::function<void()>, 2> ticks_;
+    std::array<bool, 2> running_{};
+};
