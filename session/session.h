@@ -92,6 +92,10 @@ public:
     // Whether the fields differ from the program last saved or loaded.
     bool fieldsChanged();
 
+    // What the session's jobs tell it, from the job thread; for a job that a
+    // test plays itself.
+    JobEvents& jobEvents() { return *this; }
+
     // The program is going: no message waits any longer, an active job is
     // stopped as STOP does and ended (its end is told), and no job starts
     // after. Blocks until the link is idle.

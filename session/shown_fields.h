@@ -22,6 +22,7 @@ struct ShownChannel {
     bool panelEnabled = true;     // a channel's controls, by its selection
 
     const std::string& value(std::size_t field) const { return values[field]; }
+    bool operator==(const ShownChannel&) const = default;
 };
 
 // Both channels' controls, and the two data exchanges between them and the

@@ -200,7 +200,12 @@ TEST_F(ConsoleRunHistoryTest, KilledAtRandomMomentsOfItsRunsAndStartedAgain)
             completed += span && span->toMs;
             continue;
         }
-        ASSERT_TRUE(job.dispensed[0]) << job.job;
+        // A copy killed in the middle of the transfer leaves the pump waiting
+        // for the rest for a second: the next copy's probe may go unanswered,
+        // and its job ends at once, having moved nothing.
+        if (job.outcome == "not connected")
+            continue;
+        ASSERT_TRUE(job.dispensed[0]) << job.job << " " << job.outcomeText();
         EXPECT_FALSE(job.dispensed[0]->lowerBound) << job.job;
     }
     std::printf("%d kills, %zu jobs in the history, %d interrupted (%d moving, %d with the completion shown), "

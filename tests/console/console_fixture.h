@@ -121,9 +121,23 @@ protected:
     void TearDown() override { console.reset(); }
 
     Session& session() { return rig.session; }
-    // A homing handed to the link and held there: a job is active and no
-    // stop is pending, as HOME leaves them.
-    void startHeldJob() { ASSERT_TRUE(session().home().ok()); }
+    // A homing (or a run of channel A) handed to the link and held there: a
+    // job is active and no stop is pending, as HOME and RUN leave them.
+    void startHeldJob(JobKind kind = JobKind::Home)
+    {
+        if (kind == JobKind::Home) {
+            ASSERT_TRUE(session().home().ok());
+            return;
+        }
+        const std::pair<std::size_t, const char*> values[] = {
+            {DIAMETER_FIELD, "4.61"}, {FLOW_RATE_FIELD, "1"}, {FLOW_UNIT_FIELD, "ml/hr"}, {TARGET_VALUE_FIELD, "2"}};
+        for (const auto& [field, text] : values)
+            ASSERT_TRUE(session().set(Channel::A, CHANNEL_FIELDS[field], text).ok());
+        ASSERT_TRUE(session().set(Channel::B, CHANNEL_FIELDS[SELECTION_FIELD], "0").ok());
+        ASSERT_TRUE(session().run().ok());
+    }
+    // What both channels' controls show in the session.
+    std::array<ShownChannel, 2> shownNow() { return {session().shown(Channel::A), session().shown(Channel::B)}; }
 
     HeldJobQueue link;
     SessionRig rig{link};

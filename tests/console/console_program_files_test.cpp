@@ -100,7 +100,8 @@ TEST_F(ConsoleProgramFilesTest, SaveAsChangeSaveAndLoadThroughTheButtons)
     EXPECT_EQ(label(1043)->text().toStdString(), file);
     EXPECT_EQ(label(1042)->text().toStdString(), file);
 
-    console->setStatus(Channel::A, "Ready");
+    session().jobEvents().status(Channel::A, "Ready");
+    ASSERT_TRUE(rig.jobChangesApplied());
     typeInto(edit(1002), QStringLiteral("9.99"));
     QTest::mouseClick(check(1029), Qt::LeftButton);
     click(1049);
@@ -112,7 +113,8 @@ TEST_F(ConsoleProgramFilesTest, SaveAsChangeSaveAndLoadThroughTheButtons)
 
     QTest::mouseClick(check(1029), Qt::LeftButton);
     typeInto(edit(1002), QStringLiteral("1.00"));
-    console->setStatus(Channel::B, "Ready");
+    session().jobEvents().status(Channel::B, "Ready");
+    ASSERT_TRUE(rig.jobChangesApplied());
     files->answers = {ProgramFilePrompts::Answer::No};
     files->openPaths = {file};
     click(1051);
@@ -125,7 +127,7 @@ TEST_F(ConsoleProgramFilesTest, SaveAsChangeSaveAndLoadThroughTheButtons)
     EXPECT_EQ(label(1043)->text().toStdString(), file);
     EXPECT_EQ(label(1042)->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(boxes.texts.empty());
-    EXPECT_EQ(files->commands().currentProgramPath(), file);
+    EXPECT_EQ(session().programFile().currentProgramPath(), file);
 }
 
 // Nothing to save on a console as it starts up, nor right after a load.
@@ -162,7 +164,7 @@ TEST_F(ConsoleProgramFilesTest, LoadAtStartAsksFirstAndAnUnreadableFileIsReporte
         "Could not read the program file\n" + file + "\nThe file holds 0 values, not 16."});
     EXPECT_EQ(boxes.icons.at(0), QMessageBox::Warning);
     EXPECT_EQ(label(1043)->text(), QStringLiteral("Ready"));
-    EXPECT_EQ(files->commands().currentProgramPath(), "temp");
+    EXPECT_EQ(session().programFile().currentProgramPath(), "temp");
 }
 
 std::vector<std::string> itemsOf(QComboBox* list)

@@ -253,15 +253,13 @@ TEST_F(EnterChainTest, WalksBothPanelsToRunWithoutChangingAnything)
                          TARGET_VALUE_A, TARGET_UNIT_A, SYRINGE_VOLUME_B, SYRINGE_DIAMETER_B,
                          FLOW_RATE_B, FLOW_UNIT_B, TARGET_MODE_B, TARGET_VALUE_B, TARGET_UNIT_B, RUN_BUTTON};
     MessageBoxCatcher boxes;
-    console->readControls();
-    const DosingState before = console->state();
+    const auto before = shownNow();
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         pressEnter();
         EXPECT_EQ(focusedId(), chain[i]);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
-    console->readControls();
-    EXPECT_EQ(console->state().records, before.records);
+    EXPECT_EQ(shownNow(), before);
     EXPECT_TRUE(boxes.texts.empty()); // reaching RUN does not press it
 }
 
@@ -312,21 +310,21 @@ TEST_F(EnterChainTest, SecondEnterAfterReachingRunRunsIt)
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Please Enter the Valuable Parameters Of Syringe Pump A"}));
 }
 
-TEST_F(EnterChainTest, RunsHomeStopAndExitOnTheirButtons)
+TEST_F(EnterChainTest, RunsHomeAndStopOnTheirButtons)
 {
     control(HOME_BUTTON)->setFocus();
     pressEnter();
     EXPECT_EQ(link.jobs.size(), 1u);
-    EXPECT_TRUE(console->flags().homeActive);
-    console->flags().homeActive = false;
+    EXPECT_TRUE(session().flags().homeActive);
+    EXPECT_FALSE(session().flags().stopRequested);
 
-    console->flags().runActive = true;
-    console->flags().stopRequested = false;
     control(STOP_BUTTON)->setFocus();
     pressEnter();
-    EXPECT_TRUE(console->flags().stopRequested);
+    EXPECT_TRUE(session().flags().stopRequested);
+}
 
-    console->flags().runActive = false;
+TEST_F(EnterChainTest, RunsExitOnItsButton)
+{
     control(EXIT_BUTTON)->setFocus();
     pressEnter();
     EXPECT_FALSE(console->isVisible());
@@ -348,7 +346,7 @@ TEST_F(ChannelSelectionTest, CheckBoxSwitchesItsPanelOnly)
         EXPECT_TRUE(control(id)->isEnabled()) << id;
     for (int id : {FLOW_RATE_LABEL_A, TARGET_LABEL_A, CHANNEL_CHECK_A})
         EXPECT_TRUE(control(id)->isEnabled()) << id;
-    EXPECT_EQ(console->state().record(Channel::A).selected, 0);
+    EXPECT_EQ(session().state().record(Channel::A).selected, 0);
 
     check(CHANNEL_CHECK_A)->setFocus();
     QTest::keyClick(check(CHANNEL_CHECK_A), Qt::Key_Space);
@@ -357,27 +355,28 @@ TEST_F(ChannelSelectionTest, CheckBoxSwitchesItsPanelOnly)
         EXPECT_TRUE(control(id)->isEnabled()) << id;
 }
 
-TEST_F(ChannelSelectionTest, ReadsBothPanelsSoAnUnmatchedListValueIsReplaced)
+// The click reads both panels: every record holds what its controls show.
+TEST_F(ChannelSelectionTest, ReadsBothPanels)
 {
-    console->state().record(Channel::B).targetUnit = "ml";
-    console->writeControls();
+    typeInto(edit(SYRINGE_DIAMETER_B), QStringLiteral("3"));
     QTest::mouseClick(check(CHANNEL_CHECK_A), Qt::LeftButton);
-    EXPECT_EQ(console->state().record(Channel::B).targetUnit, "Minute");
+    EXPECT_EQ(session().state().record(Channel::B).syringeDiameter, "3");
+    EXPECT_EQ(session().state().record(Channel::B).targetUnit, "Minute");
 }
 
 using CloseGuardTest = ConsoleFixture;
 
 struct ActiveJobCase {
     const char* name;
-    std::atomic<bool> JobFlags::*active;
+    JobKind job;
 };
 
 class CloseDuringAJob : public ConsoleFixture, public testing::WithParamInterface<ActiveJobCase> {};
 
 TEST_P(CloseDuringAJob, ExitAndCloseAreRefused)
 {
+    startHeldJob(GetParam().job);
     MessageBoxCatcher boxes;
-    (console->flags().*GetParam().active) = true;
     QTest::mouseClick(button(EXIT_BUTTON), Qt::LeftButton);
     console->close();
     QTest::keyClick(control(SYRINGE_VOLUME_A), Qt::Key_F4, Qt::AltModifier);
@@ -388,28 +387,26 @@ TEST_P(CloseDuringAJob, ExitAndCloseAreRefused)
         EXPECT_EQ(boxes.captions[i], QCoreApplication::applicationName().toStdString());
         EXPECT_EQ(boxes.icons[i], QMessageBox::Warning);
     }
-    (console->flags().*GetParam().active) = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseGuard, CloseDuringAJob, testing::Values(
-    ActiveJobCase{"Run", &JobFlags::runActive},
-    ActiveJobCase{"Home", &JobFlags::homeActive}), CaseName());
+    ActiveJobCase{"Run", JobKind::Run},
+    ActiveJobCase{"Home", JobKind::Home}), CaseName());
 
-TEST_F(CloseGuardTest, ExitReadsTheControlsAndAccepts)
+TEST_F(CloseGuardTest, ExitAccepts)
 {
     edit(SYRINGE_DIAMETER_A)->setText(QStringLiteral("4.61"));
     QTest::mouseClick(button(EXIT_BUTTON), Qt::LeftButton);
     EXPECT_EQ(console->result(), QDialog::Accepted);
-    EXPECT_EQ(console->state().record(Channel::A).syringeDiameter, "4.61");
+    EXPECT_EQ(session().shown(Channel::A).value(DIAMETER_FIELD), "4.61");
 }
 
-TEST_F(CloseGuardTest, CloseRejectsWithoutReadingTheControls)
+TEST_F(CloseGuardTest, CloseRejects)
 {
     edit(SYRINGE_DIAMETER_A)->setText(QStringLiteral("4.61"));
     console->close();
     EXPECT_FALSE(console->isVisible());
     EXPECT_EQ(console->result(), QDialog::Rejected);
-    EXPECT_EQ(console->state().record(Channel::A).syringeDiameter, "");
 }
 
 struct TypedNumberCase {

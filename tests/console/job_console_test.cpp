@@ -1,5 +1,6 @@
-// What a job thread does to the console: posted in order to the console thread,
-// message boxes that keep the console usable while the job waits on them.
+// What a job thread tells the session reaches the window in order, on the
+// window's thread; a message box keeps the console usable while the job waits
+// on it.
 #include "console_fixture.h"
 
 #include <atomic>
@@ -23,14 +24,14 @@ using JobConsoleTest = ConsoleFixture;
 
 TEST_F(JobConsoleTest, ChangesFromTheJobThreadTakeEffectInOrder)
 {
-    JobConsole& jobSide = console->jobBridge();
+    JobEvents& jobSide = session().jobEvents();
     std::thread job([&] {
-        jobSide.setStatus(Channel::A, "Moving Forward");
-        jobSide.enableCheckBox(Channel::B, false);
-        jobSide.setStatus(Channel::B, "Moving Return");
-        jobSide.setRemainingTime(Channel::A, "00 : 00 : 00 ");
-        jobSide.setStatus(Channel::A, "Program Completed");
-        jobSide.enableCheckBox(Channel::A, false);
+        jobSide.status(Channel::A, "Moving Forward");
+        jobSide.checkBox(Channel::B, false);
+        jobSide.status(Channel::B, "Moving Return");
+        jobSide.remainingTime(Channel::A, "00 : 00 : 00 ");
+        jobSide.status(Channel::A, "Program Completed");
+        jobSide.checkBox(Channel::A, false);
     });
     job.join();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !check(CHANNEL_CHECK_A)->isEnabled(); }, 2000));
@@ -41,9 +42,9 @@ TEST_F(JobConsoleTest, ChangesFromTheJobThreadTakeEffectInOrder)
 
 TEST_F(JobConsoleTest, StatusLinesShowAnAmpersandLiterallyOnAAndAsAMnemonicOnB)
 {
-    console->jobBridge().setStatus(Channel::A, "R&D");
-    console->jobBridge().setStatus(Channel::B, "R&D && co");
-    ASSERT_TRUE(jobChangesApplied(*console));
+    session().jobEvents().status(Channel::A, "R&D");
+    session().jobEvents().status(Channel::B, "R&D && co");
+    ASSERT_TRUE(rig.jobChangesApplied());
     EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("R&D"));
     EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("RD & co"));
 }
@@ -52,7 +53,7 @@ TEST_F(JobConsoleTest, MessageWaitsForOkWhileTheConsoleKeepsItsInput)
 {
     std::atomic<bool> returned{false};
     std::thread job([&] {
-        static_cast<JobConsole&>(console->jobBridge()).showMessage("SyringePumpA Program Completed");
+        session().jobEvents().message("SyringePumpA Program Completed");
         returned = true;
     });
     QMessageBox* box = nullptr;
@@ -72,13 +73,13 @@ TEST_F(JobConsoleTest, MessageWaitsForOkWhileTheConsoleKeepsItsInput)
     EXPECT_TRUE(returned);
 }
 
-TEST_F(JobConsoleTest, WaitingJobIsReleasedWhenTheConsoleGoes)
+TEST_F(JobConsoleTest, WaitingJobIsReleasedWhenTheSessionEnds)
 {
-    std::thread job([&] { static_cast<JobConsole&>(console->jobBridge()).showMessage("Program Terminated"); });
+    std::thread job([&] { session().jobEvents().message("Program Terminated"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleMessageBox(*console) != nullptr; }, 2000));
     console.reset();
+    session().shutdown();
     job.join();
-    console = std::make_unique<PumpConsoleDialog>(link);
 }
 
 TEST_F(JobConsoleTest, SelectionIsReadSafelyWhileTheOperatorClicks)
@@ -86,19 +87,19 @@ TEST_F(JobConsoleTest, SelectionIsReadSafelyWhileTheOperatorClicks)
     std::atomic<bool> stop{false};
     std::thread job([&] {
         while (!stop)
-            (void)static_cast<const JobConsole&>(console->jobBridge()).selected(Channel::A);
+            (void)session().jobEvents().selected(Channel::A);
     });
     for (int i = 0; i < 20; ++i)
         QTest::mouseClick(check(CHANNEL_CHECK_A), Qt::LeftButton);
     stop = true;
     job.join();
-    EXPECT_EQ(console->jobBridge().selected(Channel::A), 1);
+    EXPECT_EQ(session().jobEvents().selected(Channel::A), 1);
 }
 
 TEST_F(JobConsoleTest, ChangeIsAppliedAtTheConsolesNextPassWithoutWaitingForATimer)
 {
     for (const char* text : {"Moving Forward", "Program Completed"}) {
-        std::thread([&] { console->jobBridge().setStatus(Channel::A, text); }).join();
+        std::thread([&] { session().jobEvents().status(Channel::A, text); }).join();
         QCoreApplication::processEvents();
         EXPECT_EQ(label(STATUS_A)->text(), QString::fromUtf8(text));
     }

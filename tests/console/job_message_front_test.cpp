@@ -17,7 +17,7 @@ public:
     WaitingJob(PumpConsoleDialog& console, std::string text) : console_(console)
     {
         thread_ = std::thread([this, text] {
-            console_.jobBridge().showMessage(text);
+            console_.session().jobEvents().message(text);
             returned = true;
         });
     }
@@ -83,8 +83,7 @@ protected:
     // raise the stop request.
     void focusStopDuringARun()
     {
-        console->flags().runActive = true;
-        console->flags().stopRequested = false;
+        startHeldJob();
         control(STOP_BUTTON)->setFocus();
     }
     void pressEnterInTheConsole() { QTest::keyClick(control(STOP_BUTTON), Qt::Key_Return); }
@@ -101,7 +100,7 @@ TEST_F(JobMessageFrontTest, BoxTakesTheKeyboardAndEnterPressesNoConsoleButton)
     focusAsTheWindowManagerDoes(*console);
     control(STOP_BUTTON)->setFocus();
     pressEnterInTheConsole();
-    EXPECT_FALSE(console->flags().stopRequested);
+    EXPECT_FALSE(session().flags().stopRequested);
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasTheKeyboard(job.box()); }, 2000));
     EXPECT_FALSE(job.returned);
 
@@ -126,11 +125,11 @@ TEST_F(JobMessageFrontTest, BoxOpenedBehindAFileDialogComesForwardWhenItCloses)
     console->windowHandle()->requestActivate(); // as a window manager does as the dialog goes
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasTheKeyboard(job.box()); }, 2000));
     pressEnterInTheConsole(); // sent to the console's STOP all the same
-    EXPECT_FALSE(console->flags().stopRequested);
+    EXPECT_FALSE(session().flags().stopRequested);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return job.returned.load(); }, 2000));
-    EXPECT_FALSE(console->flags().stopRequested);
+    EXPECT_FALSE(session().flags().stopRequested);
 }
 
 TEST_F(JobMessageFrontTest, BoxLeavesRoomForItsWholeCaptionInTheTitleBar)

@@ -85,8 +85,8 @@ TEST_F(RoutingTest, DiameterEditsRunNothing)
 TEST_F(RoutingTest, DrawingTheSessionsValuesRaisesNoReaction)
 {
     QSignalSpy typed(edit(FLOW_RATE_A), &QLineEdit::textChanged);
-    QSignalSpy picked(list(TARGET_MODE_A), &ConsoleList::selectionChanged);
-    QSignalSpy unitPicked(list(TARGET_UNIT_A), &ConsoleList::selectionChanged);
+    QSignalSpy picked(static_cast<ConsoleList*>(list(TARGET_MODE_A)), &ConsoleList::selectionChanged);
+    QSignalSpy unitPicked(static_cast<ConsoleList*>(list(TARGET_UNIT_A)), &ConsoleList::selectionChanged);
     ASSERT_TRUE(session().set(Channel::A, CHANNEL_FIELDS[SYRINGE_SIZE_FIELD], "3ml").ok());
     ASSERT_TRUE(session().set(Channel::A, CHANNEL_FIELDS[TARGET_MODE_FIELD], "T_Volume").ok());
     EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("0.288"));
@@ -136,6 +136,7 @@ TEST_F(RoutingTest, HomeStartsAJobOrShowsItsRefusal)
 TEST_F(RoutingTest, StopRaisesTheRequestOnlyWhileAJobRuns)
 {
     // A refused RUN clears the stop request, as RUN always does first.
+    MessageBoxCatcher boxes;
     QTest::mouseClick(button(RUN_BUTTON), Qt::LeftButton);
     QTest::mouseClick(button(STOP_BUTTON), Qt::LeftButton);
     EXPECT_FALSE(session().flags().stopRequested);
@@ -157,10 +158,11 @@ TEST_F(RoutingTest, TimerTicksCountTheirChannelDown)
     typeInto(edit(TARGET_VALUE_B), QStringLiteral("3"));
     pick(list(TARGET_UNIT_B), QStringLiteral("Second"));
     ASSERT_EQ(label(TIME_REMAINING_B)->text(), QStringLiteral("00 : 00 : 03"));
-    console->jobBridge().startTimer(Channel::B);
+    session().jobEvents().moving(Channel::B);
     EXPECT_TRUE(QTest::qWaitFor([&] { return label(TIME_REMAINING_B)->text() == QStringLiteral("00 : 00 : 02"); }, 1500));
-    console->jobBridge().stopTimer(Channel::B);
-    EXPECT_FALSE(anyCountdownRuns(*console));
+    session().jobEvents().stopped(Channel::B, std::nullopt);
+    ASSERT_TRUE(rig.jobChangesApplied());
+    EXPECT_FALSE(rig.anyCountdownRuns());
     EXPECT_EQ(label(TIME_REMAINING_B)->text(), QStringLiteral("00 : 00 : 02"));
     EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
 }

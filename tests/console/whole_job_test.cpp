@@ -18,11 +18,11 @@ namespace {
 
 // Waits for the job to reach the gate and for the console to apply what the
 // job queued before it.
-bool waitReached(Gate& gate, PumpConsoleDialog& console)
+bool waitReached(Gate& gate, SessionRig& rig)
 {
     auto reached = gate.reached();
     const bool inTime = QTest::qWaitFor([&] { return reached.wait_for(0s) == std::future_status::ready; }, 5000);
-    return inTime && jobChangesApplied(console);
+    return inTime && rig.jobChangesApplied();
 }
 
 // Presses OK on the job's message boxes, noting each text and whether the job
@@ -39,7 +39,7 @@ struct JobMessages {
             if (!box->isVisible())
                 continue;
             texts.push_back(box->text().toStdString());
-            activeWhileShown.push_back(console.flags().jobActive());
+            activeWhileShown.push_back(console.session().flags().jobActive());
             box->button(QMessageBox::Ok)->click();
         }
     }
@@ -63,7 +63,7 @@ protected:
     {
         if (gate)
             gate->release();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.session.flags().jobActive(); }, 5000));
         link.waitUntilIdle();
     }
 
@@ -76,9 +76,9 @@ protected:
     }
     bool jobEnds()
     {
-        // The job's last changes are queued before its flag clears.
-        const bool ended = QTest::qWaitFor([&] { return !console.flags().jobActive(); }, 5000);
-        return ended && jobChangesApplied(console);
+        // The job's flag clears once the session has taken in its last changes.
+        const bool ended = QTest::qWaitFor([&] { return !rig.session.flags().jobActive(); }, 5000);
+        return ended && rig.jobChangesApplied();
     }
 
     // Channel A alone: 4.61 mm at 1 ml/hr for 2 minutes, about 2 mm of stroke.
@@ -98,7 +98,8 @@ protected:
         return options;
     }()};
     JobThread link{port};
-    PumpConsoleDialog console{link};
+    SessionRig rig{link};
+    PumpConsoleDialog console{rig.session};
     std::unique_ptr<Gate> gate;
 };
 
@@ -110,13 +111,13 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
     click(RUN_BUTTON);
-    ASSERT_TRUE(waitReached(*gate, console));
+    ASSERT_TRUE(waitReached(*gate, rig));
 
     EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Moving Forward"));
     EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
     EXPECT_FALSE(check(CHANNEL_CHECK_B)->isEnabled());
-    EXPECT_TRUE(console.flags().runActive);
+    EXPECT_TRUE(rig.session.flags().runActive);
     EXPECT_TRUE(QTest::qWaitFor([&] { return label(TIME_REMAINING_A)->text() == QStringLiteral("00 : 01 : 59"); }, 2000));
 
     click(EXIT_BUTTON); // EXIT is refused while the run goes on
@@ -133,8 +134,8 @@ TEST_F(WholeJobTest, RunOfChannelAToCompletion)
     EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
     EXPECT_TRUE(check(CHANNEL_CHECK_A)->isEnabled());
     EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
-    EXPECT_TRUE(console.flags().stopRequested);
-    EXPECT_FALSE(anyCountdownRuns(console));
+    EXPECT_TRUE(rig.session.flags().stopRequested);
+    EXPECT_FALSE(rig.anyCountdownRuns());
     EXPECT_EQ(label(TIME_REMAINING_A)->text(), QStringLiteral("00 : 00 : 00 "));
 
     click(EXIT_BUTTON);
@@ -150,7 +151,8 @@ TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
         return options;
     }()};
     JobThread nearEndLink{nearEnd};
-    PumpConsoleDialog run{nearEndLink};
+    SessionRig nearEndRig{nearEndLink};
+    PumpConsoleDialog run{nearEndRig.session};
     run.show();
     JobMessages messages(run);
     const ConsoleWidgets widgets(&run);
@@ -160,15 +162,15 @@ TEST_F(WholeJobTest, FarLimitStopsTheChannelsCountdownAndEndsTheRun)
     pick(widgets.list(FLOW_UNIT_A), QStringLiteral("ml/hr"));
     typeInto(widgets.edit(TARGET_VALUE_A), QStringLiteral("2"));
     widgets.click(RUN_BUTTON);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !run.flags().jobActive(); }, 5000));
-    ASSERT_TRUE(jobChangesApplied(run));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nearEndRig.session.flags().jobActive(); }, 5000));
+    ASSERT_TRUE(nearEndRig.jobChangesApplied());
     QLabel* clock = widgets.label(TIME_REMAINING_A);
     const QString stoppedAt = clock->text();
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"SyringePumpA Far Limit Reached"}));
     EXPECT_EQ(widgets.label(STATUS_A)->text(), QStringLiteral("Far Limit Reached"));
     EXPECT_EQ(widgets.label(STATUS_B)->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(widgets.control(CHANNEL_CHECK_B)->isEnabled());
-    EXPECT_FALSE(anyCountdownRuns(run));
+    EXPECT_FALSE(nearEndRig.anyCountdownRuns());
     EXPECT_EQ(clock->text(), stoppedAt);
     nearEndLink.waitUntilIdle();
 }
@@ -179,7 +181,7 @@ TEST_F(WholeJobTest, StopDuringARunTerminatesIt)
     JobMessages messages(console);
     enterTwoMinuteRunOfA();
     click(RUN_BUTTON);
-    ASSERT_TRUE(waitReached(*gate, console));
+    ASSERT_TRUE(waitReached(*gate, rig));
     click(STOP_BUTTON);
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Terminated"}));
@@ -193,12 +195,12 @@ TEST_F(WholeJobTest, HomeOfBothChannelsToCompletion)
     gate = std::make_unique<Gate>(port, 1s);
     JobMessages messages(console);
     click(HOME_BUTTON);
-    ASSERT_TRUE(waitReached(*gate, console));
+    ASSERT_TRUE(waitReached(*gate, rig));
     EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Moving Return"));
     EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Moving Return"));
     EXPECT_FALSE(check(CHANNEL_CHECK_A)->isEnabled());
     EXPECT_FALSE(check(CHANNEL_CHECK_B)->isEnabled());
-    EXPECT_TRUE(console.flags().homeActive);
+    EXPECT_TRUE(rig.session.flags().homeActive);
 
     ASSERT_TRUE(releaseAndWaitForEnd());
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Program Completed"}));
@@ -215,7 +217,7 @@ TEST_F(WholeJobTest, StopDuringHomingOfAOnly)
     JobMessages messages(console);
     click(CHANNEL_CHECK_B);
     click(HOME_BUTTON);
-    ASSERT_TRUE(waitReached(*gate, console));
+    ASSERT_TRUE(waitReached(*gate, rig));
     EXPECT_EQ(label(STATUS_B)->text(), QStringLiteral("Ready"));
     EXPECT_FALSE(check(CHANNEL_CHECK_A)->isEnabled());
     EXPECT_TRUE(check(CHANNEL_CHECK_B)->isEnabled());
@@ -236,12 +238,13 @@ TEST_F(WholeJobTest, SilentPumpEndsAsDeviceNotConnectedAndTheConsoleStaysUsable)
         return options;
     }()};
     JobThread silentLink{silent};
-    PumpConsoleDialog offline{silentLink};
+    SessionRig silentRig{silentLink};
+    PumpConsoleDialog offline{silentRig.session};
     offline.show();
     JobMessages messages(offline);
     const ConsoleWidgets widgets(&offline);
     widgets.click(HOME_BUTTON);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !offline.flags().jobActive() && !messages.texts.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !silentRig.session.flags().jobActive() && !messages.texts.empty(); }, 5000));
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Device not connected"}));
     EXPECT_EQ(widgets.label(STATUS_A)->text(), QStringLiteral("Device not connected"));
     EXPECT_EQ(widgets.label(STATUS_B)->text(), QStringLiteral("Device not connected"));

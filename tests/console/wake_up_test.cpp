@@ -8,23 +8,23 @@
 #include <thread>
 #include <vector>
 
-#include "console_wake_up.h"
+#include "wake_up.h"
 
-TEST(ConsoleWakeUpTest, WakeFromAnotherThreadIsRaisedOnTheOwnersThread)
+TEST(WakeUpTest, WakeFromAnotherThreadIsRaisedOnTheOwnersThread)
 {
-    ConsoleWakeUp wakeUp;
+    WakeUp wakeUp;
     std::vector<QThread*> wokenOn;
-    QObject::connect(&wakeUp, &ConsoleWakeUp::woken, [&] { wokenOn.push_back(QThread::currentThread()); });
+    QObject::connect(&wakeUp, &WakeUp::woken, [&] { wokenOn.push_back(QThread::currentThread()); });
     std::thread([&] { wakeUp.wake(); }).join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wokenOn.empty(); }, 2000));
     EXPECT_EQ(wokenOn, std::vector<QThread*>{QThread::currentThread()});
 }
 
-TEST(ConsoleWakeUpTest, WakesBeforeTheOwnerRunsComeAsOne)
+TEST(WakeUpTest, WakesBeforeTheOwnerRunsComeAsOne)
 {
-    ConsoleWakeUp wakeUp;
+    WakeUp wakeUp;
     int woken = 0;
-    QObject::connect(&wakeUp, &ConsoleWakeUp::woken, [&] { ++woken; });
+    QObject::connect(&wakeUp, &WakeUp::woken, [&] { ++woken; });
     std::thread([&] {
         for (int i = 0; i < 3; ++i)
             wakeUp.wake();
