@@ -233,8 +233,7 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
     const pid_t pumpRun = startProgram({PUMP_RUN_PATH, "--port", forPumpRun.devicePath(), program},
                                        {"XDG_DATA_HOME=" + scratch.folder}, "/dev/null", scratch.file("pump-run.err"));
-    // The console's job ends only once its box is dismissed: pump-run's whole
-    // job falls within it.
+    // pump-run's job starts while the console's runs.
     EXPECT_EQ(exitStatusOf(pumpRun), 0) << readAll(scratch.file("pump-run.err"));
     const auto message = client.waitEvent(QStringLiteral("message"));
     ASSERT_TRUE(message);
@@ -262,6 +261,48 @@ TEST_F(ConsoleRunHistoryTest, WritesWhilePumpRunWrites)
     EXPECT_EQ(sources, (std::vector<std::string>{"console", "pump-run"}));
     // The two jobs did write at the same time.
     EXPECT_LT(reader.jobs()[1].startMs, reader.jobs()[0].lastMs());
+    expectHistoryVerifies(scratch);
+}
+
+// A completed run is recorded as completed, with the volume the console
+// told, while its "Program Completed" box still waits for OK; a console killed
+// then leaves it so.
+TEST_F(ConsoleRunHistoryTest, ACompletedRunIsRecordedWhileItsBoxIsOpen)
+{
+    SimulatorProcess simulator({"--speed", "20"});
+    const ConsolePlace place(scratch, simulator.devicePath());
+    ConsoleCopy console(place, "console");
+    ASSERT_TRUE(console.startUp(screen, scratch.program("2"))) << console.errors();
+    SocatClient client(place.socketPath);
+    ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
+    ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
+    const auto ended = client.waitEvent(QStringLiteral("job_ended"));
+    ASSERT_TRUE(ended);
+    const auto message = client.waitEvent(QStringLiteral("message"));
+    ASSERT_TRUE(message);
+    ASSERT_EQ((*message)[QStringLiteral("text")], QStringLiteral("SyringePumpA Program Completed"));
+    const double told = (*ended)[QStringLiteral("volumes")][QStringLiteral("A")][QStringLiteral("microlitres")].toDouble();
+
+    const auto listedCompleted = [&] {
+        const pid_t list = startProgram({PUMP_HISTORY_PATH, "list"}, {"XDG_DATA_HOME=" + scratch.folder},
+                                        scratch.file("list.out"), scratch.file("list.err"));
+        return exitStatusOf(list) == 0 && readAll(scratch.file("list.out")).find("completed") != std::string::npos;
+    };
+    // The writer's thread puts the end line down a moment after the event.
+    ASSERT_TRUE(QTest::qWaitFor(listedCompleted, 10000)) << readAll(scratch.file("list.out"));
+    const auto get = client.call(command({"get_state"}));
+    EXPECT_EQ(get[QStringLiteral("data")][QStringLiteral("message")], QStringLiteral("SyringePumpA Program Completed"));
+    EXPECT_EQ(get[QStringLiteral("data")][QStringLiteral("job")], QStringLiteral("run"));
+
+    console.killOutright();
+    EXPECT_TRUE(listedCompleted()) << readAll(scratch.file("list.out"));
+    HistoryReader reader = readWholeHistory(scratch.historyPath());
+    ASSERT_EQ(reader.jobs().size(), 1u);
+    const JobSummary& job = reader.jobs()[0];
+    EXPECT_EQ(job.outcomeText(), "completed");
+    ASSERT_TRUE(job.dispensed[0]);
+    EXPECT_FALSE(job.dispensed[0]->lowerBound);
+    EXPECT_EQ(job.dispensed[0]->microlitres, told);
     expectHistoryVerifies(scratch);
 }
 
