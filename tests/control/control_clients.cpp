@@ -138,6 +138,8 @@ void RawClient::send(const QByteArray& bytes)
     }
 }
 
+void RawClient::endSending() { ::shutdown(fd_, SHUT_WR); }
+
 bool RawClient::readSome()
 {
     char chunk[4096];

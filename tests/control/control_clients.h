@@ -52,6 +52,8 @@ public:
     int connectError() const { return error_; }
 
     void send(const QByteArray& bytes);
+    // Closes the sending side: the console sees the end of the requests.
+    void endSending();
     // The next line, or nothing within the time or once the console closed.
     std::optional<QByteArray> nextLine(int timeoutMs = 5000);
     // Whether the console closed the connection within the time.

@@ -654,6 +654,26 @@ TEST_F(ControlSocketTest, BurstOfTenThousandRequestsIsAnsweredInOrder)
     EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("3"));
 }
 
+// A subscriber that sends its last requests and closes its sending side gets
+// every reply, also that of a request whose events come before its reply.
+TEST_F(ControlSocketTest, SubscriberThatEndsSendingGetsEveryReply)
+{
+    RawClient client(socketPath);
+    ASSERT_TRUE(client.connected());
+    client.send("{\"command\":[\"subscribe\"],\"request_id\":1}\n"
+                "{\"command\":[\"set\",\"A\",\"flow rate\",\"2\"],\"request_id\":2}\n");
+    client.endSending();
+    std::vector<std::string> replies;
+    while (const auto line = client.nextLine()) {
+        const QJsonObject reply = QJsonDocument::fromJson(*line).object();
+        if (!reply.contains(QStringLiteral("event")))
+            replies.push_back(std::to_string(reply[QStringLiteral("request_id")].toInt()) + ' '
+                              + errorOf(reply).toStdString());
+    }
+    EXPECT_EQ(replies, (std::vector<std::string>{"1 success", "2 success"}));
+    EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("2"));
+}
+
 TEST_F(ControlSocketTest, SubscriberThatNeverReadsIsDroppedAtTheBound)
 {
     RawClient deaf(socketPath);
