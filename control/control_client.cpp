@@ -147,7 +147,11 @@ void ControlClient::answer(const QByteArray& line)
         send(bytes(ControlProtocol::successLine(request.id, nullptr)));
         return;
     }
+    // The command's own events may be sent before its reply; the connection
+    // stays open for the reply.
+    answering_ = true;
     const ControlCommands::Result result = commands_.execute(request.name, request.args);
+    answering_ = false;
     send(bytes(result.error ? ControlProtocol::errorLine(request.id, *result.error)
                             : ControlProtocol::successLine(request.id, result.data)));
 }
@@ -197,7 +201,7 @@ void ControlClient::writeOutput()
 // answered and read out.
 void ControlClient::closeWhenDone()
 {
-    if (inputEnded_ && !gone_ && output_.isEmpty() && input_.indexOf('\n') < 0) {
+    if (inputEnded_ && !gone_ && !answering_ && output_.isEmpty() && input_.indexOf('\n') < 0) {
         gone_ = true;
         emit gone(this);
     }

@@ -57,5 +57,6 @@ private:
     bool skippingLongLine_ = false;
     bool subscribed_ = false;
     bool serveQueued_ = false;
+    bool answering_ = false;  // a request is being carried out: its reply is still to come
     bool gone_ = false;
 };

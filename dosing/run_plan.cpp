@@ -161,10 +161,11 @@ bool fitsStepTimer(const StepTimerSetting& setting)
 
 RunVerdict planRun(DosingState& state, JobFlags& flags, RecordExchange& console)
 {
-    flags.stopRequested = false;
     console.readControls();
+    // A refusal while a job runs keeps the stop that job has yet to act on.
     if (flags.runActive || flags.homeActive)
         return {"One Program Already Running"};
+    flags.stopRequested = false;
     if (!isSelected(state.record(Channel::A)) && !isSelected(state.record(Channel::B)))
         return {"Please Select a Syringe Pump"};
     // Every parameter check of both channels comes before any computation.

@@ -47,6 +47,8 @@ struct RunVerdict {
     bool goAhead() const { return !refusal; }
 };
 
-// RUN: validates the selected channels, computes their plans and durations and
-// shows them. Reads and writes the controls through the console.
+// RUN: refuses while a job is active (keeping a stop the job has yet to act
+// on), else clears the stop request, validates the selected channels, computes
+// their plans and durations and shows them. Reads and writes the controls
+// through the console.
 RunVerdict planRun(DosingState& state, JobFlags& flags, RecordExchange& console);

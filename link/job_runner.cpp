@@ -54,9 +54,10 @@ void JobRunner::shutdown()
 
 std::optional<std::string> homeCommand(JobFlags& flags, const DosingState& state, JobRunner& runner)
 {
-    flags.stopRequested = false;
+    // A refusal while a job runs keeps the stop that job has yet to act on.
     if (flags.jobActive())
         return std::string("One Program Already Running");
+    flags.stopRequested = false;
     if (state.record(Channel::A).selected == 0 && state.record(Channel::B).selected == 0)
         return std::string("Please Select a Syringe Pump");
     runner.startHomeJob();

@@ -41,8 +41,9 @@ private:
     JobQueue& jobs_;
 };
 
-// HOME: clears the stop request, refuses while a job is active or no channel is
-// selected, else starts a home job. Returns the refusal to show, if any.
+// HOME: refuses while a job is active (keeping a stop the job has yet to act
+// on); else clears the stop request, refuses when no channel is selected, or
+// starts a home job. Returns the refusal to show, if any.
 std::optional<std::string> homeCommand(JobFlags& flags, const DosingState& state, JobRunner& runner);
 
 // STOP: raises the stop request while a job is active; nothing otherwise.

@@ -1,6 +1,7 @@
 // pump-run as a program against pump-simulator on a pseudo-terminal: each way a
-// run can end, with its exit status, its output and its record, and what the
-// record says was dispensed against the simulator's own count of the travel.
+// run can end, with its exit status, its output and its record (a run history
+// of its own), and what the record says was dispensed against the simulator's
+// own count of the travel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "bad_program_files.h"
 #include "scratch_folder.h"
 #include "simulator_process.h"
+#include "whole_history.h"
 
 extern char** environ;
 
@@ -145,12 +147,26 @@ double simulatorMicrolitres(SimulatorProcess& simulator)
     return std::stod(match[1]) * std::numbers::pi * DIAMETER_MM * DIAMETER_MM / 4;
 }
 
-// A number or word of the record's channel A dispensed entry.
-std::string dispensed(const std::string& record, const char* field)
+// pump-run's record, read as the run history it is (every line whole and
+// chained): its one job.
+JobSummary recordedJob(const std::string& path)
 {
-    std::smatch match;
-    const std::regex pattern(std::string(R"("dispensed":\{"A":\{.*?")") + field + R"(":([^,}]+))");
-    return std::regex_search(record, match, pattern) ? match[1].str() : "";
+    HistoryReader reader = readWholeHistory(path);
+    if (reader.jobs().size() != 1) {
+        ADD_FAILURE() << reader.jobs().size() << " jobs in " << path;
+        return {};
+    }
+    return reader.jobs().front();
+}
+
+// What the record's end line says channel A dispensed.
+DispensedDose dispensedA(const JobSummary& job)
+{
+    if (!job.dispensed[0]) {
+        ADD_FAILURE() << "no dose of channel A in the record";
+        return {};
+    }
+    return *job.dispensed[0];
 }
 
 // The record's volume is the flow rate times the milliseconds of moving, at
@@ -158,23 +174,18 @@ std::string dispensed(const std::string& record, const char* field)
 // with the simulator's count within 0.1 % plus what the host's view of the
 // start and the end may lag behind the pump's on a busy machine (LAG). Prints
 // the figures.
-void expectVolume(const std::string& record, SimulatorProcess& simulator)
+void expectVolume(const DispensedDose& dose, SimulatorProcess& simulator)
 {
     constexpr double STEP_RATE_RATIO = 1763.4277225000003 / 1763;
-    const double recorded = std::stod(dispensed(record, "volumeUl"));
-    const double seconds = std::stod(dispensed(record, "movingSeconds"));
-    const double milliseconds = std::stod(dispensed(record, "movingMilliseconds"));
     const double counted = simulatorMicrolitres(simulator);
-    EXPECT_DOUBLE_EQ(recorded, FLOW_UL_PER_S * STEP_RATE_RATIO * milliseconds / 1000);
-    EXPECT_EQ(seconds, std::floor(milliseconds / 1000 + 0.5));
-    std::printf("simulator %.3f ul; record %.3f ul (%+.3f %%)\n", counted, recorded, 100 * (recorded - counted) / counted);
-    EXPECT_NEAR(recorded, counted, 0.001 * counted + LAG_SECONDS * FLOW_UL_PER_S);
+    EXPECT_DOUBLE_EQ(dose.microlitres, FLOW_UL_PER_S * STEP_RATE_RATIO * double(dose.milliseconds) / 1000);
+    std::printf("simulator %.3f ul; record %.3f ul (%+.3f %%)\n", counted, dose.microlitres,
+                100 * (dose.microlitres - counted) / counted);
+    EXPECT_NEAR(dose.microlitres, counted, 0.001 * counted + LAG_SECONDS * FLOW_UL_PER_S);
 }
 
-int lineCount(const std::string& text)
-{
-    return int(std::count(text.begin(), text.end(), '\n'));
-}
+// Whole seconds the channel moved, as the console's clock would show them.
+long movedSeconds(const DispensedDose& dose) { return std::lround(double(dose.milliseconds) / 1000); }
 
 void expectNoTerminalControl(const std::string& output)
 {
@@ -203,13 +214,17 @@ TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
     EXPECT_NE(output.find("\r\033[KA 00 : 00 : 02"), std::string::npos) << "no live line: " << output;
     EXPECT_TRUE(std::regex_search(output, std::regex(R"(A: dispensed 33\d\.\d+ ul \(2\.\d\d\d s moving\))"))) << output;
 
-    const std::string line = readAll(record);
-    EXPECT_EQ(lineCount(line), 1);
-    EXPECT_NE(line.find(R"("outcome":"completed","exitStatus":0)"), std::string::npos) << line;
-    EXPECT_NE(line.find(R"("plans":{"A":{"stepValue":1763.4277225000003,"timerCount":1763,"prescaler":1,"durationSeconds":2}})"),
-              std::string::npos) << line;
-    EXPECT_EQ(dispensed(line, "movingSeconds"), "2");
-    expectVolume(line, simulator);
+    const JobSummary job = recordedJob(record);
+    EXPECT_EQ(job.outcomeText(), "completed");
+    EXPECT_EQ(job.start->source, "pump-run");
+    EXPECT_EQ(job.start->programPath, scratch.file("program.txt"));
+    const std::string lines = readAll(record);
+    EXPECT_NE(lines.find(R"("plans":{"A":{"stepValue":1763.4277225000003,"timerCount":1763,"prescaler":1,"durationSeconds":2},)"),
+              std::string::npos) << lines;
+    const DispensedDose dose = dispensedA(job);
+    EXPECT_EQ(movedSeconds(dose), 2);
+    EXPECT_FALSE(dose.lowerBound);
+    expectVolume(dose, simulator);
 }
 
 TEST(PumpRunPtyTest, DryRunOpensNoPort)
@@ -274,6 +289,17 @@ INSTANTIATE_TEST_SUITE_P(Programs, RefusedProgram, ::testing::Values(
         .errors = "Please Adjust Target Volume Or Flowrate Of Syringe PumpA To Get A Duration Between 1 Second to 18 Hours\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PumpRunPtyTest, RecordThatCannotBeOpenedRefusesTheRun)
+{
+    SimulatorProcess simulator({"--verbose"});
+    ScratchFolder scratch;
+    const std::string record = scratch.file("no-such-folder/runs.jsonl");
+    PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("2")});
+    EXPECT_EQ(run.waitForExit(), 2);
+    EXPECT_EQ(run.errors(), "Could not open the record file\n" + record + "\nNo such file or directory\n");
+    EXPECT_EQ(simulator.log().find("host -> pump"), std::string::npos);
+}
+
 // Every file LOAD refuses, pump-run refuses with the same three lines, before
 // any port is opened.
 class BadProgramFileRun : public ::testing::TestWithParam<BadProgramFile> {};
@@ -308,15 +334,15 @@ TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
     EXPECT_TRUE(std::regex_search(output, std::regex("A: Program Terminated\n.*B: Program Terminated\n.*  Program Terminated\n|"
                                                      "B: Program Terminated\n.*A: Program Terminated\n.*  Program Terminated\n")))
         << output;
-    const std::string line = readAll(record);
-    EXPECT_NE(line.find(R"("outcome":"stopped","exitStatus":1)"), std::string::npos) << line;
+    const JobSummary job = recordedJob(record);
+    EXPECT_EQ(job.outcomeText(), "stopped");
     // Moving from after the launch to before the exit, and at least the four
     // seconds after it was seen moving, however late a busy machine acts.
-    const double movingMs = std::stod(dispensed(line, "movingMilliseconds"));
-    EXPECT_GE(movingMs, 4000);
-    EXPECT_LE(movingMs, duration_cast<milliseconds>(ranAtMost).count());
-    EXPECT_EQ(dispensed(line, "lowerBound"), "false");
-    expectVolume(line, simulator);
+    const DispensedDose dose = dispensedA(job);
+    EXPECT_GE(dose.milliseconds, 4000);
+    EXPECT_LE(dose.milliseconds, duration_cast<milliseconds>(ranAtMost).count());
+    EXPECT_FALSE(dose.lowerBound);
+    expectVolume(dose, simulator);
 }
 
 // The pump leaves out its eleventh acknowledgement: after the probe's, the
@@ -335,13 +361,14 @@ TEST(PumpRunPtyTest, SigtermStopThatThePumpDoesNotConfirm)
     EXPECT_NE(output.find("  The pump did not confirm the stop. Check the pump before going on.\n"), std::string::npos)
         << output;
     EXPECT_NE(output.find("A: dispensed at least "), std::string::npos) << output;
-    const std::string line = readAll(record);
-    EXPECT_NE(line.find(R"("outcome":"stop not confirmed","exitStatus":4)"), std::string::npos) << line;
-    EXPECT_EQ(dispensed(line, "lowerBound"), "true");
+    const JobSummary job = recordedJob(record);
+    EXPECT_EQ(job.outcomeText(), "stop not confirmed");
+    const DispensedDose dose = dispensedA(job);
+    EXPECT_TRUE(dose.lowerBound);
     // Up to the stop's send: the three seconds of waiting for its
     // acknowledgement (500 ul) do not count.
-    EXPECT_LE(std::stod(dispensed(line, "volumeUl")), simulatorMicrolitres(simulator) + LAG_SECONDS * FLOW_UL_PER_S);
-    expectVolume(line, simulator);
+    EXPECT_LE(dose.microlitres, simulatorMicrolitres(simulator) + LAG_SECONDS * FLOW_UL_PER_S);
+    expectVolume(dose, simulator);
 }
 
 TEST(PumpRunPtyTest, SilentPumpIsNotConnected)
@@ -355,9 +382,9 @@ TEST(PumpRunPtyTest, SilentPumpIsNotConnected)
     expectNoTerminalControl(output);
     EXPECT_NE(output.find("B: Device not connected\n"), std::string::npos) << output;
     EXPECT_NE(output.find("A: dispensed 0 ul (0.000 s moving)"), std::string::npos) << output;
-    const std::string line = readAll(record);
-    EXPECT_NE(line.find(R"("outcome":"not connected","exitStatus":3)"), std::string::npos) << line;
-    EXPECT_EQ(dispensed(line, "volumeUl"), "0");
+    const JobSummary job = recordedJob(record);
+    EXPECT_EQ(job.outcomeText(), "not connected");
+    EXPECT_EQ(job.dispensed[0].value_or(DispensedDose{}).microlitres, 0);
     EXPECT_EQ(simulatorMicrolitres(simulator), 0);
 }
 
@@ -373,10 +400,11 @@ TEST(PumpRunPtyTest, FarLimitEndsTheRun)
     const std::string output = run.output();
     EXPECT_NE(output.find("A: Far Limit Reached\n"), std::string::npos) << output;
     EXPECT_NE(output.find("  SyringePumpA Far Limit Reached\n"), std::string::npos) << output;
-    const std::string line = readAll(record);
-    EXPECT_NE(line.find(R"("outcome":"far limit","exitStatus":1)"), std::string::npos) << line;
-    EXPECT_EQ(dispensed(line, "movingSeconds"), "2");
-    expectVolume(line, simulator);
+    const JobSummary job = recordedJob(record);
+    EXPECT_EQ(job.outcomeText(), "far limit");
+    const DispensedDose dose = dispensedA(job);
+    EXPECT_EQ(movedSeconds(dose), 2);
+    expectVolume(dose, simulator);
 }
 
 TEST(PumpRunPtyTest, LineFailureMidRun)
@@ -389,12 +417,13 @@ TEST(PumpRunPtyTest, LineFailureMidRun)
     const std::string output = run.output();
     EXPECT_NE(output.find("A: Device not connected\n"), std::string::npos) << output;
     EXPECT_NE(output.find("A: dispensed at least "), std::string::npos) << output;
-    const std::string line = readAll(record);
-    EXPECT_NE(line.find(R"("outcome":"line failed","exitStatus":3)"), std::string::npos) << line;
-    EXPECT_EQ(dispensed(line, "lowerBound"), "true");
+    const JobSummary job = recordedJob(record);
+    EXPECT_EQ(job.outcomeText(), "line failed");
+    const DispensedDose dose = dispensedA(job);
+    EXPECT_TRUE(dose.lowerBound);
     // Nothing came from the pump after the start: the pump may have stopped
     // any moment after it, so the bound counts no more than that.
-    EXPECT_LE(std::stod(dispensed(line, "volumeUl")), simulatorMicrolitres(simulator));
+    EXPECT_LE(dose.microlitres, simulatorMicrolitres(simulator));
 }
 
 } // namespace

@@ -42,7 +42,7 @@ void SocatClient::request(const QJsonArray& command, int id)
 
 void SocatClient::endInput() { process.closeWriteChannel(); }
 
-std::optional<QJsonObject> SocatClient::nextLine(int timeoutMs)
+std::optional<QByteArray> SocatClient::nextRawLine(int timeoutMs)
 {
     auto lineReady = [&] {
         buffer_.append(process.readAllStandardOutput());
@@ -53,7 +53,15 @@ std::optional<QJsonObject> SocatClient::nextLine(int timeoutMs)
     const qsizetype end = buffer_.indexOf('\n');
     const QByteArray line = buffer_.left(end);
     buffer_.remove(0, end + 1);
-    return QJsonDocument::fromJson(line).object();
+    return line;
+}
+
+std::optional<QJsonObject> SocatClient::nextLine(int timeoutMs)
+{
+    const auto line = nextRawLine(timeoutMs);
+    if (!line)
+        return std::nullopt;
+    return QJsonDocument::fromJson(*line).object();
 }
 
 QJsonObject SocatClient::replyTo(int id)
@@ -129,6 +137,8 @@ void RawClient::send(const QByteArray& bytes)
             return;
     }
 }
+
+void RawClient::endSending() { ::shutdown(fd_, SHUT_WR); }
 
 bool RawClient::readSome()
 {

@@ -25,6 +25,8 @@ public:
     void endInput();
     // The next line from the console, or nothing within the time.
     std::optional<QJsonObject> nextLine(int timeoutMs = 5000);
+    // The same, as the bytes that came (without the line end).
+    std::optional<QByteArray> nextRawLine(int timeoutMs = 5000);
     // The reply to the request, keeping the events before it in events.
     QJsonObject replyTo(int id);
     // Sends the command and returns its reply.
@@ -50,6 +52,8 @@ public:
     int connectError() const { return error_; }
 
     void send(const QByteArray& bytes);
+    // Closes the sending side: the console sees the end of the requests.
+    void endSending();
     // The next line, or nothing within the time or once the console closed.
     std::optional<QByteArray> nextLine(int timeoutMs = 5000);
     // Whether the console closed the connection within the time.

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <future>
@@ -18,10 +19,12 @@
 #include <unistd.h>
 
 #include "case_name.h"
+#include "channel_fields.h"
 #include "console_program_files.h"
 #include "control_clients.h"
 #include "control_server.h"
 #include "job_thread.h"
+#include "qt_program_file_store.h"
 #include "simulated_pump_port.h"
 
 using namespace ConsoleLayout;
@@ -68,6 +71,74 @@ std::vector<QString> visibleBoxTexts()
     return texts;
 }
 
+bool hasEvent(const SocatClient& client, const char* name)
+{
+    return std::ranges::any_of(client.events, [name](const QJsonObject& event) {
+        return event[QStringLiteral("event")].toString() == QLatin1String(name);
+    });
+}
+
+// Every control of a console as the operator sees it: enabled or not, and its
+// text, its list's items and choice, or its tick.
+std::vector<std::string> screenOf(const ConsoleWidgets& console)
+{
+    std::vector<std::string> screen;
+    for (const auto& entries : {inputs(), statics()}) {
+        for (const LayoutEntry& entry : entries) {
+            QWidget* control = entry.id == NO_ID ? nullptr : console.control(entry.id);
+            if (!control)
+                continue;
+            QString shown = QString::number(entry.id) + (control->isEnabled() ? QLatin1String(" on ") : QLatin1String(" off "));
+            if (auto* list = qobject_cast<QComboBox*>(control)) {
+                for (int i = 0; i < list->count(); ++i)
+                    shown += list->itemText(i) + QLatin1Char('|');
+                shown += QLatin1String(" = ") + list->currentText();
+            } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+                shown += edit->text();
+            } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+                shown += check->isChecked() ? QLatin1String("ticked") : QLatin1String("not ticked");
+            } else if (auto* label = qobject_cast<QLabel*>(control)) {
+                shown += label->text();
+            }
+            screen.push_back(shown.toStdString());
+        }
+    }
+    return screen;
+}
+
+// The operator's hand gives a channel's value: types it, picks it or clicks the box.
+void byHand(const ConsoleWidgets& console, Channel channel, const char* fieldName, const QString& text)
+{
+    const ChannelControls& c = channelControls(channel);
+    const int ChannelControls::* const fieldControls[] = {
+        &ChannelControls::syringeVolume, &ChannelControls::syringeDiameter, &ChannelControls::flowRate,
+        &ChannelControls::flowUnit, &ChannelControls::targetMode, &ChannelControls::targetValue,
+        &ChannelControls::targetUnit, &ChannelControls::selected,
+    };
+    const ChannelField* field = fieldNamed(fieldName);
+    ASSERT_NE(field, nullptr) << fieldName;
+    const int id = c.*fieldControls[std::size_t(field - CHANNEL_FIELDS.data())];
+    switch (field->kind) {
+    case FieldKind::Edit: typeInto(console.edit(id), text); break;
+    case FieldKind::List: pick(console.list(id), text); break;
+    case FieldKind::Check:
+        if (console.check(id)->isChecked() != (text == QLatin1String("1")))
+            console.click(id);
+        break;
+    }
+}
+
+// Closes every message box on the screen; a job's box is dismissed so.
+void closeEveryBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            box->close();
+    }
+}
+
+// A console on the screen and its control socket, on one session whose jobs
+// run on the simulated pump.
 class ControlSocketTest : public ::testing::Test, public ConsoleWidgets {
 protected:
     ControlSocketTest() : ConsoleWidgets(&console) {}
@@ -85,9 +156,8 @@ protected:
             gate->release();
         // Every box goes, the job's too, so the job can end before the console does.
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            for (QMessageBox* box : console.findChildren<QMessageBox*>())
-                box->close();
-            return !console.flags().jobActive();
+            closeEveryBox();
+            return session.job() == Session::Job::None;
         }, 10000));
         link.waitUntilIdle();
         QApplication::processEvents();
@@ -103,6 +173,15 @@ protected:
             ASSERT_EQ(errorOf(client.call(parts)), QStringLiteral("success"));
     }
 
+    // The two-minute run of A, started by the client and held 30 s into it.
+    void startHeldRun(SocatClient& client)
+    {
+        setTwoMinuteRunOfA(client);
+        gate = std::make_unique<Gate>(port, 30s);
+        ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
+        ASSERT_TRUE(gate->waitReached());
+    }
+
     QTemporaryDir runtime;
     QString socketPath = runtime.path() + QStringLiteral("/pump-console/control");
     SimulatedPumpPort port{[] {
@@ -111,9 +190,12 @@ protected:
         return options;
     }()};
     JobThread link{port};
-    PumpConsoleDialog console{link};
+    QtSessionLoop loop;
+    QtProgramFileStore store;
+    Session session{loop, link, store};
+    PumpConsoleDialog console{session};
     std::unique_ptr<ConsoleProgramFiles> files = attachProgramFiles(console);
-    ControlServer server{console, *files, [] { return std::string("/dev/ttyUSB7"); }};
+    ControlServer server{session, [] { return std::string("/dev/ttyUSB7"); }};
     std::unique_ptr<Gate> gate;
 };
 
@@ -163,19 +245,18 @@ TEST_F(ControlSocketTest, SetGoesThroughTheChangeReactions)
     EXPECT_FALSE(edit(FLOW_RATE_B)->isEnabled());
 }
 
+// The run's end is told as soon as the pump's run is over, while its box still
+// waits; `ready` comes only once the box is dismissed, and until then the job
+// is still the run's.
 TEST_F(ControlSocketTest, SetThenRunToCompletionWithItsEvents)
 {
     SocatClient client(socketPath);
     ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
     setTwoMinuteRunOfA(client);
     ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
-    const auto message = client.waitEvent(QStringLiteral("message"));
-    ASSERT_TRUE(message);
-    EXPECT_EQ((*message)[QStringLiteral("text")], QStringLiteral("SyringePumpA Program Completed"));
-    EXPECT_EQ(errorOf(client.call(command({"get_state"})))[0], QLatin1Char('s'));
-    ASSERT_EQ(errorOf(client.call(command({"dismiss"}))), QStringLiteral("success"));
     const auto ended = client.waitEvent(QStringLiteral("job_ended"));
     ASSERT_TRUE(ended);
+    EXPECT_EQ((*ended)[QStringLiteral("job")], QStringLiteral("run"));
     EXPECT_EQ((*ended)[QStringLiteral("outcome")], QStringLiteral("completed"));
     // The whole two minutes moved, at the rate the pump really steps at.
     const QJsonObject volumes = (*ended)[QStringLiteral("volumes")].toObject();
@@ -185,31 +266,50 @@ TEST_F(ControlSocketTest, SetThenRunToCompletionWithItsEvents)
     EXPECT_FALSE(doseA[QStringLiteral("lower_bound")].toBool());
     EXPECT_GT(doseA[QStringLiteral("microlitres")].toDouble(), 0);
 
+    const auto message = client.waitEvent(QStringLiteral("message"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ((*message)[QStringLiteral("text")], QStringLiteral("SyringePumpA Program Completed"));
+    EXPECT_TRUE((*message)[QStringLiteral("waits")].toBool());
+    // The box waits for OK: the job is still the run, and no ready came.
+    const QJsonObject open = client.call(command({"get_state"}))[QStringLiteral("data")].toObject();
+    EXPECT_EQ(open[QStringLiteral("job")], QStringLiteral("run"));
+    EXPECT_EQ(open[QStringLiteral("message")], QStringLiteral("SyringePumpA Program Completed"));
+    EXPECT_EQ(visibleBoxTexts(), (std::vector<QString>{"SyringePumpA Program Completed"}));
+    EXPECT_FALSE(hasEvent(client, "ready"));
+
+    ASSERT_EQ(errorOf(client.call(command({"dismiss"}))), QStringLiteral("success"));
+    ASSERT_TRUE(client.waitEvent(QStringLiteral("ready")));
+    const QJsonObject after = client.call(command({"get_state"}))[QStringLiteral("data")].toObject();
+    EXPECT_EQ(after[QStringLiteral("job")], QStringLiteral("none"));
+    EXPECT_TRUE(after[QStringLiteral("message")].isNull());
+    EXPECT_TRUE(visibleBoxTexts().empty());
+
     // The events in the order the screen showed them.
     std::vector<QString> seen;
     for (const QJsonObject& event : client.events) {
         const QString name = event[QStringLiteral("event")].toString();
         const QString text = event[QStringLiteral("text")].toString();
-        if (name == QLatin1String("status") || name == QLatin1String("message") || name.startsWith(QLatin1String("job")))
+        if (name == QLatin1String("status") || name == QLatin1String("message") || name.startsWith(QLatin1String("job"))
+            || name == QLatin1String("ready"))
             seen.push_back(name + QLatin1Char(' ') + event[QStringLiteral("channel")].toString() + text);
         else if (name == QLatin1String("remaining") && text == QLatin1String("00 : 02 : 00"))
             seen.push_back(QStringLiteral("remaining 2 min"));
     }
     EXPECT_EQ(seen, (std::vector<QString>{"remaining 2 min", "job_started ", "status AMoving Forward",
-                                          "status AProgram Completed", "message SyringePumpA Program Completed",
-                                          "job_ended "}));
+                                          "status AProgram Completed", "job_ended ",
+                                          "message SyringePumpA Program Completed", "ready "}));
     const auto fields = std::ranges::find_if(client.events, [](const QJsonObject& event) {
         return event[QStringLiteral("event")] == QStringLiteral("fields")
             && event[QStringLiteral("values")][QStringLiteral("diameter")] == QStringLiteral("4.61");
     });
     EXPECT_NE(fields, client.events.end());
     EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Completed"));
-    EXPECT_TRUE(console.findChildren<QMessageBox*>().isEmpty() || visibleBoxTexts().empty());
 }
 
 struct StopCase {
     const char* name;
-    bool byScreen; // the operator's STOP, else the client's stop
+    bool byScreen;         // the operator's STOP, else the client's stop
+    bool thenRunAndHome;   // a client's run and home follow the stop, refused
 };
 
 class StopMidRunTest : public ControlSocketTest, public ::testing::WithParamInterface<StopCase> {};
@@ -218,30 +318,37 @@ TEST_P(StopMidRunTest, TerminatesTheClientsRun)
 {
     SocatClient client(socketPath);
     ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
-    setTwoMinuteRunOfA(client);
-    gate = std::make_unique<Gate>(port, 30s);
-    ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
-    ASSERT_TRUE(gate->waitReached());
+    startHeldRun(client);
     ASSERT_TRUE(client.waitEvent(QStringLiteral("job_started")));
     if (GetParam().byScreen)
         click(STOP_BUTTON);
     else
         ASSERT_EQ(errorOf(client.call(command({"stop"}))), QStringLiteral("success"));
+    if (GetParam().thenRunAndHome) {
+        EXPECT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("One Program Already Running"));
+        EXPECT_EQ(errorOf(client.call(command({"home"}))), QStringLiteral("One Program Already Running"));
+    }
     gate->release();
+    const auto ended = client.waitEvent(QStringLiteral("job_ended"));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ((*ended)[QStringLiteral("outcome")], QStringLiteral("stopped"));
     const auto message = client.waitEvent(QStringLiteral("message"));
     ASSERT_TRUE(message);
     EXPECT_EQ((*message)[QStringLiteral("text")], QStringLiteral("Program Terminated"));
     EXPECT_EQ(visibleBoxTexts(), (std::vector<QString>{"Program Terminated"}));
+    EXPECT_EQ(client.call(command({"get_state"}))[QStringLiteral("data")][QStringLiteral("job")], QStringLiteral("run"));
     ASSERT_EQ(errorOf(client.call(command({"dismiss"}))), QStringLiteral("success"));
-    const auto ended = client.waitEvent(QStringLiteral("job_ended"));
-    ASSERT_TRUE(ended);
-    EXPECT_EQ((*ended)[QStringLiteral("outcome")], QStringLiteral("stopped"));
+    ASSERT_TRUE(client.waitEvent(QStringLiteral("ready")));
     EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Program Terminated"));
 }
 
-INSTANTIATE_TEST_SUITE_P(ByClientOrScreen, StopMidRunTest,
-                         ::testing::Values(StopCase{"ClientStop", false}, StopCase{"ScreenStop", true}),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(ByClientOrScreen, StopMidRunTest, ::testing::Values(
+    StopCase{"ClientStop", false, false},
+    StopCase{"ScreenStop", true, false},
+    // A refused run or home keeps the stop that is pending.
+    StopCase{"ScreenStopThenClientsRunAndHome", true, true},
+    StopCase{"ClientStopThenRunAndHome", false, true}),
+    CaseName{});
 
 TEST_F(ControlSocketTest, LoadRefusesUnsavedChangesUnlessTheyAreDiscarded)
 {
@@ -269,11 +376,11 @@ struct RefusalCase {
     bool duringRun;
     QJsonArray request;
     const char* error; // the reply's error text; a trailing "*" matches any rest
-    bool boxShown;      // the same text in a box on the screen
 };
 
 class RefusalTest : public ControlSocketTest, public ::testing::WithParamInterface<RefusalCase> {};
 
+// In the reply only: no box opens on the screen for a client's refusal.
 TEST_P(RefusalTest, ComesBackAsTheErrorText)
 {
     const RefusalCase& c = GetParam();
@@ -287,20 +394,15 @@ TEST_P(RefusalTest, ComesBackAsTheErrorText)
     };
     for (const QJsonArray& request : c.before)
         ASSERT_EQ(errorOf(client.call(inRuntime(request))), QStringLiteral("success"));
-    if (c.duringRun) {
-        setTwoMinuteRunOfA(client);
-        gate = std::make_unique<Gate>(port, 30s);
-        ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
-        ASSERT_TRUE(gate->waitReached());
-    }
+    if (c.duringRun)
+        startHeldRun(client);
     const QString error = errorOf(client.call(inRuntime(c.request)));
     QString expected = QString::fromUtf8(c.error).replace(QLatin1String("RUNTIME/"), runtime.path() + QLatin1Char('/'));
     if (expected.endsWith(QLatin1Char('*')))
         EXPECT_TRUE(error.startsWith(expected.chopped(1))) << error.toStdString();
     else
         EXPECT_EQ(error, expected);
-    const auto boxes = visibleBoxTexts();
-    EXPECT_EQ(std::ranges::find(boxes, error) != boxes.end(), c.boxShown) << error.toStdString();
+    EXPECT_TRUE(visibleBoxTexts().empty());
     // The console takes the next request as before.
     EXPECT_EQ(errorOf(client.call(command({"get_state"}))), QStringLiteral("success"));
 }
@@ -309,56 +411,145 @@ const QJsonArray NO_CHANNELS[] = {command({"set", "A", "selection", "0"}), comma
 
 INSTANTIATE_TEST_SUITE_P(EveryRefusal, RefusalTest, ::testing::Values(
     RefusalCase{"RunWithoutChannel", {NO_CHANNELS[0], NO_CHANNELS[1]}, false, command({"run"}),
-                "Please Select a Syringe Pump", true},
+                "Please Select a Syringe Pump"},
     RefusalCase{"HomeWithoutChannel", {NO_CHANNELS[0], NO_CHANNELS[1]}, false, command({"home"}),
-                "Please Select a Syringe Pump", true},
+                "Please Select a Syringe Pump"},
     RefusalCase{"RunWithoutDiameter", {}, false, command({"run"}),
-                "Please Enter the Valuable Parameters Of Syringe Pump A", true},
-    RefusalCase{"RunDuringRun", {}, true, command({"run"}), "One Program Already Running", true},
-    RefusalCase{"HomeDuringRun", {}, true, command({"home"}), "One Program Already Running", true},
+                "Please Enter the Valuable Parameters Of Syringe Pump A"},
+    RefusalCase{"RunDuringRun", {}, true, command({"run"}), "One Program Already Running"},
+    RefusalCase{"HomeDuringRun", {}, true, command({"home"}), "One Program Already Running"},
+    // The job's refusals come before what the file or the unsaved changes would give.
     RefusalCase{"LoadDuringRun", {}, true, QJsonArray{"load", "RUNTIME/x.txt"},
-                "Please stop the running program before opening a program", true},
+                "Please stop the running program before opening a program"},
+    RefusalCase{"LoadDiscardingDuringRun", {}, true, QJsonArray{"load", "RUNTIME/x.txt", "discard"},
+                "Please stop the running program before opening a program"},
     RefusalCase{"SaveDuringRun", {QJsonArray{"save", "RUNTIME/p.txt"}}, true, command({"save"}),
-                "Please stop the running program before saving", true},
+                "Please stop the running program before saving"},
+    RefusalCase{"SaveWithoutFileDuringRun", {}, true, command({"save"}),
+                "Please stop the running program before saving"},
+    RefusalCase{"SaveIntoMissingFolderDuringRun", {}, true, QJsonArray{"save", "RUNTIME/no/p.txt"},
+                "Please stop the running program before saving"},
     RefusalCase{"LoadMissingFile", {}, false, QJsonArray{"load", "RUNTIME/none.txt"},
-                "Could not read the program file\nRUNTIME/none.txt*", true},
+                "Could not read the program file\nRUNTIME/none.txt*"},
     RefusalCase{"SaveIntoMissingFolder", {}, false, QJsonArray{"save", "RUNTIME/no/p.txt"},
-                "Could not save the program file\nRUNTIME/no/p.txt*", true},
+                "Could not save the program file\nRUNTIME/no/p.txt*"},
     RefusalCase{"SaveWithoutFile", {}, false, command({"save"}),
-                "There is no program file yet: save PATH names one.", false},
-    RefusalCase{"DismissWithoutMessage", {}, false, command({"dismiss"}), "No job message is open.", false},
+                "There is no program file yet: save PATH names one."},
+    RefusalCase{"DismissWithoutMessage", {}, false, command({"dismiss"}), "No job message is open."},
     RefusalCase{"SetSwitchedOffChannel", {NO_CHANNELS[1]}, false, command({"set", "B", "flow rate", "1"}),
-                "The flow rate of Syringe Pump B cannot be changed now: its control is disabled.", false},
+                "The flow rate of Syringe Pump B cannot be changed now: its control is disabled."},
+    RefusalCase{"SetCharacterTheKeysDrop", {}, false, command({"set", "A", "flow rate", "1x"}),
+                "The flow rate of Syringe Pump A cannot take \"1x\": only digits, the decimal point and blanks "
+                "can be typed."},
     RefusalCase{"SetUntypeableText", {}, false, command({"set", "A", "diameter", "-4.6"}),
                 "The diameter of Syringe Pump A cannot take \"-4.6\": only digits, the decimal point and blanks "
-                "can be typed.", false},
+                "can be typed."},
     RefusalCase{"SetLetters", {}, false, command({"set", "A", "target value", "1e3"}),
                 "The target value of Syringe Pump A cannot take \"1e3\": only digits, the decimal point and blanks "
-                "can be typed.", false},
+                "can be typed."},
     RefusalCase{"SetNoSuchItem", {}, false, command({"set", "B", "flow unit", "l/s"}),
-                "The flow unit of Syringe Pump B: \"l/s\" is not one of ul/hr, ul/min, ml/hr, ml/min.", false},
+                "The flow unit of Syringe Pump B: \"l/s\" is not one of ul/hr, ul/min, ml/hr, ml/min."},
     RefusalCase{"SetEmptyListText", {}, false, command({"set", "A", "flow unit", ""}),
-                "The flow unit of Syringe Pump A: \"\" is not one of ul/hr, ul/min, ml/hr, ml/min.", false},
+                "The flow unit of Syringe Pump A: \"\" is not one of ul/hr, ul/min, ml/hr, ml/min."},
     RefusalCase{"SetVolumeUnitInDurationMode", {}, false, command({"set", "A", "target unit", "ml"}),
-                "The target unit of Syringe Pump A: \"ml\" is not one of Second, Minute, Hour.", false},
+                "The target unit of Syringe Pump A: \"ml\" is not one of Second, Minute, Hour."},
     RefusalCase{"SetSelectionTwo", {}, false, command({"set", "A", "selection", "2"}),
-                "The selection of Syringe Pump A: \"2\" is not 0 or 1.", false},
-    RefusalCase{"SetNoChannel", {}, false, command({"set", "C", "flow rate", "1"}), "no channel \"C\": A or B",
-                false},
-    RefusalCase{"SetNoField", {}, false, command({"set", "A", "speed", "1"}), "no field \"speed\"*", false}),
+                "The selection of Syringe Pump A: \"2\" is not 0 or 1."},
+    RefusalCase{"SetNoChannel", {}, false, command({"set", "C", "flow rate", "1"}), "no channel \"C\": A or B"},
+    RefusalCase{"SetNoField", {}, false, command({"set", "A", "speed", "1"}), "no field \"speed\"*"}),
     CaseName{});
 
-// Nothing changes on a refused set.
+// While the operator answers a box of the console during a run, a client's
+// save, load, run and home still get the job's messages: the screen would
+// give those first. Other changes wait for the operator.
+TEST_F(ControlSocketTest, JobRefusalsComeBeforeTheOperatorsBox)
+{
+    SocatClient client(socketPath);
+    startHeldRun(client);
+    const QString program = runtime.path() + QStringLiteral("/p.txt");
+    std::vector<QString> boxes, errors;
+    QTimer::singleShot(0, &console, [&] {
+        boxes = visibleBoxTexts();
+        for (const QJsonArray& request : {QJsonArray{"save", program}, QJsonArray{"load", program, "discard"},
+                                          command({"run"}), command({"home"}), command({"set", "A", "flow rate", "2"})})
+            errors.push_back(errorOf(client.call(request)));
+        closeEveryBox();
+    });
+    click(RUN_BUTTON);  // refused in a box the operator must answer
+    EXPECT_EQ(boxes, (std::vector<QString>{"One Program Already Running"}));
+    EXPECT_EQ(errors, (std::vector<QString>{"Please stop the running program before saving",
+                                            "Please stop the running program before opening a program",
+                                            "One Program Already Running", "One Program Already Running",
+                                            "The console waits for an answer in a dialog on the screen."}));
+}
+
+// A hundred refused requests leave no box in front of the operator.
+TEST_F(ControlSocketTest, HundredRefusalsOpenNoBox)
+{
+    SocatClient client(socketPath);
+    for (const QJsonArray& request : NO_CHANNELS)
+        ASSERT_EQ(errorOf(client.call(request)), QStringLiteral("success"));
+    const QJsonArray refused[] = {
+        command({"run"}), command({"home"}), QJsonArray{"load", runtime.path() + QStringLiteral("/none.txt")},
+        QJsonArray{"save", runtime.path() + QStringLiteral("/no/p.txt")}, command({"dismiss"}),
+    };
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NE(errorOf(client.call(refused[i % std::size(refused)])), QStringLiteral("success")) << i;
+    EXPECT_TRUE(visibleBoxTexts().empty());
+}
+
+// Nothing changes on a refused set: no value, no event.
 TEST_F(ControlSocketTest, RefusedSetChangesNothing)
 {
     SocatClient client(socketPath);
+    ASSERT_EQ(errorOf(client.call(command({"set", "A", "flow unit", "ml/min"}))), QStringLiteral("success"));
     ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
-    EXPECT_NE(errorOf(client.call(command({"set", "A", "flow rate", "2x"}))), QStringLiteral("success"));
-    EXPECT_NE(errorOf(client.call(command({"set", "A", "flow unit", "gal"}))), QStringLiteral("success"));
+    // An empty text names no item, though the list's rule would take its first (ul/hr).
+    for (const auto& [field, text] : std::vector<std::pair<const char*, const char*>>{
+             {"flow rate", "1x"}, {"flow rate", "1,5x"}, {"flow unit", ""}, {"flow unit", "gal"}})
+        EXPECT_NE(errorOf(client.call(QJsonArray{"set", "A", field, text})), QStringLiteral("success")) << field;
     EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("0.001"));
-    EXPECT_EQ(list(FLOW_UNIT_A)->currentText(), QStringLiteral("ul/hr"));
+    EXPECT_EQ(list(FLOW_UNIT_A)->currentText(), QStringLiteral("ml/min"));
     client.call(command({"get_state"}));
     EXPECT_TRUE(client.events.empty());
+}
+
+// A client's set and the operator's hand leave the same screen, one change
+// after another: the client on this console, the hand on a second one.
+TEST_F(ControlSocketTest, ClientsSetShowsAsTheHandsWould)
+{
+    HeldJobQueue heldLink;
+    NoProgramFiles noFiles;
+    SessionRig handRig{heldLink, noFiles};
+    PumpConsoleDialog handConsole(handRig.session);
+    handConsole.show();
+    const ConsoleWidgets hand(&handConsole);
+    ASSERT_EQ(screenOf(*this), screenOf(hand));
+    SocatClient client(socketPath);
+    const struct {
+        Channel channel;
+        const char* field;
+        const char* text;
+    } steps[] = {
+        {Channel::A, "syringe size", "5ml"},  // proposes its flow rate, empties the diameter
+        {Channel::A, "diameter", "4,61"},     // a comma is the decimal point
+        {Channel::A, "flow rate", "1,5"},
+        {Channel::A, "target mode", "T_Volume"},  // the volume units, none chosen
+        {Channel::A, "target unit", "ml"},
+        {Channel::A, "target value", "2"},  // the remaining time follows
+        {Channel::A, "flow unit", "ml/min"},
+        {Channel::B, "selection", "0"},  // panel B goes off
+        {Channel::B, "selection", "1"},
+        {Channel::B, "target unit", "Hour"},
+        {Channel::B, "target value", "1.25"},
+    };
+    for (const auto& step : steps) {
+        const std::string letter(channelLetter(step.channel));
+        ASSERT_EQ(errorOf(client.call(QJsonArray{"set", QString::fromStdString(letter), step.field, step.text})),
+                  QStringLiteral("success"));
+        byHand(hand, step.channel, step.field, QString::fromUtf8(step.text));
+        EXPECT_EQ(screenOf(*this), screenOf(hand)) << letter << " " << step.field << " " << step.text;
+    }
 }
 
 struct BadInputCase {
@@ -382,7 +573,7 @@ TEST_P(BadInputTest, IsAnsweredAndTheConnectionStays)
     else
         EXPECT_EQ(error, expected);
     EXPECT_EQ(errorOf(client.call(command({"get_state"}))), QStringLiteral("success"));
-    EXPECT_FALSE(console.flags().jobActive());
+    EXPECT_EQ(session.job(), Session::Job::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachAnswered, BadInputTest, ::testing::Values(
@@ -397,6 +588,48 @@ INSTANTIATE_TEST_SUITE_P(EachAnswered, BadInputTest, ::testing::Values(
     BadInputCase{"ArgumentsToRun", "{\"command\": [\"run\", \"now\"]}", "usage: run"},
     BadInputCase{"LoadWithoutPath", "{\"command\": [\"load\"]}", "usage: load*"},
     BadInputCase{"LoadWithOtherWord", "{\"command\": [\"load\", \"p.txt\", \"force\"]}", "usage: load*"}),
+    CaseName{});
+
+struct RequestIdCase {
+    const char* name;
+    const char* id;  // the request_id as the request writes it
+    bool accepted;   // echoed digit for digit; else the error
+};
+
+class RequestIdTest : public ControlSocketTest, public ::testing::WithParamInterface<RequestIdCase> {};
+
+// A whole number within 64 bits comes back exactly as sent (a double would
+// lose its last digits); any other request_id is an error, and the
+// connection stays.
+TEST_P(RequestIdTest, ComesBackExactlyOrIsRefused)
+{
+    SocatClient client(socketPath);
+    client.sendLine(QByteArray(R"({"command": ["get_state"], "request_id": )") + GetParam().id + '}');
+    const auto reply = client.nextRawLine();
+    ASSERT_TRUE(reply);
+    const QJsonObject object = QJsonDocument::fromJson(*reply).object();
+    if (GetParam().accepted) {
+        EXPECT_EQ(errorOf(object), QStringLiteral("success"));
+        const auto id = QRegularExpression(QStringLiteral(R"("request_id":(-?[0-9]+)[,}])")).match(QString::fromUtf8(*reply));
+        ASSERT_TRUE(id.hasMatch()) << reply->toStdString();
+        EXPECT_EQ(id.captured(1), QString::fromUtf8(GetParam().id));
+    } else {
+        EXPECT_EQ(errorOf(object), QStringLiteral("request_id must be a whole number of at most 64 bits"));
+    }
+    EXPECT_EQ(errorOf(client.call(command({"get_state"}))), QStringLiteral("success"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeNumbersWithin64Bits, RequestIdTest, ::testing::Values(
+    RequestIdCase{"Largest", "9223372036854775807", true},
+    RequestIdCase{"Smallest", "-9223372036854775808", true},
+    RequestIdCase{"Zero", "0", true},
+    RequestIdCase{"OneAboveTheLargest", "9223372036854775808", false},
+    RequestIdCase{"OneBelowTheSmallest", "-9223372036854775809", false},
+    RequestIdCase{"Fraction", "1.5", false},
+    RequestIdCase{"Exponent", "1e3", false},
+    RequestIdCase{"Text", "\"7\"", false},
+    RequestIdCase{"Boolean", "true", false},
+    RequestIdCase{"Null", "null", false}),
     CaseName{});
 
 TEST_F(ControlSocketTest, BurstOfTenThousandRequestsIsAnsweredInOrder)
@@ -419,6 +652,26 @@ TEST_F(ControlSocketTest, BurstOfTenThousandRequestsIsAnsweredInOrder)
     SocatClient other(socketPath);
     EXPECT_EQ(errorOf(other.call(command({"set", "A", "flow rate", "3"}))), QStringLiteral("success"));
     EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("3"));
+}
+
+// A subscriber that sends its last requests and closes its sending side gets
+// every reply, also that of a request whose events come before its reply.
+TEST_F(ControlSocketTest, SubscriberThatEndsSendingGetsEveryReply)
+{
+    RawClient client(socketPath);
+    ASSERT_TRUE(client.connected());
+    client.send("{\"command\":[\"subscribe\"],\"request_id\":1}\n"
+                "{\"command\":[\"set\",\"A\",\"flow rate\",\"2\"],\"request_id\":2}\n");
+    client.endSending();
+    std::vector<std::string> replies;
+    while (const auto line = client.nextLine()) {
+        const QJsonObject reply = QJsonDocument::fromJson(*line).object();
+        if (!reply.contains(QStringLiteral("event")))
+            replies.push_back(std::to_string(reply[QStringLiteral("request_id")].toInt()) + ' '
+                              + errorOf(reply).toStdString());
+    }
+    EXPECT_EQ(replies, (std::vector<std::string>{"1 success", "2 success"}));
+    EXPECT_EQ(edit(FLOW_RATE_A)->text(), QStringLiteral("2"));
 }
 
 TEST_F(ControlSocketTest, SubscriberThatNeverReadsIsDroppedAtTheBound)
@@ -469,7 +722,7 @@ TEST_F(ControlSocketTest, DisconnectMidRequestCarriesNothingOut)
     leaving.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 0; }, 2000));
     QTest::qWait(100);
-    EXPECT_FALSE(console.flags().jobActive());
+    EXPECT_EQ(session.job(), Session::Job::None);
     EXPECT_EQ(label(STATUS_A)->text(), QStringLiteral("Ready"));
     SocatClient next(socketPath);
     EXPECT_EQ(errorOf(next.call(command({"get_state"}))), QStringLiteral("success"));
@@ -492,9 +745,10 @@ TEST(ControlSocketPlaceTest, SocketLeftByAKilledConsoleIsReplaced)
 
     SimulatedPumpPort port;
     JobThread link{port};
-    PumpConsoleDialog console{link};
-    const auto files = attachProgramFiles(console);
-    ControlServer server{console, *files, [] { return std::string(); }};
+    QtSessionLoop loop;
+    QtProgramFileStore store;
+    Session session{loop, link, store};
+    ControlServer server{session, [] { return std::string(); }};
     ASSERT_EQ(server.listen(path.toStdString()), std::nullopt);
     SocatClient client(path);
     EXPECT_EQ(errorOf(client.call(command({"get_state"}))), QStringLiteral("success"));

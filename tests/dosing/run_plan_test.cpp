@@ -170,7 +170,8 @@ TEST_P(RunRefusal, ComesInItsOrder)
     EXPECT_EQ(verdict.refusal, row.refusal);
     EXPECT_EQ(verdict.goAhead(), !row.refusal);
     EXPECT_EQ(console.calls, row.calls);
-    EXPECT_FALSE(flags.stopRequested);
+    // A stop the active job has yet to act on stays; any other is cleared.
+    EXPECT_EQ(flags.stopRequested.load(), flags.jobActive());
     EXPECT_FALSE(flags.runActive && !row.refusal) << "RUN leaves starting the job to the console";
 }
 

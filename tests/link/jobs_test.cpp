@@ -475,7 +475,8 @@ TEST_P(HomeCommandCase, RefusesOrStartsAHomeJob)
     } jobs;
     JobRunner runner(flags, events, jobs);
     EXPECT_EQ(homeCommand(flags, state, runner), c.refusal);
-    EXPECT_FALSE(flags.stopRequested);
+    // A stop the active job has yet to act on stays; any other is cleared.
+    EXPECT_EQ(flags.stopRequested.load(), c.runActive || c.homeActive);
     EXPECT_EQ(jobs.posted, c.startsHome ? 1 : 0);
     EXPECT_EQ(flags.homeActive, c.homeActive || c.startsHome);
 }
