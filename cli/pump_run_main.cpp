@@ -114,8 +114,7 @@ int runProgram(const RunOptions& options)
     // Opened before the run, so that a record that cannot be kept refuses the
     // run instead of being lost after it.
     if (options.recordPath) {
-        RecordFile record;
-        if (const std::string failure = record.open(*options.recordPath); !failure.empty())
+        if (const std::string failure = recordFileProblem(*options.recordPath); !failure.empty())
             return refuse("Could not open the record file\n" + *options.recordPath + "\n" + failure);
     }
     const std::string portName = options.portName ? *options.portName : SettingsFile::readPortName(SettingsFile::path());
