@@ -486,7 +486,7 @@ void Session::moving(Channel channel)
 {
     handOver([this, channel] {
         countdowns_[channelIndex(channel)] = true;
-        loop_.startCountdown(channel, [this, channel] { tick(channel); });
+        loop_.startCountdown(countdownOf(channel), [this, channel] { tick(channel); });
         publishChanges();
         tell(MovingEvent{channel});
     });
@@ -496,7 +496,7 @@ void Session::stopped(Channel channel, std::optional<std::int64_t> movedMs)
 {
     handOver([this, channel, movedMs] {
         countdowns_[channelIndex(channel)] = false;
-        loop_.stopCountdown(channel);
+        loop_.stopCountdown(countdownOf(channel));
         publishChanges();
         tell(StoppedEvent{channel, movedMs});
     });

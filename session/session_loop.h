@@ -4,9 +4,16 @@
 
 #include "channel.h"
 
+// The session's one-second countdowns: each channel's remaining time, and a
+// sequence's wait.
+enum class Countdown { A, B, SequenceWait };
+inline constexpr std::size_t COUNTDOWNS = 3;
+
+constexpr Countdown countdownOf(Channel channel) { return channel == Channel::A ? Countdown::A : Countdown::B; }
+
 // What a session needs of the thread it lives on: tasks handed over from other
-// threads, run in order, and the one-second countdown of each channel. Qt's
-// event loop gives both in the programs; tests give their own.
+// threads, run in order, and its one-second countdowns. Qt's event loop gives
+// both in the programs; tests give their own.
 class SessionLoop {
 public:
     virtual ~SessionLoop() = default;
@@ -17,7 +24,7 @@ public:
     // Calls tick once for every whole second from now on, on the session's
     // thread; a late expiry delivers the seconds it missed. A running
     // countdown starts over.
-    virtual void startCountdown(Channel channel, std::function<void()> tick) = 0;
+    virtual void startCountdown(Countdown countdown, std::function<void()> tick) = 0;
     // No further ticks; harmless when not running.
-    virtual void stopCountdown(Channel channel) = 0;
+    virtual void stopCountdown(Countdown countdown) = 0;
 };

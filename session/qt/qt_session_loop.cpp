@@ -3,11 +3,11 @@
 QtSessionLoop::QtSessionLoop(QObject* parent) : QObject(parent)
 {
     connect(&wakeUp_, &WakeUp::woken, this, &QtSessionLoop::runPending);
-    for (Channel channel : {Channel::A, Channel::B}) {
+    for (std::size_t i = 0; i < COUNTDOWNS; ++i) {
         auto* timer = new SecondTimer(this);
-        timers_[channelIndex(channel)] = timer;
-        connect(timer, &SecondTimer::ticked, this, [this, channel] {
-            if (const auto& tick = ticks_[channelIndex(channel)])
+        timers_[i] = timer;
+        connect(timer, &SecondTimer::ticked, this, [this, i] {
+            if (const auto& tick = ticks_[i])
                 tick();
         });
     }
@@ -43,13 +43,13 @@ bool QtSessionLoop::hasPending()
     return !tasks_.empty();
 }
 
-void QtSessionLoop::startCountdown(Channel channel, std::function<void()> tick)
+void QtSessionLoop::startCountdown(Countdown countdown, std::function<void()> tick)
 {
-    ticks_[channelIndex(channel)] = std::move(tick);
-    timers_[channelIndex(channel)]->start();
+    ticks_[std::size_t(countdown)] = std::move(tick);
+    timers_[std::size_t(countdown)]->start();
 }
 
-void QtSessionLoop::stopCountdown(Channel channel)
+void QtSessionLoop::stopCountdown(Countdown countdown)
 {
-    timers_[channelIndex(channel)]->stop();
+    timers_[std::size_t(countdown)]->stop();
 }

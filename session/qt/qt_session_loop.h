@@ -20,20 +20,20 @@ public:
     explicit QtSessionLoop(QObject* parent = nullptr);
 
     void post(std::function<void()> task) override;
-    void startCountdown(Channel channel, std::function<void()> tick) override;
-    void stopCountdown(Channel channel) override;
+    void startCountdown(Countdown countdown, std::function<void()> tick) override;
+    void stopCountdown(Countdown countdown) override;
 
     // Runs every task posted so far.
     void runPending();
     // Whether tasks wait to be run.
     bool hasPending();
-    // The channel's countdown timer, for a test to give it a clock of its own.
-    SecondTimer& countdown(Channel channel) { return *timers_[channelIndex(channel)]; }
+    // A countdown's timer, for a test to give it a clock of its own.
+    SecondTimer& timer(Countdown countdown) { return *timers_[std::size_t(countdown)]; }
 
 private:
     WakeUp wakeUp_;
     std::mutex mutex_;
     std::deque<std::function<void()>> tasks_;
-    std::array<SecondTimer*, 2> timers_{};
-    std::array<std::function<void()>, 2> ticks_;
+    std::array<SecondTimer*, COUNTDOWNS> timers_{};
+    std::array<std::function<void()>, COUNTDOWNS> ticks_;
 };

@@ -72,7 +72,7 @@ struct SessionRig {
         return QTest::qWaitFor([&] { return !loop.hasPending(); }, 2000);
     }
     // Whether any channel's countdown still runs; a stopped one delivers no tick.
-    bool anyCountdownRuns() { return loop.countdown(Channel::A).isActive() || loop.countdown(Channel::B).isActive(); }
+    bool anyCountdownRuns() { return loop.timer(Countdown::A).isActive() || loop.timer(Countdown::B).isActive(); }
 
     QtSessionLoop loop;
     QtProgramFileStore store;

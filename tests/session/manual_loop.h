@@ -19,12 +19,12 @@ public:
         tasks_.push_back(std::move(task));
         posted_.notify_all();
     }
-    void startCountdown(Channel channel, std::function<void()> tick) override
+    void startCountdown(Countdown countdown, std::function<void()> tick) override
     {
-        ticks_[channelIndex(channel)] = std::move(tick);
-        running_[channelIndex(channel)] = true;
+        ticks_[std::size_t(countdown)] = std::move(tick);
+        running_[std::size_t(countdown)] = true;
     }
-    void stopCountdown(Channel channel) override { running_[channelIndex(channel)] = false; }
+    void stopCountdown(Countdown countdown) override { running_[std::size_t(countdown)] = false; }
 
     // Runs the posted tasks until the condition holds; false when it does not
     // within the limit.
@@ -51,18 +51,18 @@ public:
         for (auto& task : tasks)
             task();
     }
-    bool counting(Channel channel) const { return running_[channelIndex(channel)]; }
-    // One expiry of the channel's countdown, if it runs.
-    void tick(Channel channel)
+    bool counting(Countdown countdown) const { return running_[std::size_t(countdown)]; }
+    // One expiry of the countdown, if it runs.
+    void tick(Countdown countdown)
     {
-        if (running_[channelIndex(channel)])
-            ticks_[channelIndex(channel)]();
+        if (running_[std::size_t(countdown)])
+            ticks_[std::size_t(countdown)]();
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> tasks_;
-    std::array<std::function<void()>, 2> ticks_;
-    std::array<bool, 2> running_{};
+    std::array<std::function<void()>, COUNTDOWNS> ticks_;
+    std::array<bool, COUNTDOWNS> running_{};
 };

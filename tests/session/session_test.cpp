@@ -151,15 +151,15 @@ TEST(SessionTest, TicksCountTheMovingChannelDown)
     ASSERT_TRUE(reached(gate, rig.loop));
     ASSERT_TRUE(rig.waitFor("moving A"));
     EXPECT_EQ(rig.session.shown(Channel::A).timeRemaining, "00 : 00 : 03");
-    rig.loop.tick(Channel::A);
+    rig.loop.tick(Countdown::A);
     EXPECT_EQ(rig.session.shown(Channel::A).timeRemaining, "00 : 00 : 02");
     EXPECT_TRUE(rig.log.has("remaining A 00 : 00 : 02"));
-    EXPECT_FALSE(rig.loop.counting(Channel::B));
+    EXPECT_FALSE(rig.loop.counting(Countdown::B));
     EXPECT_EQ(rig.session.shown(Channel::B).timeRemaining, "00 : 00 : 00 ");
     rig.session.stop();
     gate.release();
     ASSERT_TRUE(rig.waitFor("stopped A"));
-    EXPECT_FALSE(rig.loop.counting(Channel::A));
+    EXPECT_FALSE(rig.loop.counting(Countdown::A));
     ASSERT_TRUE(rig.waitFor("message Program Terminated (waits)"));
     EXPECT_EQ(rig.session.shown(Channel::A).timeRemaining, "00 : 00 : 02");
 }
