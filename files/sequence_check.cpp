@@ -28,11 +28,6 @@ std::string jsonText(const SequenceJson& value)
     return value.dump(-1, ' ', false, SequenceJson::error_handler_t::replace);
 }
 
-std::string quotedText(const std::string& text)
-{
-    return jsonText(SequenceJson(text));
-}
-
 const std::string& textAt(const SequenceJson& value, const std::string& place)
 {
     if (!value.is_string())
@@ -84,7 +79,7 @@ std::string checkedValue(const ChannelField& field, const SequenceJson& value, c
 {
     const std::string& text = textAt(value, place);
     if (auto fault = fieldValueFault(field, text, targetMode, emptySyringeSize))
-        refuse(place + ": " + quotedText(text) + " " + *fault);
+        refuse(place + ": " + jsonQuoted(text) + " " + *fault);
     return shownText(field, text, targetMode);
 }
 
@@ -127,15 +122,15 @@ Channels readChannels(const SequenceJson& channels)
     objectAt(channels, "The channels");
     for (auto it = channels.begin(); it != channels.end(); ++it) {
         if (!channelKey(it.key()))
-            refuse(quotedText(it.key()) + " is not a channel: A or B.");
+            refuse(jsonQuoted(it.key()) + " is not a channel: A or B.");
         const std::string title = "Channel " + it.key();
         const SequenceJson& values = objectAt(it.value(), title);
         for (auto value = values.begin(); value != values.end(); ++value)
             if (!isFieldOf(CHANNEL_MEMBERS, value.key()))
-                refuse(title + ": " + quotedText(value.key()) + " is not a member: syringe size, diameter.");
+                refuse(title + ": " + jsonQuoted(value.key()) + " is not a member: syringe size, diameter.");
         for (const FieldIndex field : CHANNEL_MEMBERS)
             if (!member(values, fieldKey(field)))
-                refuse(title + " has no " + quotedText(fieldKey(field)) + ".");
+                refuse(title + " has no " + jsonQuoted(fieldKey(field)) + ".");
     }
     Channels read;
     for (auto it = channels.begin(); it != channels.end(); ++it) {
@@ -193,14 +188,14 @@ private:
             if (key == "steps")
                 continue;
             if (std::find(STEP_KINDS.begin(), STEP_KINDS.end(), key) == STEP_KINDS.end())
-                refuse(title + ": " + quotedText(key) + " is not a step: dose, wait, operator or repeat.");
+                refuse(title + ": " + jsonQuoted(key) + " is not a step: dose, wait, operator or repeat.");
             kinds.push_back(key);
         }
         if (kinds.empty())
             refuse(title + ": a step holds one of dose, wait, operator or repeat.");
         if (kinds.size() > 1)
-            refuse(title + ": a step holds one of dose, wait, operator or repeat, not both " + quotedText(kinds[0])
-                   + " and " + quotedText(kinds[1]) + ".");
+            refuse(title + ": a step holds one of dose, wait, operator or repeat, not both " + jsonQuoted(kinds[0])
+                   + " and " + jsonQuoted(kinds[1]) + ".");
         if (kinds[0] != "repeat" && member(step, "steps"))
             refuse(title + ": \"steps\" stands only beside \"repeat\".");
         return kinds[0];
@@ -240,15 +235,15 @@ private:
     {
         const auto channel = channelKey(key);
         if (!channel)
-            refuse(title + ": " + quotedText(key) + " is not a channel: A or B.");
+            refuse(title + ": " + jsonQuoted(key) + " is not a channel: A or B.");
         const SequenceJson& values = objectAt(json, title + ", the dose of " + channelTitle(*channel));
         for (auto it = values.begin(); it != values.end(); ++it)
             if (!isFieldOf(DOSE_FIELDS, it.key()))
-                refuse(title + ": " + quotedText(it.key())
+                refuse(title + ": " + jsonQuoted(it.key())
                        + " is not a value of a dose: flow rate, flow unit, target mode, target value, target unit.");
         for (const FieldIndex field : DOSE_FIELDS)
             if (!member(values, fieldKey(field)))
-                refuse(title + ": the dose of " + channelTitle(*channel) + " has no " + quotedText(fieldKey(field)) + ".");
+                refuse(title + ": the dose of " + channelTitle(*channel) + " has no " + jsonQuoted(fieldKey(field)) + ".");
         if (!channels_[channelIndex(*channel)])
             refuse(title + ": " + channelTitle(*channel) + " is not named under \"channels\".");
     }
@@ -274,7 +269,7 @@ private:
         const std::string& text = textAt(json, title + ", the wait");
         const auto seconds = wholeNumberWithin(text, 1, 86400);
         if (!seconds)
-            refuse(title + ": the wait " + quotedText(text) + " is not a whole number of seconds from 1 to 86400.");
+            refuse(title + ": the wait " + jsonQuoted(text) + " is not a whole number of seconds from 1 to 86400.");
         return {*seconds};
     }
 
@@ -292,7 +287,7 @@ private:
         const std::string& text = textAt(step.at("repeat"), title + ", the repeat count");
         const auto count = wholeNumberWithin(text, 1, 1000);
         if (!count)
-            refuse(title + ": the repeat count " + quotedText(text) + " is not a whole number from 1 to 1000.");
+            refuse(title + ": the repeat count " + jsonQuoted(text) + " is not a whole number from 1 to 1000.");
         const SequenceJson* inner = member(step, "steps");
         if (!inner || listAt(*inner, title + ", the steps of the repeat").empty())
             refuse(title + ": a repeat has no steps.");
@@ -331,7 +326,7 @@ Sequence readSequence(const SequenceJson& file)
             readChannelsOnce();
             sequence.steps = StepReader(sequence.channels).steps(listAt(it.value(), "The steps of the sequence"), "", 0);
         } else if (key != "sequence") {
-            refuse(quotedText(key) + " is not a member of a sequence: sequence, name, channels, steps.");
+            refuse(jsonQuoted(key) + " is not a member of a sequence: sequence, name, channels, steps.");
         }
     }
     if (sequence.steps.empty())

@@ -99,6 +99,11 @@ std::string textPlace(std::string_view bytes, std::size_t index)
     return "Line " + std::to_string(lineFeeds + 1) + ", column " + std::to_string(characters + 1);
 }
 
+std::string jsonQuoted(const std::string& text)
+{
+    return SequenceJson(text).dump(-1, ' ', false, SequenceJson::error_handler_t::replace);
+}
+
 SequenceJsonRead readSequenceJson(std::string_view bytes)
 {
     std::size_t taken = 0;

@@ -30,3 +30,7 @@ SequenceJsonRead readSequenceJson(std::string_view bytes);
 // too): lines count line feeds from 1, columns the characters (UTF-8 code
 // points) of the line from 1.
 std::string textPlace(std::string_view bytes, std::size_t index);
+
+// A text as JSON writes it, in quotes and with escapes, so that a quote or a
+// line break inside it shows as such and the text stays on one line.
+std::string jsonQuoted(const std::string& text);
