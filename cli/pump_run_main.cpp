@@ -22,6 +22,8 @@
 #include "record_file.h"
 #include "run_lines.h"
 #include "run_options.h"
+#include "sequence_dry_run.h"
+#include "sequence_file.h"
 #include "serial_link.h"
 #include "serial_pump_port.h"
 #include "session.h"
@@ -97,11 +99,30 @@ CommandResult prepare(Session& session, const RunOptions& options)
     return session.plan();
 }
 
+// A sequence file, told from a program file by its first character ("{").
+// It is checked whole, unrolled and printed without opening a port.
+int runSequence(const RunOptions& options, const std::string& bytes)
+{
+    if (options.channels)
+        return refuse("pump-run: --channels applies to a program file; each dose of a sequence names its channels");
+    if (!options.dryRun)
+        return refuse("pump-run: this pump-run runs a sequence only with --dry-run");
+    std::error_code ignored;
+    const std::string path = std::filesystem::absolute(options.programPath, ignored).string();
+    const SequenceRead read = readSequenceFile(bytes);
+    if (!read.sequence)
+        return refuse(sequenceRefusal(path, read.fault));
+    std::cout << sequenceDryRunText(*read.sequence);
+    return 0;
+}
+
 int runProgram(const RunOptions& options)
 {
     QtSessionLoop loop;
     SerialLink link;
     QtProgramFileStore store;
+    if (const auto file = store.readFile(options.programPath); file.bytes && isSequenceText(*file.bytes))
+        return runSequence(options, *file.bytes);
     Session session(loop, link, store);
     // No one at a screen dismisses the job's messages: they are printed.
     session.setMessagesWait(false);

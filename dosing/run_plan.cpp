@@ -96,26 +96,22 @@ std::optional<std::string> stepRefusal(Channel channel, const PumpChannelSetting
     return flowRateMessage(channel, limit, *rate + " " + settings.flowUnit);
 }
 
-// Computes a selected channel's plan and shows its duration; the refusal when
-// the duration is out of range. The plan and clock keep what was computed even
-// then, but the controls are not refreshed.
-std::optional<std::string> planChannel(DosingState& state, Channel channel, RecordExchange& console)
+// Writes what RUN computed for a selected channel into the console's plan and
+// clock. The plan and clock keep what was computed even when its duration is
+// refused, but the controls are then not refreshed.
+std::optional<std::string> applyChannelPlan(DosingState& state, Channel channel, RecordExchange& console)
 {
     PumpChannelSettings& settings = state.record(channel);
+    ChannelPlanning planning = planChannel(channel, settings);
     RunPlan& plan = state.plan(channel);
-    const StepTimerSetting step = stepTimerSetting(settings);
-    plan.timerCount = step.timerCount;
-    plan.prescaler = step.prescaler;
-    const auto seconds = targetSeconds(settings);
-    if (!seconds)
-        return durationMessage(channel, settings);
-    plan.durationSeconds = *seconds;
-    setClock(state.clock(channel), settings, *seconds);
-    // A volume the pump would deliver in under half a second rounds to a run of
-    // 0 seconds, which would deliver nothing and still report completion.
-    const bool noTime = *seconds == 0 && settings.targetMode == VOLUME_MODE;
-    if (*seconds > MAX_DURATION_SECONDS || noTime)
-        return durationMessage(channel, settings);
+    plan.timerCount = planning.plan.timerCount;
+    plan.prescaler = planning.plan.prescaler;
+    if (planning.seconds) {
+        plan.durationSeconds = *planning.seconds;
+        setClock(state.clock(channel), settings, *planning.seconds);
+    }
+    if (planning.refusal)
+        return std::move(planning.refusal);
     console.writeControls();
     return std::nullopt;
 }
@@ -159,6 +155,59 @@ bool fitsStepTimer(const StepTimerSetting& setting)
     return setting.timerCount >= 1 && setting.timerCount <= MAX_TIMER_COUNT;
 }
 
+std::optional<std::string> parameterRefusal(const std::array<PumpChannelSettings, 2>& records)
+{
+    const auto selected = [&](Channel channel) { return isSelected(records[channelIndex(channel)]); };
+    if (!selected(Channel::A) && !selected(Channel::B))
+        return "Please Select a Syringe Pump";
+    // Every parameter check of both channels comes before any computation.
+    for (const auto check : {zeroRefusal, typedNumberRefusal, stepRefusal}) {
+        for (const Channel channel : {Channel::A, Channel::B}) {
+            if (!selected(channel))
+                continue;
+            if (auto refusal = check(channel, records[channelIndex(channel)]))
+                return refusal;
+        }
+    }
+    return std::nullopt;
+}
+
+ChannelPlanning planChannel(Channel channel, const PumpChannelSettings& settings)
+{
+    ChannelPlanning planning;
+    const StepTimerSetting step = stepTimerSetting(settings);
+    planning.plan.timerCount = step.timerCount;
+    planning.plan.prescaler = step.prescaler;
+    planning.seconds = targetSeconds(settings);
+    if (!planning.seconds) {
+        planning.refusal = durationMessage(channel, settings);
+        return planning;
+    }
+    planning.plan.durationSeconds = *planning.seconds;
+    // A volume the pump would deliver in under half a second rounds to a run of
+    // 0 seconds, which would deliver nothing and still report completion.
+    const bool noTime = *planning.seconds == 0 && settings.targetMode == VOLUME_MODE;
+    if (*planning.seconds > MAX_DURATION_SECONDS || noTime)
+        planning.refusal = durationMessage(channel, settings);
+    return planning;
+}
+
+RecordsPlan planRecords(const std::array<PumpChannelSettings, 2>& records)
+{
+    if (auto refusal = parameterRefusal(records))
+        return {std::move(refusal), {}};
+    RecordsPlan planned;
+    for (const Channel channel : {Channel::A, Channel::B}) {
+        if (!isSelected(records[channelIndex(channel)]))
+            continue;
+        ChannelPlanning planning = planChannel(channel, records[channelIndex(channel)]);
+        if (planning.refusal)
+            return {std::move(planning.refusal), {}};
+        planned.plans[channelIndex(channel)] = planning.plan;
+    }
+    return planned;
+}
+
 RunVerdict planRun(DosingState& state, JobFlags& flags, RecordExchange& console)
 {
     console.readControls();
@@ -166,21 +215,12 @@ RunVerdict planRun(DosingState& state, JobFlags& flags, RecordExchange& console)
     if (flags.runActive || flags.homeActive)
         return {"One Program Already Running"};
     flags.stopRequested = false;
-    if (!isSelected(state.record(Channel::A)) && !isSelected(state.record(Channel::B)))
-        return {"Please Select a Syringe Pump"};
-    // Every parameter check of both channels comes before any computation.
-    for (const auto check : {zeroRefusal, typedNumberRefusal, stepRefusal}) {
-        for (const Channel channel : {Channel::A, Channel::B}) {
-            if (!isSelected(state.record(channel)))
-                continue;
-            if (auto refusal = check(channel, state.record(channel)))
-                return {std::move(refusal)};
-        }
-    }
+    if (auto refusal = parameterRefusal(state.records))
+        return {std::move(refusal)};
     for (const Channel channel : {Channel::A, Channel::B}) {
         if (!isSelected(state.record(channel)))
             continue;
-        if (auto refusal = planChannel(state, channel, console))
+        if (auto refusal = applyChannelPlan(state, channel, console))
             return {std::move(refusal)};
     }
     return {};

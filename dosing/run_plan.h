@@ -1,13 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "channel.h"
+#include "pump_channel_settings.h"
+
 struct DosingState;
 struct JobFlags;
-struct PumpChannelSettings;
 class RecordExchange;
 
 // One channel's run in the pump's own terms, written by RUN and read by the run job.
@@ -46,6 +49,33 @@ struct RunVerdict {
     std::optional<std::string> refusal;
     bool goAhead() const { return !refusal; }
 };
+
+// RUN's checks before anything is computed, on the records as the controls hold
+// them: "Please Select a Syringe Pump" when no channel is selected, then for
+// each selected channel, A before B, a value that reads as 0, a number not as
+// typed, a flow rate the step timer cannot carry. None when they pass.
+std::optional<std::string> parameterRefusal(const std::array<PumpChannelSettings, 2>& records);
+
+// RUN's plan of one selected channel that passed the parameter checks: the
+// step timer setting and the duration, with the refusal of a duration outside
+// 1 second to 18 hours. The timer setting and the seconds are there also when
+// the duration is refused; the seconds are missing when there is no duration.
+struct ChannelPlanning {
+    RunPlan plan;
+    std::optional<std::uint32_t> seconds;
+    std::optional<std::string> refusal;
+};
+
+ChannelPlanning planChannel(Channel channel, const PumpChannelSettings& settings);
+
+// What RUN would say or plan for two records, without a console: the refusal,
+// or the plan of each selected channel.
+struct RecordsPlan {
+    std::optional<std::string> refusal;
+    std::array<std::optional<RunPlan>, 2> plans;
+};
+
+RecordsPlan planRecords(const std::array<PumpChannelSettings, 2>& records);
 
 // RUN: refuses while a job is active (keeping a stop the job has yet to act
 // on), else clears the stop request, validates the selected channels, computes
