@@ -148,13 +148,18 @@ bool ProgramFileCommands::loadFrom(const std::string& path)
             + (file.bytes ? read.fault : file.error));
         return false;
     }
-    loadChannel(Channel::A, *read.program);
-    loadChannel(Channel::B, *read.program);
+    show(*read.program);
     programFileBytes_ = file.bytes;
-    // The remaining times follow the loaded program, as after an operator's edit.
+    return true;
+}
+
+void ProgramFileCommands::show(const ProgramFile& program)
+{
+    loadChannel(Channel::A, program);
+    loadChannel(Channel::B, program);
+    // The remaining times follow the program shown, as after an operator's edit.
     for (Channel channel : {Channel::A, Channel::B})
         previewRemainingTime(state_, channel, console_);
-    return true;
 }
 
 void ProgramFileCommands::loadChannel(Channel channel, const ProgramFile& program)

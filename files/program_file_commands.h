@@ -41,6 +41,10 @@ public:
     // Whether the file was written.
     bool saveAsNamed(const std::string& path);
 
+    // Shows a program in the fields as LOAD does, without a file: the program
+    // file, its path and what it held stay as they were.
+    void show(const ProgramFile& program);
+
     const std::string& currentProgramPath() const { return currentProgramPath_; }
     // The bytes of the file the last load read or the last save wrote, by a
     // button or by a request alike; nothing before either. They belong to

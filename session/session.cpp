@@ -10,8 +10,11 @@
 #include "list_choice.h"
 #include "number_text.h"
 #include "program_file_prompts.h"
+#include "program_file_store.h"
 #include "run_plan.h"
+#include "sequence_file.h"
 #include "session_loop.h"
+#include "sha256_hex.h"
 #include "syringe_catalogue.h"
 
 namespace {
@@ -73,7 +76,7 @@ struct Session::MessageWait {
 };
 
 Session::Session(SessionLoop& loop, JobQueue& link, ProgramFileStore& store)
-    : loop_(loop), files_(state_, flags_, *this, store), runner_(flags_, *this, link)
+    : loop_(loop), files_(state_, flags_, *this, store), runner_(flags_, *this, link), store_(store)
 {
     // The start-up state: empty records written, then the defaults; no job and
     // no stop pending until RUN or HOME clears it.
@@ -101,6 +104,30 @@ void Session::tell(const SessionEvent& event)
     for (SessionListener* listener : listeners)
         if (std::ranges::find(listeners_, listener) != listeners_.end())
             listener->sessionEvent(event);
+    // The sequence acts on what its step did once every view has been told.
+    if (sequence_)
+        withSequence([&](SequenceRunner& runner) { runner.sessionEvent(event); });
+}
+
+template <class Step>
+void Session::withSequence(Step step)
+{
+    step(*sequence_);
+    if (!sequence_->over())
+        return;
+    messageWaits_ = MessageWaits::Always;
+    job_ = Job::None;
+    // Kept until the next one ends: the call that ended it has not returned yet.
+    endedSequence_ = std::move(sequence_);
+    publishChanges();
+    tell(ReadyEvent{});
+}
+
+std::optional<CommandResult> Session::refusedDuringSequence(const char* refusal, RefusalBox box)
+{
+    if (job_ == Job::Sequence)
+        return CommandResult::refused(refusal, box);
+    return std::nullopt;
 }
 
 void Session::publishChanges()
@@ -204,6 +231,9 @@ CommandResult Session::fileCommand(const std::function<void()>& command)
 CommandResult Session::load(const std::string& path, bool discardChanges)
 {
     takeJobChanges();
+    if (auto refused = refusedDuringSequence("Please stop the running program before opening a program",
+                                             RefusalBox::Notice))
+        return *refused;
     if (!flags_.jobActive())
         if (auto held = heldRefusal())
             return *held;
@@ -220,7 +250,7 @@ CommandResult Session::load(const std::string& path, bool discardChanges)
 CommandResult Session::save(const std::optional<std::string>& path)
 {
     takeJobChanges();
-    if (flags_.jobActive())
+    if (flags_.jobActive() || job_ == Job::Sequence)
         return CommandResult::refused("Please stop the running program before saving", RefusalBox::Notice);
     if (auto held = heldRefusal())
         return *held;
@@ -234,6 +264,8 @@ CommandResult Session::save(const std::optional<std::string>& path)
 CommandResult Session::run()
 {
     takeJobChanges();
+    if (auto refused = refusedDuringSequence("One Program Already Running", RefusalBox::Application))
+        return *refused;
     if (!flags_.jobActive())
         if (auto held = heldRefusal())
             return *held;
@@ -256,6 +288,8 @@ CommandResult Session::plan()
 CommandResult Session::home()
 {
     takeJobChanges();
+    if (auto refused = refusedDuringSequence("One Program Already Running", RefusalBox::Application))
+        return *refused;
     if (!flags_.jobActive())
         if (auto held = heldRefusal())
             return *held;
@@ -267,8 +301,96 @@ CommandResult Session::home()
 CommandResult Session::stop()
 {
     takeJobChanges();
-    runner_.stop();
+    if (sequence_)
+        withSequence([](SequenceRunner& runner) { runner.stop(); });
+    else
+        runner_.stop();
     return CommandResult::done();
+}
+
+CommandResult Session::runSequence(const std::string& path)
+{
+    takeJobChanges();
+    if (flags_.jobActive() || job_ != Job::None)
+        return CommandResult::refused("One Program Already Running");
+    if (auto held = heldRefusal())
+        return *held;
+    const ProgramFileStore::ReadResult file = store_.readFile(path);
+    const SequenceRead read = file.bytes ? readSequenceFile(*file.bytes) : SequenceRead{std::nullopt, file.error};
+    if (!read.sequence)
+        return CommandResult::refused(sequenceRefusal(path, read.fault));
+    job_ = Job::Sequence;
+    messageWaits_ = MessageWaits::UnlessCompleted;
+    sequence_ = std::make_unique<SequenceRunner>(*this, path, sha256Hex(*file.bytes), *read.sequence);
+    withSequence([](SequenceRunner& runner) { runner.start(); });
+    return CommandResult::done();
+}
+
+CommandResult Session::pause()
+{
+    takeJobChanges();
+    if (!sequence_)
+        return CommandResult::refused("No sequence runs.");
+    CommandResult result;
+    withSequence([&](SequenceRunner& runner) { result = runner.pause(); });
+    return result;
+}
+
+CommandResult Session::resume()
+{
+    takeJobChanges();
+    if (!sequence_)
+        return CommandResult::refused("No sequence runs.");
+    CommandResult result;
+    withSequence([&](SequenceRunner& runner) { result = runner.resume(); });
+    return result;
+}
+
+CommandResult Session::startSequenceJob(const std::array<PumpChannelSettings, 2>& records)
+{
+    files_.show(programOf(records));
+    const RunVerdict verdict = planRun(state_, flags_, *this);
+    publishChanges();
+    if (!verdict.goAhead())
+        return CommandResult::refused(*verdict.refusal);
+    messageWaits_ = MessageWaits::UnlessCompleted;
+    runner_.startRunJob(state_.plans);
+    return CommandResult::done();
+}
+
+void Session::stopSequenceJob(bool withBoxes)
+{
+    messageWaits_ = withBoxes ? MessageWaits::UnlessCompleted : MessageWaits::Never;
+    runner_.stop();
+}
+
+bool Session::showSequenceMessage(const std::string& text)
+{
+    const bool waits = messagesWait_;
+    if (waits)
+        openMessage_ = text;
+    publishChanges();
+    tell(MessageEvent{text, waits});
+    return waits;
+}
+
+void Session::tellSequence(const SessionEvent& event)
+{
+    publishChanges();
+    tell(event);
+}
+
+void Session::startSequenceWait()
+{
+    loop_.startCountdown(Countdown::SequenceWait, [this] {
+        if (sequence_)
+            withSequence([](SequenceRunner& runner) { runner.waitTick(); });
+    });
+}
+
+void Session::stopSequenceWait()
+{
+    loop_.stopCountdown(Countdown::SequenceWait);
 }
 
 CommandResult Session::dismiss()
@@ -284,6 +406,8 @@ CommandResult Session::dismiss()
         waiting_.reset();
     }
     tell(MessageDismissedEvent{});
+    if (sequence_)
+        withSequence([](SequenceRunner& runner) { runner.messageDismissed(); });
     return CommandResult::done();
 }
 
@@ -452,7 +576,8 @@ void Session::tick(Channel channel)
 
 void Session::jobStarted(JobKind kind, const std::array<RunPlan, 2>* plans)
 {
-    job_ = kind == JobKind::Run ? Job::Run : Job::Home;
+    if (job_ != Job::Sequence)
+        job_ = kind == JobKind::Run ? Job::Run : Job::Home;
     JobStartedEvent started{kind, state_.records, std::nullopt};
     if (plans)
         started.plans = *plans;
@@ -504,6 +629,7 @@ void Session::stopped(Channel channel, std::optional<std::int64_t> movedMs)
 
 void Session::jobEnded(const JobResult& result)
 {
+    lastOutcome_ = result.outcome;
     handOver([this, result] {
         JobEndedEvent ended{JobKind::Run, result, {}};
         if (jobStart_) {
@@ -520,7 +646,10 @@ void Session::message(const std::string& text)
     std::shared_ptr<MessageWait> wait;
     {
         const std::lock_guard lock(mutex_);
-        if (messagesHeld_ && messagesWait_) {
+        const MessageWaits policy = messageWaits_;
+        const bool completed = lastOutcome_ == JobOutcome::Completed || lastOutcome_ == JobOutcome::Ended;
+        const bool byPolicy = policy == MessageWaits::Always || (policy == MessageWaits::UnlessCompleted && !completed);
+        if (messagesHeld_ && messagesWait_ && byPolicy) {
             wait = std::make_shared<MessageWait>();
             waiting_ = wait;
         }
@@ -540,9 +669,13 @@ void Session::jobFinished()
     handOver([this] {
         flags_.runActive = false;
         flags_.homeActive = false;
-        job_ = Job::None;
         jobStart_.reset();
         publishChanges();
+        if (sequence_) {
+            withSequence([](SequenceRunner& runner) { runner.jobFinished(); });
+            return;
+        }
+        job_ = Job::None;
         tell(ReadyEvent{});
     });
 }

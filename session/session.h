@@ -17,6 +17,7 @@
 #include "job_runner.h"
 #include "program_file_commands.h"
 #include "program_file_console.h"
+#include "sequence_runner.h"
 #include "session_events.h"
 #include "shown_fields.h"
 
@@ -33,7 +34,7 @@ class SessionLoop;
 // shows a refusal in a box, a socket client gets it in its reply.
 class Session : private ProgramFileConsole, private JobEvents {
 public:
-    enum class Job { None, Run, Home };
+    enum class Job { None, Run, Home, Sequence };
 
     Session(SessionLoop& loop, JobQueue& link, ProgramFileStore& store);
     // Ends the session's jobs (see shutdown).
@@ -61,9 +62,19 @@ public:
     // and durations are shown as RUN shows them.
     CommandResult plan();
     CommandResult home();
+    // STOP: the job stops; a running sequence ends, as stopped.
     CommandResult stop();
     // OK on the job's open message.
     CommandResult dismiss();
+    // Reads and checks the sequence file whole, then runs it as one job; the
+    // first fault refuses it, with nothing sent ("Could not run the sequence",
+    // the path, the fault).
+    CommandResult runSequence(const std::string& path);
+    // The running sequence: pause holds it (a dose stops as STOP does, with no
+    // box; a wait holds its clock); resume goes on (the rest of a dose, the
+    // rest of a wait, the step after the operator's).
+    CommandResult pause();
+    CommandResult resume();
 
     // The buttons' own LOAD, SAVE and SAVE AS, and the question before the
     // console closes, which ask the operator through the prompts.
@@ -87,6 +98,8 @@ public:
     const JobFlags& flags() const { return flags_; }
     // The job's message that waits to be dismissed.
     const std::optional<std::string>& openMessage() const { return openMessage_; }
+    // The running sequence; nullptr when none runs.
+    const SequenceProgress* sequence() const { return sequence_ ? &sequence_->progress() : nullptr; }
     const ProgramFileCommands& programFile() const { return files_; }
     const DosingState& state() const { return state_; }
     // Whether the fields differ from the program last saved or loaded.
@@ -127,6 +140,24 @@ private:
     int selected(Channel channel) const override;
 
     struct MessageWait;
+    friend class SequenceRunner;
+    // Whether a job's messages wait: always (at a screen), never (a pause),
+    // or unless the job completed (a sequence's steps).
+    enum class MessageWaits { Always, Never, UnlessCompleted };
+
+    // What a sequence needs of the session.
+    CommandResult startSequenceJob(const std::array<PumpChannelSettings, 2>& records);
+    void stopSequenceJob(bool withBoxes);
+    // Shows the sequence's own message; true when it waits to be dismissed.
+    bool showSequenceMessage(const std::string& text);
+    void tellSequence(const SessionEvent& event);
+    void startSequenceWait();
+    void stopSequenceWait();
+    // Runs a step of the sequence on the session's thread, then ends the
+    // sequence if that was its last.
+    template <class Step>
+    void withSequence(Step step);
+    std::optional<CommandResult> refusedDuringSequence(const char* refusal, RefusalBox box);
 
     // Runs on the session's thread after everything handed over before it.
     void handOver(std::function<void()> change);
@@ -161,6 +192,11 @@ private:
     int holds_ = 0;
     std::optional<CommandResult> fileRefusal_;
     std::array<bool, 2> countdowns_{};
+    ProgramFileStore& store_;
+    std::unique_ptr<SequenceRunner> sequence_;
+    std::unique_ptr<SequenceRunner> endedSequence_;
+    std::atomic<MessageWaits> messageWaits_{MessageWaits::Always};
+    std::atomic<JobOutcome> lastOutcome_{JobOutcome::Completed};
     // Tasks posted to the loop find out whether the session still lives.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

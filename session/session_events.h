@@ -65,6 +65,37 @@ struct JobEndedEvent {
 // The session takes a new job again: the last job's messages were dismissed.
 struct ReadyEvent {};
 
+// A sequence was checked and starts: its file, the SHA-256 of the bytes read,
+// and the steps a run of it takes.
+struct SequenceStartedEvent {
+    std::string path;
+    std::string sha256;
+    std::size_t steps = 0;
+    std::string name;
+};
+
+// A step of the running sequence: its number (with the passes of the repeats
+// around it) and what it does now: "running", "waiting", "waiting for the
+// operator", "paused", "resumed", "done". An operator step carries its text.
+struct SequenceStepEvent {
+    std::string step;
+    std::string state;
+    std::optional<std::string> text;
+};
+
+// A second of a sequence's wait went by.
+struct SequenceClockEvent {
+    std::uint32_t waitLeft = 0;
+};
+
+// The sequence is over, with its outcome ("completed", "stopped", "far limit",
+// "device not connected", "stop not confirmed") and what each channel
+// dispensed over all its steps. Told before the outcome's box is dismissed.
+struct SequenceEndedEvent {
+    std::string outcome;
+    std::array<std::optional<DispensedDose>, 2> dispensed;
+};
+
 // One of a channel's eight values shows another text.
 struct FieldsEvent {
     Channel channel = Channel::A;
@@ -76,7 +107,8 @@ struct EnabledEvent {};
 
 using SessionEvent = std::variant<JobStartedEvent, StatusEvent, RemainingEvent, MovingEvent, StoppedEvent,
                                   MessageEvent, MessageDismissedEvent, JobEndedEvent, ReadyEvent, FieldsEvent,
-                                  EnabledEvent>;
+                                  EnabledEvent, SequenceStartedEvent, SequenceStepEvent, SequenceClockEvent,
+                                  SequenceEndedEvent>;
 
 // Told of every event of the session it listens to, on the session's thread.
 class SessionListener {

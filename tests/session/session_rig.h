@@ -62,6 +62,14 @@ public:
                     return "ready";
                 else if constexpr (std::is_same_v<Event, FieldsEvent>)
                     return "fields " + letter(e.channel);
+                else if constexpr (std::is_same_v<Event, SequenceStartedEvent>)
+                    return "sequence_started " + e.path;
+                else if constexpr (std::is_same_v<Event, SequenceStepEvent>)
+                    return "sequence " + e.step + " " + e.state;
+                else if constexpr (std::is_same_v<Event, SequenceClockEvent>)
+                    return "sequence clock " + std::to_string(e.waitLeft);
+                else if constexpr (std::is_same_v<Event, SequenceEndedEvent>)
+                    return "sequence_ended " + e.outcome;
                 else
                     return "enabled";
             },

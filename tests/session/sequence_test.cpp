@@ -1,0 +1,138 @@
+// A sequence run on the session, its steps one after another on a simulated
+// pump: doses, a wait, an operator step, a repeat; pause, resume and STOP.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "gate.h"
+#include "session_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Two channels, a wait of 2 s, an operator step, then a repeat of 3.
+const char* const SEQUENCE = R"({"sequence": 1, "name": "Wash then load",
+ "channels": {"A": {"syringe size": "10ml", "diameter": "14.5"}, "B": {"syringe size": "5ml", "diameter": "12"}},
+ "steps": [
+  {"dose": {"A": {"flow rate": "1", "flow unit": "ml/min", "target mode": "T_Volume", "target value": "0.5", "target unit": "ml"},
+            "B": {"flow rate": "100", "flow unit": "ul/min", "target mode": "Duration", "target value": "20", "target unit": "Second"}}},
+  {"wait": "2"},
+  {"operator": "Put a full syringe on channel A."},
+  {"repeat": "3", "steps": [
+    {"dose": {"A": {"flow rate": "2", "flow unit": "ml/min", "target mode": "T_Volume", "target value": "100", "target unit": "ul"}}}]}
+ ]})";
+
+struct SequenceRig : SessionRig {
+    SequenceRig() { store.files["/s.sequence.json"] = SEQUENCE; }
+
+    bool waitForStep(const std::string& step, const std::string& state)
+    {
+        return loop.runUntil([&] { return sequence() && sequence()->stepStates.size() > 0 && stepIs(step, state); });
+    }
+    const SequenceProgress* sequence() const { return session.sequence(); }
+    bool stepIs(const std::string& step, const std::string& state) const
+    {
+        return sequence()->step().number == step && sequence()->stepStates[sequence()->current] == state;
+    }
+};
+
+TEST(SequenceTest, RunsItsStepsInOrderAndWaitsForTheOperator)
+{
+    SequenceRig rig;
+    ASSERT_TRUE(rig.session.runSequence("/s.sequence.json").ok());
+    EXPECT_EQ(rig.session.job(), Session::Job::Sequence);
+    EXPECT_EQ(rig.session.run().refusal, "One Program Already Running");
+    EXPECT_EQ(rig.session.load("/s.sequence.json", true).refusal,
+              "Please stop the running program before opening a program");
+
+    ASSERT_TRUE(rig.waitForStep("2", "waiting"));
+    EXPECT_EQ(rig.sequence()->stepStates[0], "done");
+    EXPECT_FALSE(rig.log.has("message SyringePumpA Program Completed (waits)"));
+    rig.loop.tick(Countdown::SequenceWait);
+    EXPECT_EQ(rig.sequence()->waitLeft, 1u);
+    rig.loop.tick(Countdown::SequenceWait);
+
+    ASSERT_TRUE(rig.waitForStep("3", "waiting for the operator"));
+    EXPECT_EQ(rig.sequence()->operatorText(), "Put a full syringe on channel A.");
+    // Nothing moves it on but a resume.
+    EXPECT_FALSE(rig.loop.runUntil([&] { return !rig.stepIs("3", "waiting for the operator"); }, 200ms));
+    ASSERT_TRUE(rig.session.resume().ok());
+
+    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.log.has("message Sequence completed (waits)"); }));
+    for (const char* step : {"4.1 (pass 1 of 3)", "4.1 (pass 2 of 3)", "4.1 (pass 3 of 3)"})
+        EXPECT_TRUE(rig.log.has(std::string("sequence ") + step + " done")) << step;
+    EXPECT_LT(rig.log.indexOf("sequence_ended completed"), rig.log.indexOf("message Sequence completed (waits)"));
+    // 0.5 ml, then 100 ul three times, on A; 20 s at 100 ul/min on B.
+    EXPECT_NEAR(rig.sequence()->dispensed[0]->microlitres, 800, 800 * 0.001 + 1);
+    EXPECT_NEAR(rig.sequence()->dispensed[1]->microlitres, 100.0 / 3, 0.1);
+    ASSERT_TRUE(rig.session.dismiss().ok());
+    ASSERT_TRUE(rig.waitFor("ready"));
+    EXPECT_EQ(rig.session.job(), Session::Job::None);
+    EXPECT_EQ(rig.session.sequence(), nullptr);
+}
+
+// Paused at a random moment of a dose and resumed, a T_Volume step delivers
+// its target over all its parts, within the pump's rounding to whole seconds.
+TEST(SequenceTest, PauseAndResumeDeliverTheWholeDose)
+{
+    const unsigned seed = std::random_device{}();
+    std::printf("seed %u\n", seed);
+    std::mt19937 random(seed);
+    for (int trial = 0; trial < 5; ++trial) {
+        SequenceRig rig;
+        // 30 s of channel A's first dose, paused somewhere in it.
+        const auto at = std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 29000)(random));
+        Gate gate(rig.port, at);
+        ASSERT_TRUE(rig.session.runSequence("/s.sequence.json").ok());
+        auto reached = gate.reached();
+        ASSERT_TRUE(rig.loop.runUntil([&] { return reached.wait_for(0s) == std::future_status::ready; }));
+        ASSERT_TRUE(rig.session.pause().ok());
+        gate.release();
+        ASSERT_TRUE(rig.waitForStep("1", "paused")) << at.count();
+        EXPECT_FALSE(rig.log.has("message Program Terminated (waits)"));
+        ASSERT_TRUE(rig.session.resume().ok());
+        ASSERT_TRUE(rig.waitForStep("2", "waiting")) << at.count();
+        // 0.5 ml at 1 ml/min: whole seconds of 16.7 ul each.
+        EXPECT_NEAR(rig.sequence()->dispensed[0]->microlitres, 500, 500 * 0.001 + 1000.0 / 60) << at.count();
+        rig.session.stop();
+        ASSERT_TRUE(rig.waitFor("message Program Terminated (waits)"));
+        rig.session.dismiss();
+        ASSERT_TRUE(rig.waitFor("ready"));
+    }
+}
+
+// A pause during a wait holds its clock; STOP ends the whole sequence as
+// stopped, told before its box is dismissed.
+TEST(SequenceTest, APausedWaitHoldsItsClockAndStopEndsTheSequence)
+{
+    SequenceRig rig;
+    ASSERT_TRUE(rig.session.runSequence("/s.sequence.json").ok());
+    ASSERT_TRUE(rig.waitForStep("2", "waiting"));
+    rig.loop.tick(Countdown::SequenceWait);
+    ASSERT_TRUE(rig.session.pause().ok());
+    EXPECT_FALSE(rig.loop.counting(Countdown::SequenceWait));
+    EXPECT_EQ(rig.sequence()->waitLeft, 1u);
+    EXPECT_EQ(rig.session.pause().refusal, "The sequence is paused already.");
+    ASSERT_TRUE(rig.session.resume().ok());
+    EXPECT_TRUE(rig.loop.counting(Countdown::SequenceWait));
+    rig.session.stop();
+    ASSERT_TRUE(rig.waitFor("message Program Terminated (waits)"));
+    EXPECT_LT(rig.log.indexOf("sequence_ended stopped"), rig.log.indexOf("message Program Terminated (waits)"));
+    EXPECT_FALSE(rig.log.has("ready"));
+    rig.session.dismiss();
+    ASSERT_TRUE(rig.waitFor("ready"));
+}
+
+// A file with a fault refuses the sequence whole: nothing is sent.
+TEST(SequenceTest, AFaultRefusesItWithNothingSent)
+{
+    SequenceRig rig;
+    rig.store.files["/bad.sequence.json"] = R"({"sequence": 1, "steps": []})";
+    EXPECT_EQ(rig.session.runSequence("/bad.sequence.json").refusal,
+              "Could not run the sequence\n/bad.sequence.json\nThe sequence has no steps.");
+    EXPECT_EQ(rig.session.job(), Session::Job::None);
+    EXPECT_TRUE(rig.port.sentBytes().empty());
+}
+
+} // namespace
