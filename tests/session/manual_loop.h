@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -27,7 +28,8 @@ public:
     void stopCountdown(Countdown countdown) override { running_[std::size_t(countdown)] = false; }
 
     // Runs the posted tasks until the condition holds; false when it does not
-    // within the limit.
+    // within the limit. A condition that another thread makes true without
+    // posting a task is looked at again every few milliseconds.
     template <class Condition>
     bool runUntil(Condition holds, std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
@@ -36,9 +38,11 @@ public:
             runPending();
             if (holds())
                 return true;
-            std::unique_lock lock(mutex_);
-            if (!posted_.wait_until(lock, end, [this] { return !tasks_.empty(); }))
+            if (std::chrono::steady_clock::now() >= end)
                 return false;
+            std::unique_lock lock(mutex_);
+            posted_.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+                               [this] { return !tasks_.empty(); });
         }
     }
     void runPending()

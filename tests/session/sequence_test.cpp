@@ -2,6 +2,7 @@
 // pump: doses, a wait, an operator step, a repeat; pause, resume and STOP.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "gate.h"
@@ -76,8 +77,9 @@ TEST(SequenceTest, RunsItsStepsInOrderAndWaitsForTheOperator)
 // its target over all its parts, within the pump's rounding to whole seconds.
 TEST(SequenceTest, PauseAndResumeDeliverTheWholeDose)
 {
-    const unsigned seed = std::random_device{}();
-    std::printf("seed %u\n", seed);
+    const char* const given = std::getenv("PUMP_PAUSE_SEED");
+    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    std::printf("seed %u (PUMP_PAUSE_SEED repeats it)\n", seed);
     std::mt19937 random(seed);
     for (int trial = 0; trial < 5; ++trial) {
         SequenceRig rig;
@@ -89,7 +91,7 @@ TEST(SequenceTest, PauseAndResumeDeliverTheWholeDose)
         ASSERT_TRUE(rig.loop.runUntil([&] { return reached.wait_for(0s) == std::future_status::ready; }));
         ASSERT_TRUE(rig.session.pause().ok());
         gate.release();
-        ASSERT_TRUE(rig.waitForStep("1", "paused")) << at.count();
+        ASSERT_TRUE(rig.waitForStep("1", "paused")) << at.count() << " " << testing::PrintToString(rig.log.lines);
         EXPECT_FALSE(rig.log.has("message Program Terminated (waits)"));
         ASSERT_TRUE(rig.session.resume().ok());
         ASSERT_TRUE(rig.waitForStep("2", "waiting")) << at.count();
