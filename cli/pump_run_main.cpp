@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -60,7 +61,8 @@ std::unique_ptr<HistoryWriter> historyWriter(const std::string& path)
     });
 }
 
-// The job, from RUN to the session's ready: its outcome once known.
+// The job (or the sequence), from its start to the session's ready: how it
+// ended, once known, as an exit status.
 class JobWatch : public SessionListener {
 public:
     explicit JobWatch(Session& session) : session_(session) { session_.subscribe(*this); }
@@ -69,12 +71,14 @@ public:
     void sessionEvent(const SessionEvent& event) override
     {
         if (const auto* ended = std::get_if<JobEndedEvent>(&event))
-            outcome = ended->result.outcome;
+            status = exitStatus(ended->result.outcome);
+        else if (const auto* sequence = std::get_if<SequenceEndedEvent>(&event))
+            status = sequenceExitStatus(sequence->outcome);
         else if (std::holds_alternative<ReadyEvent>(event))
             QCoreApplication::quit();
     }
 
-    std::optional<JobOutcome> outcome;
+    std::optional<int> status;
 
 private:
     Session& session_;
@@ -82,10 +86,8 @@ private:
 
 // Loads the program as LOAD does, with the channels the command line names,
 // and plans it as RUN does; the refusal otherwise.
-CommandResult prepare(Session& session, const RunOptions& options)
+CommandResult prepare(Session& session, const RunOptions& options, const std::string& path)
 {
-    std::error_code ignored;
-    const std::string path = std::filesystem::absolute(options.programPath, ignored).string();
     if (CommandResult loaded = session.load(path, true); !loaded.ok())
         return loaded;
     if (options.channels) {
@@ -99,39 +101,40 @@ CommandResult prepare(Session& session, const RunOptions& options)
     return session.plan();
 }
 
-// A sequence file, told from a program file by its first character ("{").
-// It is checked whole, unrolled and printed without opening a port.
-int runSequence(const RunOptions& options, const std::string& bytes)
+// The number of a sequence's first operator step as the file writes it.
+std::optional<std::string> firstOperatorStep(const Sequence& sequence)
 {
-    if (options.channels)
-        return refuse("pump-run: --channels applies to a program file; each dose of a sequence names its channels");
-    if (!options.dryRun)
-        return refuse("pump-run: this pump-run runs a sequence only with --dry-run");
-    std::error_code ignored;
-    const std::string path = std::filesystem::absolute(options.programPath, ignored).string();
-    const SequenceRead read = readSequenceFile(bytes);
-    if (!read.sequence)
-        return refuse(sequenceRefusal(path, read.fault));
-    std::cout << sequenceDryRunText(*read.sequence);
-    return 0;
+    for (const UnrolledStep& step : sequence.unrolled)
+        if (std::holds_alternative<OperatorStep>(step.action))
+            return step.number.substr(0, step.number.find(' '));
+    return std::nullopt;
 }
 
-int runProgram(const RunOptions& options)
+// A sequence is checked whole before anything is sent: its faults, and an
+// operator step with no terminal to answer it.
+std::optional<std::string> sequenceRefusal(const RunOptions& options, const std::string& path,
+                                           const std::string& bytes)
 {
-    QtSessionLoop loop;
-    SerialLink link;
-    QtProgramFileStore store;
-    if (const auto file = store.readFile(options.programPath); file.bytes && isSequenceText(*file.bytes))
-        return runSequence(options, *file.bytes);
-    Session session(loop, link, store);
-    // No one at a screen dismisses the job's messages: they are printed.
-    session.setMessagesWait(false);
-    if (const CommandResult prepared = prepare(session, options); !prepared.ok())
-        return refuse(*prepared.refusal);
+    if (options.channels)
+        return "pump-run: --channels applies to a program file; each dose of a sequence names its channels";
+    const SequenceRead read = readSequenceFile(bytes);
+    if (!read.sequence)
+        return sequenceRefusal(path, read.fault);
     if (options.dryRun) {
-        std::cout << dryRunText(session.state());
-        return 0;
+        std::cout << sequenceDryRunText(*read.sequence);
+        return std::nullopt;
     }
+    if (const auto step = firstOperatorStep(*read.sequence); step && ::isatty(STDIN_FILENO) != 1)
+        return sequenceRefusal(path, "Step " + *step + ": an operator step needs the console or a terminal.");
+    return std::nullopt;
+}
+
+// Runs what `start` starts on the pump: the port opened, the run history and
+// the record written, lines printed, a stop signal as STOP, Enter on the
+// terminal as the operator's resume. The exit status.
+int runOnThePump(Session& session, SerialLink& link, const RunOptions& options,
+                 const std::function<CommandResult()>& start)
+{
     // Opened before the run, so that a record that cannot be kept refuses the
     // run instead of being lost after it.
     if (options.recordPath) {
@@ -161,12 +164,50 @@ int runProgram(const RunOptions& options)
         if (stopSignals.take())
             session.stop();
     });
-    if (const CommandResult started = session.run(); !started.ok())
+    // An operator step goes on when Enter is pressed on the terminal.
+    QSocketNotifier enter(STDIN_FILENO, QSocketNotifier::Read);
+    enter.setEnabled(::isatty(STDIN_FILENO) == 1);
+    QObject::connect(&enter, &QSocketNotifier::activated, [&] {
+        char typed[256];
+        const ssize_t got = ::read(STDIN_FILENO, typed, sizeof typed);
+        if (got <= 0)
+            return enter.setEnabled(false);
+        if (std::memchr(typed, '\n', std::size_t(got)) && session.sequence()
+            && session.sequence()->operatorText())
+            session.resume();
+    });
+    if (const CommandResult started = start(); !started.ok())
         return refuse(*started.refusal);
     QCoreApplication::exec();
     session.shutdown();
     lines.reset();
-    return exitStatus(watch.outcome.value_or(JobOutcome::NotConnected));
+    return watch.status.value_or(exitStatus(JobOutcome::NotConnected));
+}
+
+int runProgram(const RunOptions& options)
+{
+    std::error_code ignored;
+    const std::string path = std::filesystem::absolute(options.programPath, ignored).string();
+    QtSessionLoop loop;
+    SerialLink link;
+    QtProgramFileStore store;
+    Session session(loop, link, store);
+    // No one at a screen dismisses the job's messages: they are printed.
+    session.setMessagesWait(false);
+    if (const auto file = store.readFile(path); file.bytes && isSequenceText(*file.bytes)) {
+        if (auto refusal = sequenceRefusal(options, path, *file.bytes))
+            return refuse(*refusal);
+        if (options.dryRun)
+            return 0;
+        return runOnThePump(session, link, options, [&] { return session.runSequence(path); });
+    }
+    if (const CommandResult prepared = prepare(session, options, path); !prepared.ok())
+        return refuse(*prepared.refusal);
+    if (options.dryRun) {
+        std::cout << dryRunText(session.state());
+        return 0;
+    }
+    return runOnThePump(session, link, options, [&] { return session.run(); });
 }
 
 } // namespace

@@ -33,12 +33,27 @@ const char* jobName(Session::Job job)
     switch (job) {
     case Session::Job::Run: return "run";
     case Session::Job::Home: return "home";
+    case Session::Job::Sequence: return "sequence";
     case Session::Job::None: break;
     }
     return "none";
 }
 
 } // namespace
+
+Json sequenceState(const Session& session)
+{
+    const SequenceProgress* sequence = session.sequence();
+    if (!sequence)
+        return nullptr;
+    Json state = Json::object();
+    state["path"] = sequence->path;
+    state["step"] = sequence->step().number;
+    state["state"] = sequence->stateText();
+    const auto text = sequence->operatorText();
+    state["operator"] = text ? Json(*text) : Json(nullptr);
+    return state;
+}
 
 Json shownValues(const Session& session, Channel channel)
 {
@@ -63,8 +78,14 @@ Result ControlCommands::execute(const std::string& name, const Json& args)
         return load(args);
     if (name == "save")
         return save(args);
+    if (name == "run_sequence") {
+        if (!stringArgs(args, 1, 1))
+            return usage("run_sequence PATH");
+        return outcomeOf(session_.runSequence(args[0].get<std::string>()));
+    }
     const std::pair<const char*, CommandResult (Session::*)()> buttons[] = {
-        {"run", &Session::run}, {"home", &Session::home}, {"stop", &Session::stop}, {"dismiss", &Session::dismiss},
+        {"run", &Session::run},     {"home", &Session::home},   {"stop", &Session::stop},
+        {"dismiss", &Session::dismiss}, {"pause", &Session::pause}, {"resume", &Session::resume},
     };
     for (const auto& [button, command] : buttons) {
         if (name != button)
@@ -96,6 +117,7 @@ Result ControlCommands::getState(const Json& args) const
     state["message"] = message ? Json(*message) : Json(nullptr);
     state["port"] = portName_ ? portName_() : std::string();
     state["program_path"] = session_.programFile().currentProgramPath();
+    state["sequence"] = sequenceState(session_);
     return success(state);
 }
 

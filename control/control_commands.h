@@ -36,5 +36,9 @@ private:
     std::function<std::string()> portName_;
 };
 
+// The running sequence as get_state tells it: its path, the current step's
+// number, its state and the operator's text; null when none runs.
+ControlProtocol::Json sequenceState(const Session& session);
+
 // A channel's eight values as its controls show them, by their names.
 ControlProtocol::Json shownValues(const Session& session, Channel channel);

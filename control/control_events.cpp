@@ -22,11 +22,11 @@ Json channelText(Channel channel, const std::string& text)
     return fields;
 }
 
-Json volumes(const JobEndedEvent& ended)
+Json volumes(const std::array<std::optional<DispensedDose>, 2>& dispensed)
 {
     Json volumes = Json::object();
     for (Channel channel : {Channel::A, Channel::B}) {
-        const auto& dose = ended.dispensed[channelIndex(channel)];
+        const auto& dose = dispensed[channelIndex(channel)];
         if (!dose)
             continue;
         Json volume = Json::object();
@@ -73,10 +73,22 @@ void ControlEvents::sessionEvent(const SessionEvent& event)
                 Json fields = Json::object();
                 fields["job"] = jobName(e.kind);
                 fields["outcome"] = jobOutcomeName(e.result.outcome);
-                fields["volumes"] = volumes(e);
+                fields["volumes"] = volumes(e.dispensed);
                 publish_(ControlProtocol::eventLine("job_ended", fields));
             } else if constexpr (std::is_same_v<Event, ReadyEvent>) {
                 publish_(ControlProtocol::eventLine("ready"));
+            } else if constexpr (std::is_same_v<Event, SequenceStepEvent>) {
+                Json fields = Json::object();
+                fields["step"] = e.step;
+                fields["state"] = e.state;
+                if (e.text)
+                    fields["operator"] = *e.text;
+                publish_(ControlProtocol::eventLine("sequence_step", fields));
+            } else if constexpr (std::is_same_v<Event, SequenceEndedEvent>) {
+                Json fields = Json::object();
+                fields["outcome"] = e.outcome;
+                fields["volumes"] = volumes(e.dispensed);
+                publish_(ControlProtocol::eventLine("sequence_ended", fields));
             }
         },
         event);

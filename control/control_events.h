@@ -11,7 +11,9 @@ class Session;
 // subscribed client, in the order the session tells them: `status`,
 // `remaining`, `fields` (a channel's values changed), `message`,
 // `job_started`, `job_ended` (the outcome and what each channel dispensed,
-// before the job's message waits), `ready` (a new job can start).
+// before the job's message waits), `ready` (a new job can start),
+// `sequence_step` (a step's number and state) and `sequence_ended` (the
+// outcome and each channel's total).
 class ControlEvents : public SessionListener {
 public:
     ControlEvents(Session& session, std::function<void(const std::string& line)> publish);
