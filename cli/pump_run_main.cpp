@@ -99,9 +99,8 @@ CommandResult prepare(Session& session, const RunOptions& options)
     return session.plan();
 }
 
-// A sequence file, told from a program file by its first character ("{").
-// It is checked whole, unrolled and printed without opening a port.
-int runSequence(const RunOptions& options, const std::string& bytes)
+// A sequence file: checked whole, unrolled and printed without opening a port.
+int runSequence(const RunOptions& options, const ProgramFileStore::ReadResult& file)
 {
     if (options.channels)
         return refuse("pump-run: --channels applies to a program file; each dose of a sequence names its channels");
@@ -109,7 +108,7 @@ int runSequence(const RunOptions& options, const std::string& bytes)
         return refuse("pump-run: this pump-run runs a sequence only with --dry-run");
     std::error_code ignored;
     const std::string path = std::filesystem::absolute(options.programPath, ignored).string();
-    const SequenceRead read = readSequenceFile(bytes);
+    const SequenceRead read = file.bytes ? readSequenceFile(*file.bytes) : SequenceRead{std::nullopt, file.error};
     if (!read.sequence)
         return refuse(sequenceRefusal(path, read.fault));
     std::cout << sequenceDryRunText(*read.sequence);
@@ -121,8 +120,8 @@ int runProgram(const RunOptions& options)
     QtSessionLoop loop;
     SerialLink link;
     QtProgramFileStore store;
-    if (const auto file = store.readFile(options.programPath); file.bytes && isSequenceText(*file.bytes))
-        return runSequence(options, *file.bytes);
+    if (const auto file = store.readFile(options.programPath); isSequenceFile(options.programPath, file.bytes.value_or("")))
+        return runSequence(options, file);
     Session session(loop, link, store);
     // No one at a screen dismisses the job's messages: they are printed.
     session.setMessagesWait(false);
