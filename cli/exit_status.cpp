@@ -13,3 +13,14 @@ int exitStatus(JobOutcome outcome)
     }
     return 1;
 }
+
+int sequenceExitStatus(const std::string& outcome)
+{
+    if (outcome == "completed")
+        return 0;
+    if (outcome == "device not connected")
+        return 3;
+    if (outcome == "stop not confirmed")
+        return 4;
+    return 1;
+}

@@ -18,6 +18,7 @@
 #include "exit_status.h"
 #include "history_recorder.h"
 #include "history_writer.h"
+#include "program_file_store.h"
 #include "qt_program_file_store.h"
 #include "qt_session_loop.h"
 #include "record_file.h"
@@ -112,12 +113,12 @@ std::optional<std::string> firstOperatorStep(const Sequence& sequence)
 
 // A sequence is checked whole before anything is sent: its faults, and an
 // operator step with no terminal to answer it.
-std::optional<std::string> sequenceRefusal(const RunOptions& options, const std::string& path,
-                                           const std::string& bytes)
+std::optional<std::string> checkSequence(const RunOptions& options, const std::string& path,
+                                         const ProgramFileStore::ReadResult& file)
 {
     if (options.channels)
         return "pump-run: --channels applies to a program file; each dose of a sequence names its channels";
-    const SequenceRead read = readSequenceFile(bytes);
+    const SequenceRead read = file.bytes ? readSequenceFile(*file.bytes) : SequenceRead{std::nullopt, file.error};
     if (!read.sequence)
         return sequenceRefusal(path, read.fault);
     if (options.dryRun) {
@@ -194,8 +195,8 @@ int runProgram(const RunOptions& options)
     Session session(loop, link, store);
     // No one at a screen dismisses the job's messages: they are printed.
     session.setMessagesWait(false);
-    if (const auto file = store.readFile(path); file.bytes && isSequenceText(*file.bytes)) {
-        if (auto refusal = sequenceRefusal(options, path, *file.bytes))
+    if (const auto file = store.readFile(path); isSequenceFile(path, file.bytes.value_or(""))) {
+        if (auto refusal = checkSequence(options, path, file))
             return refuse(*refusal);
         if (options.dryRun)
             return 0;

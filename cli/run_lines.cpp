@@ -1,6 +1,7 @@
 #include "run_lines.h"
 
 #include <ctime>
+#include <utility>
 #include <type_traits>
 
 #include "channel_fields.h"
@@ -66,10 +67,21 @@ void RunLines::sessionEvent(const SessionEvent& event)
             } else if constexpr (std::is_same_v<Event, RemainingEvent> || std::is_same_v<Event, MovingEvent>) {
                 drawLiveLine();
             } else if constexpr (std::is_same_v<Event, JobStartedEvent>) {
+                printDispensed();
                 start_ = e;
                 drawLiveLine();
             } else if constexpr (std::is_same_v<Event, JobEndedEvent>) {
                 end_ = e;
+            } else if constexpr (std::is_same_v<Event, SequenceStepEvent>) {
+                printDispensed();
+                std::string line = "Step " + e.step + ": " + e.state;
+                if (e.text)
+                    line += ": " + *e.text + " (Enter goes on)";
+                printLine(line);
+            } else if constexpr (std::is_same_v<Event, SequenceEndedEvent>) {
+                printDispensed();
+                printLine("Sequence ended: " + e.outcome);
+                printTotals(e);
             } else if constexpr (std::is_same_v<Event, ReadyEvent>) {
                 printDispensed();
             }
@@ -106,18 +118,31 @@ void RunLines::endLiveLine()
     std::fflush(out_);
 }
 
-// The summary comes with the time the job was over, once the live line is gone.
+void RunLines::printTotals(const SequenceEndedEvent& ended)
+{
+    for (Channel channel : {Channel::A, Channel::B}) {
+        const auto& dose = ended.dispensed[channelIndex(channel)];
+        if (!dose)
+            continue;
+        char line[160];
+        std::snprintf(line, sizeof line, "%s: dispensed %s%.6g ul in all (%.3f s moving)",
+                      std::string(channelLetter(channel)).c_str(), dose->lowerBound ? "at least " : "",
+                      dose->microlitres, double(dose->milliseconds) / 1000);
+        printLine(line);
+    }
+}
+
+// A job's summary, once its messages are out: before what comes next.
 void RunLines::printDispensed()
 {
     if (!start_ || !end_)
         return;
-    endLiveLine();
-    const std::string now = timeOfDay(std::chrono::system_clock::now());
-    const std::string summary = dispensedSummary(*start_, *end_);
+    const JobStartedEvent start = *std::exchange(start_, std::nullopt);
+    const JobEndedEvent end = *std::exchange(end_, std::nullopt);
+    const std::string summary = dispensedSummary(start, end);
     for (std::size_t from = 0; from < summary.size();) {
         const std::size_t to = summary.find('\n', from);
-        std::fprintf(out_, "%s  %s\n", now.c_str(), summary.substr(from, to - from).c_str());
+        printLine(summary.substr(from, to - from));
         from = to + 1;
     }
-    std::fflush(out_);
 }

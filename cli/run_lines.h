@@ -13,8 +13,9 @@ class Session;
 // A session's job as lines of text, for a terminal or a log: each status
 // change and each message is one line with the time of day (a status set again
 // to the text it shows prints nothing), and once the job is over one line per
-// selected channel says what it dispensed. On a terminal a live line below
-// them shows each selected channel's remaining time.
+// selected channel says what it dispensed. A sequence's steps, its operator's
+// texts and its end with each channel's total are lines too. On a terminal a
+// live line below them shows each selected channel's remaining time.
 class RunLines : public SessionListener {
 public:
     RunLines(Session& session, std::FILE* out, bool liveLine);
@@ -29,6 +30,7 @@ private:
     void drawLiveLine();
     void endLiveLine();
     void printDispensed();
+    void printTotals(const SequenceEndedEvent& ended);
 
     Session& session_;
     std::FILE* out_;

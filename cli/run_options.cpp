@@ -81,9 +81,9 @@ std::string runUsage()
        pump-run --dry-run SEQUENCE.sequence.json
 
 Runs a program file saved by pump-console on the pump, as RUN does in the
-console, and prints each status change with its time. A file that begins
-with "{" is a sequence (see pump-sequence(5)); --dry-run prints the steps it
-would take, with their plans, volumes and total time.
+console, and prints each status change with its time. A file named *.json
+or beginning with "{" is a sequence (see pump-sequence(5)); --dry-run prints
+the steps it would take, with their plans, volumes and total time.
 
   --port NAME      the serial port, as the console's port dialog takes it
                    (COM1.., a name under /dev, or a device path); default:

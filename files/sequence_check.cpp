@@ -21,31 +21,24 @@ struct Fault {
     throw Fault{std::move(text)};
 }
 
-// A value as the file could write it: a text with its quotes and escapes, so
-// that a line break or a quote inside it shows as such.
-std::string jsonText(const SequenceJson& value)
-{
-    return value.dump(-1, ' ', false, SequenceJson::error_handler_t::replace);
-}
-
 const std::string& textAt(const SequenceJson& value, const std::string& place)
 {
     if (!value.is_string())
-        refuse(place + ": " + jsonText(value) + " is not a text in quotes.");
+        refuse(place + ": " + jsonTextForFault(value) + " is not a text in quotes.");
     return value.get_ref<const std::string&>();
 }
 
 const SequenceJson& objectAt(const SequenceJson& value, const std::string& place)
 {
     if (!value.is_object())
-        refuse(place + ": " + jsonText(value) + " is not an object in braces.");
+        refuse(place + ": " + jsonTextForFault(value) + " is not an object in braces.");
     return value;
 }
 
 const SequenceJson& listAt(const SequenceJson& value, const std::string& place)
 {
     if (!value.is_array())
-        refuse(place + ": " + jsonText(value) + " is not a list in brackets.");
+        refuse(place + ": " + jsonTextForFault(value) + " is not a list in brackets.");
     return value;
 }
 

@@ -35,6 +35,11 @@ bool isSequenceText(std::string_view bytes)
     return first != std::string_view::npos && bytes[first] == '{';
 }
 
+bool isSequenceFile(std::string_view path, std::string_view bytes)
+{
+    return path.ends_with(".json") || isSequenceText(bytes);
+}
+
 std::string sequenceRefusal(const std::string& path, const std::string& fault)
 {
     return std::string(SEQUENCE_REFUSAL_TITLE) + "\n" + path + "\n" + fault;

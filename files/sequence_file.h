@@ -23,6 +23,10 @@ SequenceRead readSequencePath(ProgramFileStore& store, const std::string& path);
 // program file's first value is a syringe size, which never begins so.
 bool isSequenceText(std::string_view bytes);
 
+// Whether a file is meant as a sequence: its name ends in ".json" (so that
+// one that cannot be read is still refused as a sequence), or its bytes are.
+bool isSequenceFile(std::string_view path, std::string_view bytes);
+
 inline constexpr const char* SEQUENCE_REFUSAL_TITLE = "Could not run the sequence";
 
 // The three lines a refused sequence shows: the title, the path, the fault.

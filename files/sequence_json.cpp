@@ -57,8 +57,11 @@ public:
             names_[level].clear();
         } else if (event == Event::key && level >= 1) {
             const auto& name = parsed.get_ref<const std::string&>();
-            if (!names_[level - 1].insert(name).second)
+            std::set<std::string>& names = names_[level - 1];
+            if (!names.insert(name).second)
                 fault("this object already has a member " + parsed.dump() + ".");
+            if (names.size() > MAX_OBJECT_MEMBERS)
+                fault("this object has more than " + std::to_string(MAX_OBJECT_MEMBERS) + " members.");
         }
         return true;
     }
@@ -97,6 +100,18 @@ std::string textPlace(std::string_view bytes, std::size_t index)
     const std::string_view line = before.substr(lineStart);
     const auto characters = std::count_if(line.begin(), line.end(), [](char c) { return !isContinuationByte(c); });
     return "Line " + std::to_string(lineFeeds + 1) + ", column " + std::to_string(characters + 1);
+}
+
+std::string jsonTextForFault(const SequenceJson& value)
+{
+    constexpr std::size_t LONGEST = 60;
+    std::string text = value.dump(-1, ' ', false, SequenceJson::error_handler_t::replace);
+    if (text.size() <= LONGEST)
+        return text;
+    std::size_t cut = LONGEST - 3;
+    while (cut > 0 && isContinuationByte(text[cut]))
+        --cut;
+    return text.substr(0, cut) + "...";
 }
 
 std::string jsonQuoted(const std::string& text)

@@ -16,11 +16,18 @@ using SequenceJson = nlohmann::ordered_json;
 // the stack of whoever walks it.
 inline constexpr int MAX_JSON_DEPTH = 64;
 
+// An object with more members than this is refused: a sequence's objects
+// have at most five, and the JSON library takes each new member's name as long
+// as the object's members, so that a file of one huge object would take
+// minutes to read.
+inline constexpr std::size_t MAX_OBJECT_MEMBERS = 64;
+
 struct SequenceJsonRead {
     std::optional<SequenceJson> value;
     // "Line L, column C: " and what is wrong there: the JSON library's own
-    // description where it stopped, or a member named a second time in one
-    // object, or nesting beyond MAX_JSON_DEPTH. Empty when read.
+    // description where it stopped, a member named a second time in one
+    // object, an object beyond MAX_OBJECT_MEMBERS, or nesting beyond
+    // MAX_JSON_DEPTH. Empty when read.
     std::string fault;
 };
 
@@ -30,6 +37,10 @@ SequenceJsonRead readSequenceJson(std::string_view bytes);
 // too): lines count line feeds from 1, columns the characters (UTF-8 code
 // points) of the line from 1.
 std::string textPlace(std::string_view bytes, std::size_t index);
+
+// A value as JSON writes it, for a fault: at most about sixty characters,
+// cut short with "..." (a value where a text belongs can be a whole list).
+std::string jsonTextForFault(const SequenceJson& value);
 
 // A text as JSON writes it, in quotes and with escapes, so that a quote or a
 // line break inside it shows as such and the text stays on one line.

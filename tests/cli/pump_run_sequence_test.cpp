@@ -84,6 +84,16 @@ TEST(PumpRunSequence, ARefusedSequenceSaysWhyOnThreeLines)
     EXPECT_EQ(ran.output, "");
 }
 
+// Named as a sequence, a file that cannot be read is refused as a sequence.
+TEST(PumpRunSequence, AMissingSequenceFileIsRefusedAsASequence)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.file("missing.sequence.json");
+    const Ran ran = pumpRun(scratch, {"--dry-run", path});
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.errors, "Could not run the sequence\n" + path + "\nNo such file or directory\n");
+}
+
 TEST(PumpRunSequence, ChannelsOfTheCommandLineDoNotApply)
 {
     ScratchFolder scratch;

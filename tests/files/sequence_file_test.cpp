@@ -44,6 +44,24 @@ std::string nestedRepeats(int repeats)
     return step;
 }
 
+// "\"k0\":0,\"k1\":0,..." with this many members.
+std::string manyMembers(int count)
+{
+    std::string members;
+    for (int i = 0; i < count; ++i)
+        members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    return members;
+}
+
+// "1,2,...,N".
+std::string numbersUpTo(int last)
+{
+    std::string numbers = "1";
+    for (int i = 2; i <= last; ++i)
+        numbers += "," + std::to_string(i);
+    return numbers;
+}
+
 const std::string GOOD_DOSE = volumeDose("1", "2");
 
 struct BadFile {
@@ -76,6 +94,11 @@ const std::vector<BadFile> BAD_FILES = {
     {"TooDeep", R"({"sequence":1,"name":)" + std::string(70, '[') + std::string(70, ']') + "}",
      "Line 1, column 85: the JSON nests deeper than 64 levels."},
 
+    // The library takes each member's name in time of the object's size: one
+    // huge object is refused early instead of taking minutes.
+    {"ObjectOfManyMembers", R"({"sequence": 1, "name": {)" + manyMembers(65) + "}}",
+     "Line 1, column 532: this object has more than 64 members."},
+
     {"NoVersion", R"({"steps": [{"wait": "1"}]})", "This is not a sequence of version 1."},
     {"VersionAsText", R"({"sequence": "1", "steps": [{"wait": "1"}]})", "This is not a sequence of version 1."},
     {"VersionTwo", R"({"sequence": 2, "steps": [{"wait": "1"}]})", "This is not a sequence of version 1."},
@@ -84,6 +107,9 @@ const std::vector<BadFile> BAD_FILES = {
      "\"stpes\" is not a member of a sequence: sequence, name, channels, steps."},
     {"NameNotText", R"({"sequence": 1, "name": 5, "steps": [{"wait": "1"}]})",
      "The name of the sequence: 5 is not a text in quotes."},
+    // A whole list where a text belongs is shown cut short.
+    {"LongValueIsCut", R"({"sequence": 1, "name": [)" + numbersUpTo(40) + "]}",
+     "The name of the sequence: [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22... is not a text in quotes."},
 
     {"ChannelsNotAnObject", withChannels("[]"), "The channels: [] is not an object in braces."},
     {"UnknownChannel", withChannels(R"({"C": {}})"), "\"C\" is not a channel: A or B."},
@@ -312,6 +338,9 @@ TEST(SequenceFile, ASequenceIsTheTextThatOpensAnObject)
     EXPECT_FALSE(isSequenceText("10ml\n14.5\n"));
     EXPECT_FALSE(isSequenceText(" \n"));
     EXPECT_FALSE(isSequenceText("[{}]"));
+    EXPECT_TRUE(isSequenceFile("wash.sequence.json", ""));
+    EXPECT_TRUE(isSequenceFile("wash", " {"));
+    EXPECT_FALSE(isSequenceFile("program.txt", "10ml\n"));
 }
 
 } // namespace
