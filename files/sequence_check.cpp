@@ -128,14 +128,15 @@ Channels readChannels(const SequenceJson& channels)
     Channels read;
     for (auto it = channels.begin(); it != channels.end(); ++it) {
         const Channel channel = *channelKey(it.key());
-        SequenceChannel& named = read[channelIndex(channel)].emplace();
-        std::string* texts[] = {&named.syringeSize, &named.diameter};
-        for (std::size_t i = 0; i < CHANNEL_MEMBERS.size(); ++i) {
-            const ChannelField& field = CHANNEL_FIELDS[CHANNEL_MEMBERS[i]];
-            const std::string place = "The channels' " + std::string(field.name) + " of " + channelTitle(channel);
-            // A sequence needs each syringe's size for its capacity.
-            *texts[i] = checkedValue(field, it.value().at(std::string(field.name)), place, {}, false);
-        }
+        const auto value = [&](FieldIndex index) {
+            const ChannelField& field = CHANNEL_FIELDS[index];
+            const std::string place = "The channels' " + fieldKey(index) + " of " + channelTitle(channel);
+            // A sequence needs each syringe's size for its capacity: it may not be empty.
+            return checkedValue(field, it.value().at(fieldKey(index)), place, {}, false);
+        };
+        // Named first, so that the syringe size is checked before the diameter.
+        std::string syringeSize = value(SYRINGE_SIZE_FIELD);
+        read[channelIndex(channel)] = SequenceChannel{std::move(syringeSize), value(DIAMETER_FIELD)};
     }
     return read;
 }
