@@ -519,8 +519,7 @@ TEST_F(ControlSocketTest, RefusedSetChangesNothing)
 TEST_F(ControlSocketTest, ClientsSetShowsAsTheHandsWould)
 {
     HeldJobQueue heldLink;
-    NoProgramFiles noFiles;
-    SessionRig handRig{heldLink, noFiles};
+    SessionRig handRig{heldLink};
     PumpConsoleDialog handConsole(handRig.session);
     handConsole.show();
     const ConsoleWidgets hand(&handConsole);
