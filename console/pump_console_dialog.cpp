@@ -1,7 +1,12 @@
 #include "pump_console_dialog.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QProcess>
 #include <QSignalBlocker>
 
 #include "app_icon.h"
@@ -12,6 +17,7 @@
 #include "console_routing.h"
 #include "dialog_units.h"
 #include "program_file_dialogs.h"
+#include "sequence_window.h"
 #include "session.h"
 
 using namespace ConsoleLayout;
@@ -100,6 +106,41 @@ void PumpConsoleDialog::sessionEvent(const SessionEvent& event)
         jobMessage_.show(message->text);
     else if (std::holds_alternative<MessageDismissedEvent>(event))
         jobMessage_.close();
+    else if (std::holds_alternative<SequenceStartedEvent>(event))
+        showSequenceWindow();
+}
+
+// Whoever started the sequence (the menu or a client), its window shows it.
+void PumpConsoleDialog::showSequenceWindow()
+{
+    if (sequenceWindow_)
+        sequenceWindow_->close();
+    sequenceWindow_ = new SequenceWindow(session_, this);
+    // Beside the console where the screen has room, so that both are seen.
+    const QRect console = frameGeometry();
+    sequenceWindow_->move(console.left(), console.bottom() + 8);
+    sequenceWindow_->show();
+}
+
+void PumpConsoleDialog::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Run &Sequence..."), this, &PumpConsoleDialog::runSequenceAsking);
+    menu.addAction(QStringLiteral("Run &History"), this, [] {
+        // The run history window is pump-history's, beside this program.
+        QProcess::startDetached(QCoreApplication::applicationDirPath() + QStringLiteral("/pump-history"), {});
+    });
+    menu.exec(event->globalPos());
+}
+
+void PumpConsoleDialog::runSequenceAsking()
+{
+    session_.holdForOperator(true);
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Run Sequence"), QDir::homePath(),
+                                                      QStringLiteral("Sequence Files (*.json)"));
+    session_.holdForOperator(false);
+    if (!path.isEmpty())
+        showRefusal(session_.runSequence(path.toStdString()));
 }
 
 void PumpConsoleDialog::draw(Channel channel)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -10,8 +11,10 @@
 #include "job_message_box.h"
 #include "session_events.h"
 
+class QContextMenuEvent;
 class QKeyEvent;
 class Session;
+class SequenceWindow;
 
 // The program's one main window: a view of the session. It draws what the
 // session's controls show (both channel panels, status lines, remaining
@@ -56,6 +59,9 @@ public:
     QWidget* control(int id) const;
     // Whether a job's message box is open.
     bool jobMessageOpen() const { return jobMessage_.isOpen(); }
+    // The context menu's "Run Sequence...": the file dialog, then the
+    // sequence runs (its window opens) or its refusal is shown.
+    void runSequenceAsking();
 
 signals:
     void loadClicked();
@@ -64,6 +70,8 @@ signals:
 
 protected:
     void setVisible(bool visible) override;
+    // The context menu: "Run Sequence..." and "Run History".
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // A close request: refused while a job is active, else closes once the
     // close check allows it.
@@ -74,6 +82,7 @@ private:
     // Draws what the session's controls of the channel show.
     void draw(Channel channel);
     void drawStatus(Channel channel);
+    void showSequenceWindow();
     bool refusedWhileJobRuns();
 
     Session& session_;
@@ -82,4 +91,5 @@ private:
     std::function<void(QWidget&)> portStartUp_;
     std::function<bool()> mayClose_;
     bool startedUp_ = false;
+    QPointer<SequenceWindow> sequenceWindow_;
 };

@@ -327,6 +327,7 @@ void SequenceRunner::end(const std::string& outcome, bool withBox)
         return;
     if (outcome != "completed")
         progress_.stepStates[progress_.current] = outcome;
+    progress_.outcome = outcome;
     phase_ = Phase::Ending;
     session_.tellSequence(SequenceEndedEvent{outcome, progress_.dispensed});
     if (!withBox)

@@ -28,6 +28,8 @@ struct SequenceProgress {
     std::vector<std::string> stepStates;
     std::uint32_t waitLeft = 0;  // seconds of the current wait still to go
     std::array<std::optional<DispensedDose>, 2> dispensed;
+    // How it ended, once it has: its box may still wait to be dismissed.
+    std::optional<std::string> outcome;
 
     const UnrolledStep& step() const { return sequence.unrolled[current]; }
     // The state as the control socket names it.
