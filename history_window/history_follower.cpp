@@ -24,41 +24,21 @@ HistoryFollower::~HistoryFollower()
         loader_.join();
 }
 
-void HistoryFollower::setPreview(std::uint64_t largerThan, std::uint64_t newestBytes)
-{
-    previewAbove_ = largerThan;
-    previewBytes_ = newestBytes;
-}
-
+// Nothing is read from the file while the loader reads it: once loaded, the
+// history is read on from where the loader stopped.
 void HistoryFollower::start()
 {
-    if (std::uint64_t(QFileInfo(path_).size()) > previewAbove_)
-        readNewest();
-    else
-        readMore();
-    watch();
-}
-
-const std::deque<JobSummary>& HistoryFollower::jobs()
-{
-    return loading() ? newest_ : reader_.jobs();
-}
-
-// The newest jobs now, the whole history on the loader thread. Nothing is
-// read from the file meanwhile: once loaded, the history is read on from
-// where the loader stopped.
-void HistoryFollower::readNewest()
-{
-    HistoryReader newest;
-    newest.readNewest(path_.toStdString(), previewBytes_);
-    for (const JobSummary& job : newest.jobs())
-        if (job.hasStart)
-            newest_.push_back(job);
     loaded_ = std::make_unique<HistoryReader>();
     loader_ = std::thread([this, path = path_.toStdString(), reader = loaded_.get()] {
         loadError_ = reader->readFile(path);
         QMetaObject::invokeMethod(this, &HistoryFollower::takeLoaded, Qt::QueuedConnection);
     });
+    watch();
+}
+
+const std::deque<JobSummary>& HistoryFollower::jobs()
+{
+    return loading() ? none_ : reader_.jobs();
 }
 
 void HistoryFollower::finishLoading()
@@ -78,7 +58,6 @@ void HistoryFollower::takeLoaded()
         marks_.push_back(markOf(job));
     readError_ = loadError_ ? QString::fromStdString(*loadError_) : QString();
     emit replaced();
-    newest_.clear();
     readMore();
 }
 

@@ -17,24 +17,22 @@
 // Reads the run history and follows it while other programs append to it:
 // the file system tells when it changed (no polling), and only the bytes it
 // gained are read. The folder is watched too, for a history not written yet.
-// A large history shows its newest jobs at once while the whole is read on a
-// thread of its own.
+// The history as it stands at the start is read on a thread of its own, so
+// the window answers meanwhile.
 class HistoryFollower : public QObject {
     Q_OBJECT
 public:
     explicit HistoryFollower(QString path, QObject* parent = nullptr);
     ~HistoryFollower() override;
 
-    // A history of more than `largerThan` bytes is first shown by the jobs
-    // that begin in its last `newestBytes`.
-    void setPreview(std::uint64_t largerThan, std::uint64_t newestBytes);
-    // Reads the file as it stands (or its newest part) and starts watching it.
+    // Reads the file as it stands, on a thread of its own, and starts
+    // watching it.
     void start();
-    // Whether only the newest part is read yet.
+    // Whether the history as it stood at the start is still being read.
     bool loading() const { return loader_.joinable(); }
     // Waits until the whole history is read.
     void finishLoading();
-    // The jobs to show: the newest ones while the whole is being read.
+    // The jobs to show: none while the history is being read.
     const std::deque<JobSummary>& jobs();
     HistoryReader& reader() { return reader_; }
     const QString& path() const { return path_; }
@@ -47,13 +45,12 @@ signals:
     // (older ones) gained lines.
     void grew(std::size_t previousCount, const std::vector<std::size_t>& changed);
     void problemChanged(const QString& problem);
-    // The jobs are now the whole history's (they were its newest part's).
+    // The jobs are now the whole history's (there were none while it was read).
     void replaced();
 
 private:
     void readMore();
     void watch();
-    void readNewest();
     void takeLoaded();
 
     QString path_;
@@ -62,9 +59,7 @@ private:
     QString readError_;
     QString problem_;
     std::vector<std::uint64_t> marks_;  // per job: how many of its lines were seen
-    std::uint64_t previewAbove_ = 16 << 20;
-    std::uint64_t previewBytes_ = 2 << 20;
-    std::deque<JobSummary> newest_;  // while loading
+    std::deque<JobSummary> none_;  // while loading
     // The loader thread's until it is joined.
     std::thread loader_;
     std::unique_ptr<HistoryReader> loaded_;

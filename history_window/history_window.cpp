@@ -38,7 +38,7 @@ void setColumnWidths(QTableView* table)
     const QFontMetrics metrics(table->font());
     const char* const samples[HistoryTableModel::ColumnCount] = {
         "0000-00-00 00:00:00", "pump-run", "username", "program-file.txt", "stop not confirmed",
-        "at least 0000.00 µl", "at least 0000.00 µl"};
+        "at least 0000.00 ul", "at least 0000.00 ul"};
     for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
         table->setColumnWidth(column, metrics.horizontalAdvance(QString::fromUtf8(samples[column])) + 16);
 }
@@ -213,12 +213,8 @@ bool HistoryWindow::loading() const
     return follower_->loading();
 }
 
-void HistoryWindow::setPreview(std::uint64_t largerThan, std::uint64_t newestBytes)
-{
-    follower_->setPreview(largerThan, newestBytes);
-}
-
-// The whole history replaces its newest jobs: the selected job stays selected.
+// The whole history is read: the newest job is selected, or the one
+// selected before stays so.
 void HistoryWindow::jobsReplaced()
 {
     const std::string selected = selectedJobId().toStdString();
