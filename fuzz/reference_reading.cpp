@@ -196,7 +196,8 @@ Line readLineRef(const std::string& text)
     StrictSax sax;
     // nlohmann-json stops at a NUL byte; JSON has none outside a string's
     // escapes.
-    line.json = text.find('\0') == std::string::npos
+    // It also passes over a byte order mark, which JSON text has none of.
+    line.json = text.find('\0') == std::string::npos && !text.starts_with("\xEF\xBB\xBF")
         && json::sax_parse(text, &sax, json::input_format_t::json, true, false) && sax.ok;
     line.duplicate = sax.duplicate;
     line.jobs = sax.jobs;

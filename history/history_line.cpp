@@ -118,8 +118,10 @@ void readRecord(object o, LineReading& reading)
             clock = true;
         else if (field.key == "job" && field.value.is_string() && !field.value.get_string().value_unsafe().empty())
             reading.jobs.emplace_back(field.value.get_string().value_unsafe());
-        else if (field.key == "prev" && field.value.is_string())
-            reading.prev = std::string(field.value.get_string().value_unsafe());
+        else if (field.key == "prev" && field.value.is_string()) {
+            reading.prev = field.value.get_string().value_unsafe();
+            reading.hasPrev = true;
+        }
     }
     const auto rules = recordRules(type, clock);
     if (rules.empty()) {
@@ -131,9 +133,10 @@ void readRecord(object o, LineReading& reading)
         return;
     }
     const auto ms = parseIsoUtcTime(o.at_key("time").get_string().value_unsafe());
-    reading.record = HistoryRecord{.job = reading.jobs.front(),
-                                   .time = std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms)),
-                                   .body = body(o, type, clock)};
+    reading.record.job = reading.jobs.front();
+    reading.record.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms));
+    reading.record.body = body(o, type, clock);
+    reading.isRecord = true;
 }
 
 } // namespace
@@ -144,17 +147,17 @@ bool looksTorn(std::string_view line)
     return !line.empty() && (line.starts_with(RECORD_START) || RECORD_START.starts_with(line));
 }
 
-LineReading readLine(std::string_view line, simdjson::dom::parser& parser)
+void readLine(std::string_view line, simdjson::dom::parser& parser, LineReading& reading)
 {
-    LineReading reading;
     sha256Hex(line, reading.hash);
+    reading.hasPrev = false;
+    reading.jobs.clear();
+    reading.isRecord = false;
+    reading.fault.clear();
     element document;
     object o;
     reading.json = !parser.parse(line.data(), line.size(), false).get(document) && !document.get_object().get(o);
-    if (!reading.json) {
-        reading.looksTorn = looksTorn(line);
-        return reading;
-    }
-    readRecord(o, reading);
-    return reading;
+    reading.looksTorn = !reading.json && looksTorn(line);
+    if (reading.json)
+        readRecord(o, reading);
 }

@@ -12,13 +12,18 @@
 
 #include "history_line.h"
 
+// What reading lines takes, kept from batch to batch: a parser for each
+// thread and a reading for each line.
 struct HistoryReader::Parsers {
     std::array<simdjson::dom::parser, 2> each;
+    std::vector<LineReading> readings;
 };
 
 namespace {
 
-constexpr std::size_t READ_CHUNK = 4 << 20;
+// A chunk's lines are read side by side, then followed: its readings are a
+// few megabytes.
+constexpr std::size_t READ_CHUNK = 1 << 20;
 // Fewer lines than this are read on one thread: a second would cost more
 // to start than it saves.
 constexpr std::size_t LINES_FOR_TWO_THREADS = 512;
@@ -88,15 +93,18 @@ std::optional<std::string> HistoryReader::readFile(const std::string& path)
     if (fd < 0)
         return errno == ENOENT ? std::nullopt : std::optional<std::string>(std::strerror(errno));
     // The file as it stands now; what is appended meanwhile waits for the
-    // next call.
+    // next call. Each chunk is read straight behind the bytes not yet taken.
     struct stat status {};
     std::optional<std::string> error;
     if (::fstat(fd, &status) != 0)
         error = std::strerror(errno);
-    std::string chunk;
     while (!error && fileOffset_ < std::uint64_t(status.st_size)) {
-        chunk.resize(std::min<std::uint64_t>(READ_CHUNK, std::uint64_t(status.st_size) - fileOffset_));
-        const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), off_t(fileOffset_));
+        const std::size_t kept = buffer_.size();
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(READ_CHUNK, std::uint64_t(status.st_size) - fileOffset_));
+        buffer_.reserve(kept + wanted + simdjson::SIMDJSON_PADDING);
+        buffer_.resize(kept + wanted);
+        const ssize_t n = ::pread(fd, buffer_.data() + kept, wanted, off_t(fileOffset_));
+        buffer_.resize(kept + std::size_t(std::max<ssize_t>(n, 0)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -104,7 +112,7 @@ std::optional<std::string> HistoryReader::readFile(const std::string& path)
         if (n <= 0)
             break;
         fileOffset_ += std::uint64_t(n);
-        feed(std::string_view(chunk.data(), std::size_t(n)));
+        takeLines();
     }
     ::close(fd);
     return error;
@@ -139,10 +147,12 @@ void HistoryReader::takeLines()
     std::size_t from = 0;
     for (std::size_t end; (end = buffer_.find('\n', from)) < size; from = end + 1)
         lines.emplace_back(buffer_.data() + from, end - from);
-    std::vector<LineReading> readings(lines.size());
+    std::vector<LineReading>& readings = parsers_->readings;
+    if (readings.size() < lines.size())
+        readings.resize(lines.size());
     const auto readRange = [&](std::size_t first, std::size_t last, simdjson::dom::parser& parser) {
         for (std::size_t i = first; i < last; ++i)
-            readings[i] = readLine(lines[i], parser);
+            readLine(lines[i], parser, readings[i]);
     };
     const std::size_t half = lines.size() >= LINES_FOR_TWO_THREADS ? lines.size() / 2 : lines.size();
     {
@@ -151,8 +161,8 @@ void HistoryReader::takeLines()
             second = std::jthread([&] { readRange(half, lines.size(), parsers_->each[1]); });
         readRange(0, half, parsers_->each[0]);
     }
-    for (LineReading& reading : readings)
-        follow(reading);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        follow(readings[i]);
     buffer_.resize(size);
     buffer_.erase(0, from);
 }
@@ -160,7 +170,7 @@ void HistoryReader::takeLines()
 // The lines that were not JSON since the last JSON line are told: cut
 // writes when each looks like a cut record and the chain passed over them;
 // else damage, and the jobs of the lines on both sides are damaged.
-void HistoryReader::settleUnchained(bool chained, const std::vector<std::string>& jobsAfter)
+void HistoryReader::settleUnchained(bool chained, const std::vector<std::size_t>& jobsAfter)
 {
     if (unchained_.empty())
         return;
@@ -180,43 +190,47 @@ void HistoryReader::follow(LineReading& line)
 {
     const std::int64_t number = ++lines_;
     if (!line.json) {
-        unchained_.push_back({number, std::move(line.hash), line.looksTorn});
+        unchained_.push_back({number, line.hash, line.looksTorn});
         return;
     }
-    std::vector<std::string> jobs = line.record ? std::vector{line.record->job} : std::move(line.jobs);
+    // The jobs the line names: they are damaged with it, or it is theirs.
+    lineJobs_.clear();
+    for (const std::string& id : line.jobs)
+        lineJobs_.push_back(jobIndexFor(id));
     // A line chains to the last JSON line; after lines that are not JSON, to
     // the last of them (it was whole, only not JSON), or past them to one
     // before it: a writer that finds a cut last line ends it and chains to
     // the last whole line, which after two cuts in a row is the first cut.
-    const bool toLast = line.prev == lastHash_;
-    const bool pastCut = line.prev && !unchained_.empty()
-        && std::any_of(unchained_.begin(), unchained_.end() - 1, [&](const Unchained& u) { return u.hash == *line.prev; });
-    const bool toUnchained = line.prev && !unchained_.empty() && unchained_.back().hash == *line.prev;
-    settleUnchained(toLast || pastCut, jobs);
+    const auto prevIs = [&](const std::string& hash) { return line.hasPrev && line.prev == hash; };
+    const bool toLast = prevIs(lastHash_);
+    const bool pastCut = !unchained_.empty() && std::any_of(unchained_.begin(), unchained_.end() - 1,
+                                                            [&](const Unchained& u) { return prevIs(u.hash); });
+    const bool toUnchained = !unchained_.empty() && prevIs(unchained_.back().hash);
+    settleUnchained(toLast || pastCut, lineJobs_);
     if (!toLast && !pastCut && !toUnchained) {
         badLines_.push_back({number, BadLine::Fault::ChainBroken, {}});
         markDamaged(lastJobs_);
-        markDamaged(jobs);
-    } else if (!line.record) {
+        markDamaged(lineJobs_);
+    } else if (!line.isRecord) {
         badLines_.push_back({number, BadLine::Fault::NotARecord, std::move(line.fault)});
-        markDamaged(jobs);
+        markDamaged(lineJobs_);
     } else {
-        apply(*line.record, number);
+        apply(line.record, lineJobs_.front(), number);
     }
     // A line that is no record and names no job damages the jobs of the
     // lines around it.
     if (damageNextJob_)
-        markDamaged(jobs);
-    damageNextJob_ = jobs.empty() && !line.record;
+        markDamaged(lineJobs_);
+    damageNextJob_ = lineJobs_.empty() && !line.isRecord;
     if (damageNextJob_)
         markDamaged(lastJobs_);
-    lastHash_ = std::move(line.hash);
-    lastJobs_ = std::move(jobs);
+    lastHash_.swap(line.hash);
+    lastJobs_.swap(lineJobs_);
 }
 
-void HistoryReader::apply(HistoryRecord& record, std::int64_t number)
+void HistoryReader::apply(HistoryRecord& record, std::size_t jobIndex, std::int64_t number)
 {
-    JobSummary& job = jobFor(record.job);
+    JobSummary& job = jobs_[jobIndex];
     const std::int64_t timeMs = millisecondsOf(record.time);
     const auto refuse = [&](std::string reason) {
         badLines_.push_back({number, BadLine::Fault::NotARecord, std::move(reason)});
@@ -227,7 +241,7 @@ void HistoryReader::apply(HistoryRecord& record, std::int64_t number)
             return refuse("a second start line of job " + job.job);
         job.hasStart = true;
         job.startMs = timeMs;
-        job.start = std::make_shared<const JobStart>(std::move(*start));
+        job.start = shared(std::move(*start));
     } else if (auto* end = std::get_if<JobEnd>(&record.body)) {
         if (job.outcome)
             return refuse("a second end line of job " + job.job);
@@ -243,11 +257,32 @@ void HistoryReader::apply(HistoryRecord& record, std::int64_t number)
     settled_ = false;
 }
 
-void HistoryReader::markDamaged(const std::vector<std::string>& jobs)
+void HistoryReader::markDamaged(const std::vector<std::size_t>& jobs)
 {
-    for (const std::string& job : jobs)
-        jobFor(job).damaged = true;
+    for (const std::size_t job : jobs)
+        jobs_[job].damaged = true;
     settled_ = false;
+}
+
+std::size_t HistoryReader::StartHash::operator()(const std::shared_ptr<const JobStart>& start) const
+{
+    std::size_t hash = std::hash<bool>{}(start->changedSinceLoad);
+    const auto mix = [&](std::string_view text) { hash = hash * 31 + std::hash<std::string_view>{}(text); };
+    for (const std::string* text : {&start->source, &start->kind, &start->version, &start->user, &start->host, &start->port})
+        mix(*text);
+    mix(start->programPath.value_or(""));
+    for (const PumpChannelSettings& v : start->values)
+        for (const std::string* text : {&v.syringeDiameter, &v.flowRate, &v.flowUnit, &v.targetValue})
+            mix(*text);
+    return hash;
+}
+
+// Jobs whose starts are equal, field by field, share one: a history runs the
+// same programs again and again, and a start is most of a job's memory.
+std::shared_ptr<const JobStart> HistoryReader::shared(JobStart&& start)
+{
+    auto made = std::make_shared<const JobStart>(std::move(start));
+    return *starts_.insert(std::move(made)).first;
 }
 
 // Only a job without an end takes its bounds from its events; a reader of
@@ -258,14 +293,14 @@ void HistoryReader::letGoOfEventsIfEnded(JobSummary& job) const
         job.events = {};
 }
 
-JobSummary& HistoryReader::jobFor(const std::string& id)
+std::size_t HistoryReader::jobIndexFor(const std::string& id)
 {
     if (const auto found = index_.find(id); found != index_.end())
-        return jobs_[found->second];
+        return found->second;
     JobSummary& job = jobs_.emplace_back();
     job.job = id;
     index_.emplace(job.job, jobs_.size() - 1);
-    return job;
+    return jobs_.size() - 1;
 }
 
 void HistoryReader::settle()

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "history_record.h"
@@ -120,12 +121,24 @@ private:
         bool looksTorn;
     };
 
+    // Equal starts, compared whole.
+    struct StartHash {
+        std::size_t operator()(const std::shared_ptr<const JobStart>& start) const;
+    };
+    struct StartEqual {
+        bool operator()(const std::shared_ptr<const JobStart>& a, const std::shared_ptr<const JobStart>& b) const
+        {
+            return *a == *b;
+        }
+    };
+
     void takeLines();
     void follow(LineReading& line);
-    void settleUnchained(bool chained, const std::vector<std::string>& jobsAfter);
-    void apply(HistoryRecord& record, std::int64_t number);
-    void markDamaged(const std::vector<std::string>& jobs);
-    JobSummary& jobFor(const std::string& id);
+    void settleUnchained(bool chained, const std::vector<std::size_t>& jobsAfter);
+    void apply(HistoryRecord& record, std::size_t jobIndex, std::int64_t number);
+    void markDamaged(const std::vector<std::size_t>& jobs);
+    std::shared_ptr<const JobStart> shared(JobStart&& start);
+    std::size_t jobIndexFor(const std::string& id);
     void letGoOfEventsIfEnded(JobSummary& job) const;
     void settle();
 
@@ -138,10 +151,12 @@ private:
     std::int64_t lines_ = 0;
     std::vector<BadLine> badLines_;
     std::string lastHash_ = std::string(64, '0');  // of the last JSON line: what the next chains to
-    std::vector<std::string> lastJobs_;            // the jobs that line named
+    std::vector<std::size_t> lastJobs_;            // the jobs that line named
+    std::vector<std::size_t> lineJobs_;            // those of the line being followed
     std::vector<Unchained> unchained_;             // not JSON, since the last JSON line
     bool damageNextJob_ = false;                   // a line before named no job
     std::deque<JobSummary> jobs_;                  // its elements never move: the index views their ids
     std::unordered_map<std::string_view, std::size_t> index_;
+    std::unordered_set<std::shared_ptr<const JobStart>, StartHash, StartEqual> starts_;
     bool settled_ = true;
 };

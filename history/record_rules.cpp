@@ -27,8 +27,13 @@ bool isTime(std::string_view text)
 
 bool isSha256(std::string_view text)
 {
-    return text.size() == 64
-        && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    if (text.size() != 64)
+        return false;
+    // Without a branch per character: every line has one.
+    bool hex = true;
+    for (const char c : text)
+        hex &= static_cast<unsigned char>(c - '0') <= 9 || static_cast<unsigned char>(c - 'a') <= 5;
+    return hex;
 }
 
 template <std::size_t N>
@@ -195,8 +200,13 @@ std::optional<std::string> ruleBreach(simdjson::dom::object object, std::span<co
 {
     // At most 64 members a level: a bit each for "seen".
     std::uint64_t seen = 0;
+    std::size_t position = 0;
     for (const auto field : object) {
-        const auto rule = std::find_if(rules.begin(), rules.end(), [&](const MemberRule& r) { return r.key == field.key; });
+        // Members mostly come in the order of the rules.
+        auto rule = position < rules.size() && rules[position].key == field.key
+            ? rules.begin() + std::ptrdiff_t(position)
+            : std::find_if(rules.begin(), rules.end(), [&](const MemberRule& r) { return r.key == field.key; });
+        ++position;
         const std::string name = path + std::string(field.key);
         if (rule == rules.end())
             return "unknown member \"" + name + "\"";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
@@ -89,16 +90,15 @@ std::vector<const JobSummary*> jobsBetween(const std::deque<JobSummary>& jobs, s
 
 void writeJobTable(std::FILE* out, const std::vector<const JobSummary*>& jobs, std::int64_t nowMs)
 {
-    // Each row's cells in one text, until the widths of all are known.
-    std::vector<std::string> rows;
-    rows.reserve(jobs.size() + 1);
+    // Every row's cells one after another in one text, each ended by
+    // CELL_END, until the widths of all are known.
+    std::string cells;
     std::array<std::size_t, COLUMNS> widths{};
-    const auto addRow = [&](const std::array<std::string, COLUMNS>& cells) {
-        std::string& row = rows.emplace_back();
+    const auto addRow = [&](const std::array<std::string, COLUMNS>& row) {
         for (std::size_t i = 0; i < COLUMNS; ++i) {
-            widths[i] = std::max(widths[i], cells[i].size());
-            row += cells[i];
-            row += CELL_END;
+            widths[i] = std::max(widths[i], row[i].size());
+            cells += row[i];
+            cells += CELL_END;
         }
     };
     addRow({"STARTED", "SOURCE", "USER", "KIND", "PROGRAM", "OUTCOME", "A", "B", "JOB"});
@@ -112,52 +112,60 @@ void writeJobTable(std::FILE* out, const std::vector<const JobSummary*>& jobs, s
                 programWords(*job), words.outcome, volume(Channel::A), volume(Channel::B), job->job});
     }
     std::string line;
-    for (const std::string& row : rows) {
-        line.clear();
-        std::size_t from = 0;
-        for (std::size_t i = 0; i < COLUMNS; ++i) {
-            const std::size_t end = row.find(CELL_END, from);
-            line.append(row, from, end - from);
-            if (i + 1 < COLUMNS)
-                line.append(widths[i] - (end - from) + 2, ' ');
-            from = end + 1;
+    std::size_t from = 0;
+    for (std::size_t cell = 0; from < cells.size(); ++cell) {
+        const std::size_t column = cell % COLUMNS;
+        const std::size_t end = cells.find(CELL_END, from);
+        line.append(cells, from, end - from);
+        if (column + 1 < COLUMNS) {
+            line.append(widths[column] - (end - from) + 2, ' ');
+        } else {
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), out);
+            line.clear();
         }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out);
+        from = end + 1;
     }
 }
 
 void writeJobsJson(std::FILE* out, const std::vector<const JobSummary*>& jobs, std::int64_t nowMs)
 {
+    // One object, its members set anew for each job: their places stay.
+    Json line;
+    std::string text;
     for (const JobSummary* job : jobs) {
         const JobStart& s = *job->start;
         const JobWords words = jobWords(jobFacts(*job), nowMs);
-        Json dispensed = Json::object();
+        line["job"] = job->job;
+        line["started"] = job->hasStart ? Json(isoText(job->startMs)) : Json(nullptr);
+        line["source"] = s.source;
+        line["kind"] = s.kind;
+        line["user"] = s.user;
+        line["host"] = s.host;
+        line["port"] = s.port;
+        line["program"] = nullable(s.programPath);
+        line["programSha256"] = nullable(s.programSha256);
+        line["changedSinceLoad"] = s.changedSinceLoad;
+        line["outcome"] = words.outcome;
+        line["damaged"] = job->damaged;
+        line["last"] = isoText(job->lastMs());
+        Json& dispensed = line["dispensed"];
         for (Channel channel : CHANNELS) {
             const auto& dose = job->dispensed[channelIndex(channel)];
+            Json& shown = dispensed[channelName(channel)];
+            if (!dose) {
+                shown = nullptr;
+                continue;
+            }
             const ChannelWords& said = words.channels[channelIndex(channel)];
-            dispensed[channelName(channel)] = dose ? Json{{"movedMilliseconds", dose->milliseconds},
-                                                          {"volumeUl", dose->microlitres},
-                                                          {"lowerBound", dose->lowerBound},
-                                                          {"volume", said.volume},
-                                                          {"moved", said.moved}}
-                                                   : Json(nullptr);
+            shown["movedMilliseconds"] = dose->milliseconds;
+            shown["volumeUl"] = dose->microlitres;
+            shown["lowerBound"] = dose->lowerBound;
+            shown["volume"] = said.volume;
+            shown["moved"] = said.moved;
         }
-        const Json line{{"job", job->job},
-                        {"started", job->hasStart ? Json(isoText(job->startMs)) : Json(nullptr)},
-                        {"source", s.source},
-                        {"kind", s.kind},
-                        {"user", s.user},
-                        {"host", s.host},
-                        {"port", s.port},
-                        {"program", nullable(s.programPath)},
-                        {"programSha256", nullable(s.programSha256)},
-                        {"changedSinceLoad", s.changedSinceLoad},
-                        {"outcome", words.outcome},
-                        {"damaged", job->damaged},
-                        {"last", isoText(job->lastMs())},
-                        {"dispensed", std::move(dispensed)}};
-        const std::string text = jsonText(line) + '\n';
+        text = jsonText(line);
+        text += '\n';
         std::fwrite(text.data(), 1, text.size(), out);
     }
 }
@@ -202,6 +210,18 @@ std::string jobTimeline(const JobSummary& job, std::int64_t nowMs)
 
 std::string jobsCsv(const std::deque<JobSummary>& jobs, std::int64_t nowMs)
 {
+    char* printed = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&printed, &size);
+    writeJobsCsv(out, jobs, nowMs);
+    std::fclose(out);
+    std::string text(printed, size);
+    std::free(printed);
+    return text;
+}
+
+void writeJobsCsv(std::FILE* out, const std::deque<JobSummary>& jobs, std::int64_t nowMs)
+{
     std::string text = "job,started,source,kind,user,host,port,program,programSha256,changedSinceLoad,outcome,"
                        "damaged,channel,syringeVolume,syringeDiameter,flowRate,flowUnit,targetMode,targetValue,"
                        "targetUnit,volume,moved,movedMilliseconds,volumeUl,lowerBound\r\n";
@@ -225,7 +245,9 @@ std::string jobsCsv(const std::deque<JobSummary>& jobs, std::int64_t nowMs)
                 text += csvField(fields[i]);
                 text += i + 1 < fields.size() ? "," : "\r\n";
             }
+            std::fwrite(text.data(), 1, text.size(), out);
+            text.clear();
         }
     }
-    return text;
+    std::fwrite(text.data(), 1, text.size(), out);
 }

@@ -19,7 +19,10 @@ void writeJobTable(std::FILE* out, const std::vector<const JobSummary*>& jobs, s
 void writeJobsJson(std::FILE* out, const std::vector<const JobSummary*>& jobs, std::int64_t nowMs);
 // The job's start, each line with its local time, and its end.
 std::string jobTimeline(const JobSummary& job, std::int64_t nowMs);
-// A header row, then one row for each job and channel it ran, oldest first.
+// Prints a header row, then one row for each job and channel it ran, oldest
+// first.
+void writeJobsCsv(std::FILE* out, const std::deque<JobSummary>& jobs, std::int64_t nowMs);
+// The same as one text.
 std::string jobsCsv(const std::deque<JobSummary>& jobs, std::int64_t nowMs);
 
 // "2026-12-13 08:20:40" in local time, with ".123" when asked.

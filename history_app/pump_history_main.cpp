@@ -140,8 +140,7 @@ int main(int argc, char** argv)
     case HistoryOptions::Command::List: return list(reader, options);
     case HistoryOptions::Command::Show: return show(reader, options);
     case HistoryOptions::Command::ExportCsv: {
-        const std::string text = jobsCsv(reader.jobs(), nowMs());
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        writeJobsCsv(stdout, reader.jobs(), nowMs());
         return 0;
     }
     default: return USAGE_EXIT_STATUS;
