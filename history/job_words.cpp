@@ -38,15 +38,19 @@ std::string_view outcomeWord(std::string_view stored)
     return stored;
 }
 
+std::string_view outcomeWord(const JobFacts& facts, std::int64_t nowMs)
+{
+    if (facts.damaged)
+        return "damaged";
+    if (facts.outcome)
+        return outcomeWord(*facts.outcome);
+    return nowMs - facts.newestLineMs < RUNNING_WITHOUT_A_LINE_MS ? "running" : "interrupted";
+}
+
 JobWords jobWords(const JobFacts& facts, std::int64_t nowMs)
 {
     JobWords words;
-    if (facts.damaged)
-        words.outcome = "damaged";
-    else if (facts.outcome)
-        words.outcome = outcomeWord(*facts.outcome);
-    else
-        words.outcome = nowMs - facts.newestLineMs < RUNNING_WITHOUT_A_LINE_MS ? "running" : "interrupted";
+    words.outcome = outcomeWord(facts, nowMs);
     for (Channel channel : CHANNELS) {
         const auto& dose = facts.dispensed[channelIndex(channel)];
         if (!dose)

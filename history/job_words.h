@@ -44,6 +44,8 @@ struct JobWords {
 constexpr std::int64_t RUNNING_WITHOUT_A_LINE_MS = 75'000;
 
 JobWords jobWords(const JobFacts& facts, std::int64_t nowMs);
+// The outcome word alone.
+std::string_view outcomeWord(const JobFacts& facts, std::int64_t nowMs);
 
 // The word for an outcome as the writer stores it ("not connected" and
 // "line failed" read "device not connected", "ended" reads "completed").

@@ -67,7 +67,7 @@ void HistoryFollower::start()
     std::thread([shared = shared_, path = path_.toStdString(), follower = this] {
         HistoryReader reader;
         std::vector<JobMark> marks;
-        for (;;) {
+        for (bool first = true;; first = false) {
             {
                 std::unique_lock lock(shared->mutex);
                 shared->wake.wait(lock, [&] { return shared->readAsked || shared->ending; });
@@ -78,7 +78,15 @@ void HistoryFollower::start()
             Update update;
             update.readError = reader.readFile(path);
             const std::deque<JobSummary>& jobs = reader.jobs();
-            for (std::size_t i = 0; i < jobs.size(); ++i) {
+            // The first read hands over a whole copy, made here.
+            if (first) {
+                update.all = jobs;
+                for (std::size_t i = 0; i < jobs.size(); ++i) {
+                    update.index.emplace(jobs[i].job, i);
+                    marks.push_back(markOf(jobs[i]));
+                }
+            }
+            for (std::size_t i = update.all.size(); i < jobs.size(); ++i) {
                 const JobMark mark = markOf(jobs[i]);
                 if (i < marks.size() && marks[i] == mark)
                     continue;
@@ -114,6 +122,10 @@ void HistoryFollower::askToRead()
 
 void HistoryFollower::take(Update update)
 {
+    if (!loaded_) {
+        jobs_ = std::move(update.all);
+        index_ = std::move(update.index);
+    }
     const std::size_t previousCount = jobs_.size();
     std::vector<std::size_t> changed;
     for (auto& [index, job] : update.jobs) {

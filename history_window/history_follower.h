@@ -40,7 +40,11 @@ public:
 
     // What one read on the reading thread found.
     struct Update {
-        std::vector<std::pair<std::size_t, JobSummary>> jobs;  // new or changed, by index
+        // The first read's: every job, and where each is by its id.
+        std::deque<JobSummary> all;
+        std::unordered_map<std::string, std::size_t> index;
+        // A later read's: the jobs new or changed, by index.
+        std::vector<std::pair<std::size_t, JobSummary>> jobs;
         std::optional<std::string> readError;
         std::optional<BadLine> firstDamage;
         std::size_t badLines = 0;

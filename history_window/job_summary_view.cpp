@@ -35,12 +35,13 @@ JobState jobState(const JobSummary& job, std::int64_t nowMs)
 {
     if (job.outcome && !job.damaged)
         return JobState::Ended;
-    return jobWords(jobFacts(job), nowMs).outcome == "running" ? JobState::Running : JobState::Interrupted;
+    return outcomeWord(jobFacts(job), nowMs) == "running" ? JobState::Running : JobState::Interrupted;
 }
 
 QString outcomeText(const JobSummary& job, std::int64_t nowMs)
 {
-    return fromUtf8(jobWords(jobFacts(job), nowMs).outcome);
+    const std::string_view word = outcomeWord(jobFacts(job), nowMs);
+    return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
 }
 
 QString channelVolumeText(const JobSummary& job, Channel channel, std::int64_t nowMs)
