@@ -37,7 +37,7 @@ void setColumnWidths(QTableView* table)
 {
     const QFontMetrics metrics(table->font());
     const char* const samples[HistoryTableModel::ColumnCount] = {
-        "0000-00-00 00:00:00", "pump-run", "username", "program-file.txt", "stop not confirmed",
+        "0000-00-00 00:00:00", "pump-run", "username", "program-file.txt", "device not connected",
         "at least 0000.00 ul", "at least 0000.00 ul"};
     for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
         table->setColumnWidth(column, metrics.horizontalAdvance(QString::fromUtf8(samples[column])) + 16);
