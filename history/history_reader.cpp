@@ -48,14 +48,14 @@ std::int64_t millisecondsOf(std::chrono::system_clock::time_point time)
 
 // The event a record adds to its job's timeline; none for a start, an end, or
 // a line that only says a channel still moves.
-std::optional<JobEvent> eventOf(const decltype(HistoryRecord::body)& body)
+std::optional<JobEvent> eventOf(decltype(HistoryRecord::body)& body)
 {
-    if (const auto* status = std::get_if<JobStatus>(&body))
-        return JobEvent{0, JobEvent::Kind::Status, status->channel, status->text};
+    if (auto* status = std::get_if<JobStatus>(&body))
+        return JobEvent{0, JobEvent::Kind::Status, status->channel, std::move(status->text)};
     if (const auto* motion = std::get_if<JobMotion>(&body))
         return JobEvent{0, JobEvent::Kind::Moving, motion->channel, {}};
-    if (const auto* message = std::get_if<JobMessage>(&body))
-        return JobEvent{0, JobEvent::Kind::Message, std::nullopt, message->text};
+    if (auto* message = std::get_if<JobMessage>(&body))
+        return JobEvent{0, JobEvent::Kind::Message, std::nullopt, std::move(message->text)};
     return std::nullopt;
 }
 
@@ -264,16 +264,14 @@ void HistoryReader::markDamaged(const std::vector<std::size_t>& jobs)
     settled_ = false;
 }
 
+// Of the fields that tell starts apart most; equal starts are then compared whole.
 std::size_t HistoryReader::StartHash::operator()(const std::shared_ptr<const JobStart>& start) const
 {
-    std::size_t hash = std::hash<bool>{}(start->changedSinceLoad);
+    std::size_t hash = std::hash<std::string_view>{}(start->programPath ? std::string_view(*start->programPath) : "");
     const auto mix = [&](std::string_view text) { hash = hash * 31 + std::hash<std::string_view>{}(text); };
-    for (const std::string* text : {&start->source, &start->kind, &start->version, &start->user, &start->host, &start->port})
-        mix(*text);
-    mix(start->programPath.value_or(""));
-    for (const PumpChannelSettings& v : start->values)
-        for (const std::string* text : {&v.syringeDiameter, &v.flowRate, &v.flowUnit, &v.targetValue})
-            mix(*text);
+    mix(start->user);
+    mix(start->values[0].flowRate);
+    mix(start->values[1].flowRate);
     return hash;
 }
 
@@ -282,7 +280,10 @@ std::size_t HistoryReader::StartHash::operator()(const std::shared_ptr<const Job
 std::shared_ptr<const JobStart> HistoryReader::shared(JobStart&& start)
 {
     auto made = std::make_shared<const JobStart>(std::move(start));
-    return *starts_.insert(std::move(made)).first;
+    if (const auto found = starts_.find(made); found != starts_.end())
+        return *found;
+    starts_.insert(made);
+    return made;
 }
 
 // Only a job without an end takes its bounds from its events; a reader of

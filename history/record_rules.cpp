@@ -135,22 +135,35 @@ const char* kindName(const MemberRule& rule)
     return "a value";
 }
 
+// Where a member is: its key in its object, and where that object is. Put
+// into words only for a report.
+struct MemberPath {
+    const MemberPath* parent = nullptr;
+    std::string_view key;
+
+    std::string text() const { return parent ? parent->text() + "." + std::string(key) : std::string(key); }
+    std::string quoted() const { return "member \"" + text() + "\""; }
+};
+
+std::optional<std::string> objectBreach(simdjson::dom::object object, std::span<const MemberRule> rules,
+                                        const MemberPath* parent);
+
 // Why the value breaks the rule; nothing when it keeps it.
-std::optional<std::string> valueBreach(simdjson::dom::element value, const MemberRule& rule, const std::string& path)
+std::optional<std::string> valueBreach(simdjson::dom::element value, const MemberRule& rule, const MemberPath& path)
 {
     const element_type type = value.type();
     if (type == element_type::NULL_VALUE && rule.nullable)
         return std::nullopt;
-    const auto outOfRange = [&] { return "member \"" + path + "\" is out of its range"; };
+    const auto outOfRange = [&] { return std::optional(path.quoted() + " is out of its range"); };
     switch (rule.kind) {
     case ValueKind::Text:
         if (type == element_type::STRING)
-            return rule.text(value.get_string().value_unsafe()) ? std::nullopt : std::optional(outOfRange());
+            return rule.text(value.get_string().value_unsafe()) ? std::nullopt : outOfRange();
         break;
     case ValueKind::Whole:
         if (type == element_type::INT64) {
             const auto number = double(value.get_int64().value_unsafe());
-            return number >= rule.min && number <= rule.max ? std::nullopt : std::optional(outOfRange());
+            return number >= rule.min && number <= rule.max ? std::nullopt : outOfRange();
         }
         if (type == element_type::UINT64)
             return outOfRange();
@@ -158,8 +171,7 @@ std::optional<std::string> valueBreach(simdjson::dom::element value, const Membe
     case ValueKind::Number:
         if (type == element_type::INT64 || type == element_type::UINT64 || type == element_type::DOUBLE) {
             const double number = value.get_double().value_unsafe();
-            return std::isfinite(number) && number >= rule.min && number <= rule.max ? std::nullopt
-                                                                                     : std::optional(outOfRange());
+            return std::isfinite(number) && number >= rule.min && number <= rule.max ? std::nullopt : outOfRange();
         }
         break;
     case ValueKind::Flag:
@@ -168,10 +180,38 @@ std::optional<std::string> valueBreach(simdjson::dom::element value, const Membe
         break;
     case ValueKind::Object:
         if (type == element_type::OBJECT)
-            return ruleBreach(value.get_object().value_unsafe(), rule.members, path + ".");
+            return objectBreach(value.get_object().value_unsafe(), rule.members, &path);
         break;
     }
-    return "member \"" + path + "\" is not " + kindName(rule) + (rule.nullable ? " or null" : "");
+    return path.quoted() + " is not " + kindName(rule) + (rule.nullable ? " or null" : "");
+}
+
+std::optional<std::string> objectBreach(simdjson::dom::object object, std::span<const MemberRule> rules,
+                                        const MemberPath* parent)
+{
+    // At most 64 members a level: a bit each for "seen".
+    std::uint64_t seen = 0;
+    std::size_t position = 0;
+    for (const auto field : object) {
+        // Members mostly come in the order of the rules.
+        const auto rule = position < rules.size() && rules[position].key == field.key
+            ? rules.begin() + std::ptrdiff_t(position)
+            : std::find_if(rules.begin(), rules.end(), [&](const MemberRule& r) { return r.key == field.key; });
+        ++position;
+        const MemberPath path{parent, field.key};
+        if (rule == rules.end())
+            return "unknown " + path.quoted();
+        const std::uint64_t bit = std::uint64_t{1} << (rule - rules.begin());
+        if (seen & bit)
+            return path.quoted() + " twice";
+        seen |= bit;
+        if (auto breach = valueBreach(field.value, *rule, path))
+            return breach;
+    }
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        if (!(seen & (std::uint64_t{1} << i)) && !rules[i].optional)
+            return MemberPath{parent, rules[i].key}.quoted() + " missing";
+    return std::nullopt;
 }
 
 } // namespace
@@ -195,30 +235,7 @@ std::span<const MemberRule> recordRules(std::string_view type, bool clock)
     return {};
 }
 
-std::optional<std::string> ruleBreach(simdjson::dom::object object, std::span<const MemberRule> rules,
-                                      const std::string& path)
+std::optional<std::string> ruleBreach(simdjson::dom::object object, std::span<const MemberRule> rules)
 {
-    // At most 64 members a level: a bit each for "seen".
-    std::uint64_t seen = 0;
-    std::size_t position = 0;
-    for (const auto field : object) {
-        // Members mostly come in the order of the rules.
-        auto rule = position < rules.size() && rules[position].key == field.key
-            ? rules.begin() + std::ptrdiff_t(position)
-            : std::find_if(rules.begin(), rules.end(), [&](const MemberRule& r) { return r.key == field.key; });
-        ++position;
-        const std::string name = path + std::string(field.key);
-        if (rule == rules.end())
-            return "unknown member \"" + name + "\"";
-        const std::uint64_t bit = std::uint64_t{1} << (rule - rules.begin());
-        if (seen & bit)
-            return "member \"" + name + "\" twice";
-        seen |= bit;
-        if (auto breach = valueBreach(field.value, *rule, name))
-            return breach;
-    }
-    for (std::size_t i = 0; i < rules.size(); ++i)
-        if (!(seen & (std::uint64_t{1} << i)) && !rules[i].optional)
-            return "member \"" + path + std::string(rules[i].key) + "\" missing";
-    return std::nullopt;
+    return objectBreach(object, rules, nullptr);
 }

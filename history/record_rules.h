@@ -37,8 +37,7 @@ std::span<const MemberRule> recordRules(std::string_view type, bool clock);
 
 // Why the object does not hold exactly the members of the rules: a member
 // twice, missing, unknown, or of another type or range. Nothing when it does.
-std::optional<std::string> ruleBreach(simdjson::dom::object object, std::span<const MemberRule> rules,
-                                      const std::string& path = "");
+std::optional<std::string> ruleBreach(simdjson::dom::object object, std::span<const MemberRule> rules);
 
 // The outcome words the writer stores.
 bool isStoredOutcome(std::string_view text);
