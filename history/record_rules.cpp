@@ -76,7 +76,9 @@ constexpr MemberRule object(std::string_view key, std::span<const MemberRule> me
 
 constexpr MemberRule JOB = text("job", notEmpty);
 constexpr MemberRule TIME = text("time", isTime);
-constexpr MemberRule PREV = text("prev", isSha256);
+// A prev that is not 64 lowercase hex digits never matches a line's hash: the
+// chain reports it.
+constexpr MemberRule PREV = text("prev");
 constexpr MemberRule type(bool (*check)(std::string_view))
 {
     return text("type", check);
