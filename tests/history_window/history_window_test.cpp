@@ -55,6 +55,22 @@ TEST_F(HistoryWindowTest, HistoryIsReadOffTheWindowsThread)
     EXPECT_EQ(window.damageBar()->isVisible(), false);
 }
 
+// A window closed while its history is still read waits for nothing, and what
+// the reading brings afterwards goes nowhere.
+TEST(HistoryWindowClosing, WhileTheHistoryIsReadLeavesTheReadingToEndByItself)
+{
+    HistoryFile history;
+    for (int i = 0; i < 200; ++i)
+        history.endedRun("job" + std::to_string(i), T0 + i * 60'000, "completed", 60'000, 100);
+    auto window = std::make_unique<HistoryWindow>(history.qpath());
+    window->start();
+    window.reset();
+    // The reading ends and hands its jobs to a follower that is gone.
+    HistoryWindow after(history.qpath());
+    ASSERT_TRUE(startAndLoad(after));
+    EXPECT_EQ(after.table()->model()->rowCount(), 200);
+}
+
 // Another program runs a job while the window is open: the job appears on
 // top, its line grows with the clock, and its end shows the recorded volume.
 TEST_F(HistoryWindowTest, FollowsAJobThatRunsWhileTheWindowIsOpen)
