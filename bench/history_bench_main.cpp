@@ -1,7 +1,10 @@
 // pump-bench-history: the run history at scale. Generates a history of 100,000
-// jobs, times `pump-history list` and `pump-history verify` on it as a user runs
-// them, and measures what queuing one history line costs the thread that
-// queues it (a job's thread). Prints the figures; exits 0 whatever they are.
+// jobs, measures the floor (reading the file and the SHA-256 of every line,
+// nothing parsed), times `pump-history list`, `list --json`, `verify` and
+// `export --csv` on it as a user runs them, as ratios to that floor, with the
+// peak memory of each, and measures what queuing one history line costs the
+// thread that queues it (a job's thread). Prints the figures; exits 0
+// whatever they are.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -90,6 +93,7 @@ std::uintmax_t generate(const std::string& path, int jobs)
 struct ProgramRun {
     double wallSeconds = 0;
     double cpuSeconds = 0;
+    double peakMegabytes = 0;
     int status = -1;
 };
 
@@ -112,28 +116,75 @@ ProgramRun runProgram(std::vector<std::string> args)
         run.wallSeconds = duration<double>(steady_clock::now() - start).count();
         run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
             + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        run.peakMegabytes = double(usage.ru_maxrss) / 1024;
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
     return run;
 }
 
-void timeProgram(const char* name, double goal, std::vector<std::string> args)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The floor: the file read in chunks and the SHA-256 of each of its lines,
+// on one thread, nothing parsed. The median of the repetitions, in seconds.
+double floorSeconds(const std::string& path)
+{
+    std::vector<double> times;
+    for (int i = 0; i < REPETITIONS; ++i) {
+        const auto start = steady_clock::now();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string buffer;
+        std::string chunk(4 << 20, '\0');
+        std::string hash;
+        std::size_t lines = 0;
+        for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;) {
+            buffer.append(chunk.data(), std::size_t(n));
+            std::size_t from = 0;
+            for (std::size_t end; (end = buffer.find('\n', from)) != std::string::npos; from = end + 1, ++lines)
+                sha256Hex(std::string_view(buffer).substr(from, end - from), hash);
+            buffer.erase(0, from);
+        }
+        ::close(fd);
+        times.push_back(duration<double>(steady_clock::now() - start).count());
+        if (lines == 0)
+            std::printf("the floor read no lines\n");
+    }
+    return median(times);
+}
+
+struct Goal {
+    double ratio = 0;       // at most this many floors
+    double seconds = 0;     // and at most this long; 0: no such goal
+    double megabytes = 0;   // peak memory at most this; 0: no such goal
+};
+
+void timeProgram(const char* name, double floor, Goal goal, std::vector<std::string> args)
 {
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> peak;
     int status = 0;
     for (int i = 0; i < REPETITIONS; ++i) {
         const ProgramRun run = runProgram(args);
         wall.push_back(run.wallSeconds);
         cpu.push_back(run.cpuSeconds);
+        peak.push_back(run.peakMegabytes);
         status = std::max(status, run.status);
     }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-    std::printf("%-28s %8.3f s %8.3f s %8.3f s %8.3f s   <= %.0f s   %s%s\n", name, wall.front(),
-                wall[wall.size() / 2], wall.back(), cpu[cpu.size() / 2], goal,
-                wall[wall.size() / 2] <= goal ? "met" : "MISSED", status == 0 ? "" : "  (exit status not 0)");
+    const double seconds = median(wall);
+    const double ratio = seconds / floor;
+    const double megabytes = *std::max_element(peak.begin(), peak.end());
+    const bool met = ratio <= goal.ratio && (goal.seconds == 0 || seconds <= goal.seconds)
+        && (goal.megabytes == 0 || megabytes <= goal.megabytes);
+    char goalText[64];
+    std::snprintf(goalText, sizeof goalText, "<= %.1fx%s%s", goal.ratio, goal.seconds > 0 ? ", <= 1 s" : "",
+                  goal.megabytes > 0 ? ", <= 126 MB" : "");
+    std::printf("%-26s %8.3f s %8.3f s %6.2fx %8.1f MB   %-28s %s%s\n", name, seconds, median(cpu), ratio, megabytes,
+                goalText, met ? "met" : "MISSED", status == 0 ? "" : "  (exit status not 0)");
 }
 
 // What JobHistory::status costs the calling thread: the time, a copy of the
@@ -175,10 +226,13 @@ int main(int argc, char** argv)
     const std::uintmax_t bytes = generate(path, jobs);
     std::printf("history of %d jobs: %.1f MB, generated in %.1f s\n\n", jobs, double(bytes) / 1e6,
                 duration<double>(steady_clock::now() - started).count());
-    std::printf("%-28s %10s %10s %10s %10s   %s\n", "", "min", "median", "max", "cpu", "goal (median)");
-    timeProgram("pump-history list", 1, {program, "--file", path, "list"});
-    timeProgram("pump-history list --json", 1, {program, "--file", path, "list", "--json"});
-    timeProgram("pump-history verify", 2, {program, "--file", path, "verify"});
+    const double floor = floorSeconds(path);
+    std::printf("floor: read and SHA-256 of every line  %.3f s (median of %d, one thread)\n\n", floor, REPETITIONS);
+    std::printf("%-26s %10s %10s %7s %11s   %-20s\n", "", "median", "cpu", "/floor", "peak mem", "goal");
+    timeProgram("pump-history list", floor, {.ratio = 1.5, .seconds = 1, .megabytes = 126}, {program, "--file", path, "list"});
+    timeProgram("pump-history verify", floor, {.ratio = 1.3}, {program, "--file", path, "verify"});
+    timeProgram("pump-history list --json", floor, {.ratio = 2}, {program, "--file", path, "list", "--json"});
+    timeProgram("pump-history export --csv", floor, {.ratio = 2}, {program, "--file", path, "export", "--csv"});
     timeEnqueue(folder);
     std::filesystem::remove_all(folder);
     return 0;

@@ -1,11 +1,13 @@
 // pump-bench-history-window: the Run history window on a generated history of
-// 100,000 jobs. Prints the time from start to the first painted table (its
-// newest jobs) and to the whole history in the table, the
-// window's peak memory, and how long one line appended to the history takes to
-// reach the table while the window watches. Prints the figures; exits 0
+// 100,000 jobs. Prints how long a key typed into the window takes to show
+// while the history is read, the time from start to the whole history in
+// the table, the window's peak memory, and how long one line appended to the
+// history takes to reach the table while the window watches. Prints the figures; exits 0
 // whatever they are. Runs on $DISPLAY (scripts/bench.sh gives it a virtual
 // screen), offscreen without one.
 #include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -139,22 +141,31 @@ int measureWindow(int argc, char** argv, const std::string& path, steady_clock::
     QApplication app(argc, argv);
     HistoryWindow window(QString::fromStdString(path));
     PaintWatch watch(window.table()->viewport());
+    PaintWatch typed(window.filterEdit());
     window.show();
     window.start();
-    waitFor([&] { return watch.painted && window.table()->model()->rowCount() > 0; }, 60000);
-    const double firstPaint = duration<double, std::milli>(steady_clock::now() - mainStart).count();
-    std::printf("main to first painted table  %8.1f ms  (%.1f ms CPU, %d rows)\n", firstPaint, cpuMilliseconds(),
-                window.table()->model()->rowCount());
-    // A large history shows its newest jobs first while the whole is read.
-    // (The paint that follows the swap may come before this loop looks: one is
-    // asked for, which comes at once after it.)
-    waitFor([&] { return !window.loading(); }, 60000);
+    // While the history is read, a key typed into the filter every 20 ms:
+    // from the event's post to the filter's repaint.
+    std::vector<double> keyToPaint;
+    while (window.loading()) {
+        typed.painted = false;
+        const auto sent = steady_clock::now();
+        QCoreApplication::postEvent(window.filterEdit(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+        waitFor([&] { return typed.painted; }, 10000);
+        keyToPaint.push_back(duration<double, std::milli>(steady_clock::now() - sent).count());
+        waitFor([] { return false; }, 20);
+    }
+    window.filterEdit()->clear();
+    if (!keyToPaint.empty())
+        std::printf("key -> repaint while reading %8.2f ms median, %.2f ms max over %zu keys\n", median(keyToPaint),
+                    *std::max_element(keyToPaint.begin(), keyToPaint.end()), keyToPaint.size());
     watch.painted = false;
     window.table()->viewport()->update();
-    waitFor([&] { return watch.painted; }, 10000);
+    waitFor([&] { return watch.painted && window.table()->model()->rowCount() > 0; }, 60000);
     const double whole = duration<double, std::milli>(steady_clock::now() - mainStart).count();
-    std::printf("main to whole history shown  %8.1f ms  (%.1f ms CPU, %d rows)\n", whole, cpuMilliseconds(),
-                window.table()->model()->rowCount());
+    std::printf("main to whole history shown  %8.1f ms  (%.1f ms CPU, %d rows)   goal <= 1000 ms: %s\n", whole,
+                cpuMilliseconds(), window.table()->model()->rowCount(), whole <= 1000 ? "met" : "MISSED");
 
     std::vector<double> toTable;
     std::vector<double> writes;

@@ -1,133 +1,32 @@
 #include "history_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <utility>
 
-#include "iso_time.h"
-#include "json_text.h"
-#include "sha256_hex.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "history_line.h"
+
+// What reading lines takes, kept from batch to batch: a parser for each
+// thread and a reading for each line.
+struct HistoryReader::Parsers {
+    std::array<simdjson::dom::parser, 2> each;
+    std::vector<LineReading> readings;
+};
 
 namespace {
 
-std::optional<Channel> channelOf(std::optional<std::string_view> name)
-{
-    if (name == "A")
-        return Channel::A;
-    if (name == "B")
-        return Channel::B;
-    return std::nullopt;
-}
-
-// The member paths of a channel's group, spelled out once: building them for
-// each line cost more than the rest of reading it.
-struct ChannelPaths {
-    JsonPath syringeVolume;
-    JsonPath syringeDiameter;
-    JsonPath flowRate;
-    JsonPath flowUnit;
-    JsonPath targetMode;
-    JsonPath targetValue;
-    JsonPath targetUnit;
-    JsonPath selected;
-    JsonPath timerCount;
-    JsonPath prescaler;
-    JsonPath durationSeconds;
-    JsonPath volumeUl;
-    JsonPath movedMilliseconds;
-    JsonPath lowerBound;
-};
-
-constexpr std::array<ChannelPaths, 2> PATHS{
-    ChannelPaths{
-        .syringeVolume = "values.A.syringeVolume",
-        .syringeDiameter = "values.A.syringeDiameter",
-        .flowRate = "values.A.flowRate",
-        .flowUnit = "values.A.flowUnit",
-        .targetMode = "values.A.targetMode",
-        .targetValue = "values.A.targetValue",
-        .targetUnit = "values.A.targetUnit",
-        .selected = "values.A.selected",
-        .timerCount = "plans.A.timerCount",
-        .prescaler = "plans.A.prescaler",
-        .durationSeconds = "plans.A.durationSeconds",
-        .volumeUl = "dispensed.A.volumeUl",
-        .movedMilliseconds = "dispensed.A.movedMilliseconds",
-        .lowerBound = "dispensed.A.lowerBound",
-    },
-    ChannelPaths{
-        .syringeVolume = "values.B.syringeVolume",
-        .syringeDiameter = "values.B.syringeDiameter",
-        .flowRate = "values.B.flowRate",
-        .flowUnit = "values.B.flowUnit",
-        .targetMode = "values.B.targetMode",
-        .targetValue = "values.B.targetValue",
-        .targetUnit = "values.B.targetUnit",
-        .selected = "values.B.selected",
-        .timerCount = "plans.B.timerCount",
-        .prescaler = "plans.B.prescaler",
-        .durationSeconds = "plans.B.durationSeconds",
-        .volumeUl = "dispensed.B.volumeUl",
-        .movedMilliseconds = "dispensed.B.movedMilliseconds",
-        .lowerBound = "dispensed.B.lowerBound",
-    },
-};
-
-PumpChannelSettings readValues(const JsonFields& fields, const ChannelPaths& paths)
-{
-    const auto text = [&](JsonPath path) { return std::string(fields.view(path).value_or("")); };
-    PumpChannelSettings settings;
-    settings.syringeVolume = text(paths.syringeVolume);
-    settings.syringeDiameter = text(paths.syringeDiameter);
-    settings.flowRate = text(paths.flowRate);
-    settings.flowUnit = text(paths.flowUnit);
-    settings.targetMode = text(paths.targetMode);
-    settings.targetValue = text(paths.targetValue);
-    settings.targetUnit = text(paths.targetUnit);
-    settings.selected = int(fields.number(paths.selected).value_or(0));
-    return settings;
-}
-
-RunPlan readPlan(const JsonFields& fields, const ChannelPaths& paths)
-{
-    const auto number = [&](JsonPath path) { return fields.number(path).value_or(0); };
-    RunPlan plan;
-    plan.timerCount = number(paths.timerCount);
-    plan.prescaler = std::int32_t(number(paths.prescaler));
-    const double duration = number(paths.durationSeconds);
-    plan.durationSeconds = duration >= 0 && duration <= 4294967295.0 ? std::uint32_t(duration) : 0;
-    return plan;
-}
-
-JobStart readStart(const JsonFields& fields)
-{
-    const auto text = [&](JsonPath path) { return std::string(fields.view(path).value_or("")); };
-    JobStart start;
-    start.source = text("source");
-    start.kind = text("kind");
-    start.version = text("version");
-    start.user = text("user");
-    start.host = text("host");
-    start.port = text("port");
-    start.programPath = fields.text("program");
-    start.programSha256 = fields.text("programSha256");
-    start.changedSinceLoad = fields.flag("changedSinceLoad").value_or(false);
-    for (Channel channel : {Channel::A, Channel::B})
-        start.values[channelIndex(channel)] = readValues(fields, PATHS[channelIndex(channel)]);
-    if (fields.find(PATHS[0].timerCount) || fields.find(PATHS[1].timerCount))
-        start.plans = std::array<RunPlan, 2>{readPlan(fields, PATHS[0]), readPlan(fields, PATHS[1])};
-    return start;
-}
-
-std::optional<DispensedDose> readDose(const JsonFields& fields, const ChannelPaths& paths)
-{
-    const auto volume = fields.number(paths.volumeUl);
-    if (!volume)
-        return std::nullopt;
-    DispensedDose dose;
-    dose.microlitres = *volume;
-    dose.milliseconds = std::int64_t(fields.number(paths.movedMilliseconds).value_or(0));
-    dose.lowerBound = fields.flag(paths.lowerBound).value_or(true);
-    return dose;
-}
+// A chunk's lines are read side by side, then followed: its readings are a
+// few megabytes.
+constexpr std::size_t READ_CHUNK = 1 << 20;
+// Fewer lines than this are read on one thread: a second would cost more
+// to start than it saves.
+constexpr std::size_t LINES_FOR_TWO_THREADS = 512;
 
 // An interrupted run's channel moved from its start at least until the first
 // status it showed after that (its end, or the report of a failure), or else
@@ -142,13 +41,22 @@ std::optional<DispensedDose> lowerBound(const JobSummary& job, Channel channel)
                          true);
 }
 
-// A write cut short leaves the start of a record: a prefix of `{"job":"` or
-// more than it.
-bool looksTorn(std::string_view line)
+std::int64_t millisecondsOf(std::chrono::system_clock::time_point time)
 {
-    constexpr std::string_view RECORD_START = R"({"job":")";
-    return !line.empty()
-        && (line.starts_with(RECORD_START) || RECORD_START.starts_with(line));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+// The event a record adds to its job's timeline; none for a start, an end, or
+// a line that only says a channel still moves.
+std::optional<JobEvent> eventOf(decltype(HistoryRecord::body)& body)
+{
+    if (auto* status = std::get_if<JobStatus>(&body))
+        return JobEvent{0, JobEvent::Kind::Status, status->channel, std::move(status->text)};
+    if (const auto* motion = std::get_if<JobMotion>(&body))
+        return JobEvent{0, JobEvent::Kind::Moving, motion->channel, {}};
+    if (auto* message = std::get_if<JobMessage>(&body))
+        return JobEvent{0, JobEvent::Kind::Message, std::nullopt, std::move(message->text)};
+    return std::nullopt;
 }
 
 } // namespace
@@ -159,8 +67,7 @@ const std::shared_ptr<const JobStart>& noJobStart()
     return none;
 }
 
-HistoryReader::HistoryReader(JobDetail detail) : detail_(detail), fields_(std::make_unique<JsonFields>()) {}
-
+HistoryReader::HistoryReader(JobDetail detail) : detail_(detail), parsers_(std::make_unique<Parsers>()) {}
 HistoryReader::~HistoryReader() = default;
 HistoryReader::HistoryReader(HistoryReader&&) noexcept = default;
 HistoryReader& HistoryReader::operator=(HistoryReader&&) noexcept = default;
@@ -170,7 +77,7 @@ std::string BadLine::text() const
     const std::string line = "line " + std::to_string(number) + ": ";
     switch (fault) {
     case Fault::NotJson: return line + "not a valid JSON object (the line was edited or damaged)";
-    case Fault::NotARecord: return line + "not a run history record (no job, type, time or prev)";
+    case Fault::NotARecord: return line + "not a run history record (" + reason + ")";
     case Fault::ChainBroken:
         return number == 1 ? line + "its prev is not that of a first line (lines were removed before it)"
                            : line + "its prev is not the SHA-256 of line " + std::to_string(number - 1) + " (line "
@@ -180,262 +87,206 @@ std::string BadLine::text() const
     return line;
 }
 
+std::optional<std::string> HistoryReader::readFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::nullopt : std::optional<std::string>(std::strerror(errno));
+    // The file as it stands now; what is appended meanwhile waits for the
+    // next call. Each chunk is read straight behind the bytes not yet taken.
+    struct stat status {};
+    std::optional<std::string> error;
+    if (::fstat(fd, &status) != 0)
+        error = std::strerror(errno);
+    while (!error && fileOffset_ < std::uint64_t(status.st_size)) {
+        const std::size_t kept = buffer_.size();
+        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(READ_CHUNK, std::uint64_t(status.st_size) - fileOffset_));
+        buffer_.reserve(kept + wanted + simdjson::SIMDJSON_PADDING);
+        buffer_.resize(kept + wanted);
+        const ssize_t n = ::pread(fd, buffer_.data() + kept, wanted, off_t(fileOffset_));
+        buffer_.resize(kept + std::size_t(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = std::strerror(errno);
+        if (n <= 0)
+            break;
+        fileOffset_ += std::uint64_t(n);
+        takeLines();
+    }
+    ::close(fd);
+    return error;
+}
+
 void HistoryReader::feed(std::string_view bytes)
 {
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t end = bytes.find('\n', from);
-        if (end == std::string_view::npos)
-            break;
-        if (pending_.empty()) {
-            takeLine(bytes.substr(from, end - from));
-        } else {
-            pending_.append(bytes.substr(from, end - from));
-            takeLine(pending_);
-            pending_.clear();
-        }
-        from = end + 1;
-    }
-    pending_.append(bytes.substr(from));
+    buffer_.append(bytes);
+    takeLines();
 }
 
 void HistoryReader::finish()
 {
-    if (pending_.empty())
+    // A last line without its line end is never taken: it is a cut write
+    // when it looks like the start of a record.
+    if (!buffer_.empty())
+        unchained_.push_back({++lines_, {}, looksTorn(buffer_)});
+    buffer_.clear();
+    // Lines that are not JSON at the very end: cut writes when each looks so.
+    settleUnchained(true, {});
+}
+
+// Reads every whole line in the buffer, the first half here and the second
+// on a thread beside it, then follows them in order.
+void HistoryReader::takeLines()
+{
+    // simdjson reads a little past each line's end: the padding is there to
+    // read, and is added before the lines are viewed.
+    const std::size_t size = buffer_.size();
+    buffer_.append(simdjson::SIMDJSON_PADDING, '\0');
+    std::vector<std::string_view> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = buffer_.find('\n', from)) < size; from = end + 1)
+        lines.emplace_back(buffer_.data() + from, end - from);
+    std::vector<LineReading>& readings = parsers_->readings;
+    if (readings.size() < lines.size())
+        readings.resize(lines.size());
+    const auto readRange = [&](std::size_t first, std::size_t last, simdjson::dom::parser& parser) {
+        for (std::size_t i = first; i < last; ++i)
+            readLine(lines[i], parser, readings[i]);
+    };
+    const std::size_t half = lines.size() >= LINES_FOR_TWO_THREADS ? lines.size() / 2 : lines.size();
+    {
+        std::jthread second;
+        if (half < lines.size())
+            second = std::jthread([&] { readRange(half, lines.size(), parsers_->each[1]); });
+        readRange(0, half, parsers_->each[0]);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        follow(readings[i]);
+    buffer_.resize(size);
+    buffer_.erase(0, from);
+}
+
+// The lines that were not JSON since the last JSON line are told: cut
+// writes when each looks like a cut record and the chain passed over them;
+// else damage, and the jobs of the lines on both sides are damaged.
+void HistoryReader::settleUnchained(bool chained, const std::vector<std::size_t>& jobsAfter)
+{
+    if (unchained_.empty())
         return;
-    badLines_.push_back({++lines_, looksTorn(pending_) ? BadLine::Fault::Torn : BadLine::Fault::NotJson});
-    pending_.clear();
-}
-
-HistoryReader::ChainContext HistoryReader::contextAfter(std::string_view beforeLast, std::string_view last)
-{
-    const bool json = JsonFields().parse(last);
-    return ChainContext{.lastHash = sha256Hex(last),
-                        .beforeLastHash = sha256Hex(beforeLast),
-                        .lastWasValidJson = json,
-                        .lastLooksTorn = !json && looksTorn(last)};
-}
-
-void HistoryReader::continueFrom(const ChainContext& context)
-{
-    lastHash_ = context.lastHash;
-    beforeLastHash_ = context.beforeLastHash;
-    lastWasValidJson_ = context.lastWasValidJson;
-    lastLooksTorn_ = context.lastLooksTorn;
-}
-
-// Sizes the job index once for the jobs that many bytes may hold (a job takes
-// a few kilobytes), rather than growing it step by step.
-void HistoryReader::expectJobsIn(std::uint64_t bytes)
-{
-    constexpr std::uint64_t BYTES_PER_JOB = 1024;
-    jobIndex_.reserve(std::size_t(bytes / BYTES_PER_JOB), idOfJob());
-}
-
-// Takes the jobs and lines of a reader that read on from where this one
-// stopped.
-void HistoryReader::absorb(HistoryReader&& later)
-{
-    if (later.tornLineBefore_ && !badLines_.empty())
-        badLines_.back().fault = BadLine::Fault::Torn;
-    if (later.damagesJobBefore_)
-        markLastAcceptedJobDamaged();
-    for (BadLine bad : later.badLines_) {
-        bad.number += lines_;
-        badLines_.push_back(bad);
+    const bool torn = chained && std::all_of(unchained_.begin(), unchained_.end(), [](const Unchained& line) {
+        return line.looksTorn;
+    });
+    for (const Unchained& line : unchained_)
+        badLines_.push_back({line.number, torn ? BadLine::Fault::Torn : BadLine::Fault::NotJson, {}});
+    if (!torn) {
+        markDamaged(lastJobs_);
+        markDamaged(jobsAfter);
     }
-    std::vector<std::size_t> moved;
-    moved.reserve(later.jobs_.size());
-    for (JobSummary& job : later.jobs_)
-        moved.push_back(mergeJob(std::move(job)));
-    if (later.lastAcceptedJob_)
-        lastAcceptedJob_ = moved[*later.lastAcceptedJob_];
-    if (!moved.empty())
-        lastJobIndex_ = moved[later.lastJobIndex_];
-    lines_ += later.lines_;
-    fileOffset_ += later.fileOffset_;
-    pending_ = std::move(later.pending_);
-    lastHash_ = std::move(later.lastHash_);
-    beforeLastHash_ = std::move(later.beforeLastHash_);
-    lastWasValidJson_ = later.lastWasValidJson_;
-    lastLooksTorn_ = later.lastLooksTorn_;
-    settled_ = false;
+    unchained_.clear();
 }
 
-// A job's lines read later join what was read of it before, as if read in one.
-std::size_t HistoryReader::mergeJob(JobSummary&& part)
-{
-    const auto [index, added] = jobIndex_.findOrAdd(part.job, jobs_.size(), idOfJob());
-    if (added) {
-        jobs_.push_back(std::move(part));
-        return index;
-    }
-    JobSummary& job = jobs_[index];
-    if (part.hasStart) {
-        job.hasStart = true;
-        job.startMs = part.startMs;
-        job.start = std::move(part.start);
-    }
-    job.events.insert(job.events.end(), std::make_move_iterator(part.events.begin()),
-                      std::make_move_iterator(part.events.end()));
-    if (part.outcome) {
-        job.outcome = std::move(part.outcome);
-        job.dispensed = part.dispensed;
-        job.endMs = part.endMs;
-    }
-    job.latestLineMs = std::max(job.latestLineMs, part.latestLineMs);
-    job.damaged = job.damaged || part.damaged;
-    letGoOfEventsIfEnded(job);
-    return index;
-}
-
-void HistoryReader::markLastAcceptedJobDamaged()
-{
-    if (lastAcceptedJob_)
-        jobs_[*lastAcceptedJob_].damaged = true;
-    else
-        damagesJobBefore_ = true;
-}
-
-void HistoryReader::markLastBadLineTorn()
-{
-    if (!badLines_.empty() && badLines_.back().number == lines_ - 1)
-        badLines_.back().fault = BadLine::Fault::Torn;
-    else
-        tornLineBefore_ = true;
-}
-
-void HistoryReader::takeLine(std::string_view line)
+void HistoryReader::follow(LineReading& line)
 {
     const std::int64_t number = ++lines_;
-    sha256Hex(line, lineHash_);
-    // A line of a shape read before needs no reading of its members.
-    const auto known = shapes_.known(line);
-    JsonFields& fields = *fields_;
-    const bool json = known || fields.parse(line);
-    const auto prev = known ? std::optional(known->varying.prev) : json ? fields.view("prev") : std::nullopt;
-    // A line after one that is not JSON may chain past it, as a writer does
-    // after a cut write.
-    const bool chainsPast = !lastWasValidJson_ && prev == beforeLastHash_;
-    if (!json) {
-        badLines_.push_back({number, BadLine::Fault::NotJson});
-    } else if (prev != lastHash_ && !chainsPast) {
-        badLines_.push_back({number, BadLine::Fault::ChainBroken});
-        markLastAcceptedJobDamaged();
-        if (const auto job = known ? std::optional(known->varying.job) : fields.view("job"))
-            jobFor(*job).damaged = true;
+    if (!line.json) {
+        unchained_.push_back({number, line.hash, line.looksTorn});
+        return;
+    }
+    // The jobs the line names: they are damaged with it, or it is theirs.
+    lineJobs_.clear();
+    for (const std::string& id : line.jobs)
+        lineJobs_.push_back(jobIndexFor(id));
+    // A line chains to the last JSON line; after lines that are not JSON, to
+    // the last of them (it was whole, only not JSON), or past them to one
+    // before it: a writer that finds a cut last line ends it and chains to
+    // the last whole line, which after two cuts in a row is the first cut.
+    const auto prevIs = [&](const std::string& hash) { return line.hasPrev && line.prev == hash; };
+    const bool toLast = prevIs(lastHash_);
+    const bool pastCut = !unchained_.empty() && std::any_of(unchained_.begin(), unchained_.end() - 1,
+                                                            [&](const Unchained& u) { return prevIs(u.hash); });
+    const bool toUnchained = !unchained_.empty() && prevIs(unchained_.back().hash);
+    settleUnchained(toLast || pastCut, lineJobs_);
+    if (!toLast && !pastCut && !toUnchained) {
+        badLines_.push_back({number, BadLine::Fault::ChainBroken, {}});
+        markDamaged(lastJobs_);
+        markDamaged(lineJobs_);
+    } else if (!line.isRecord) {
+        badLines_.push_back({number, BadLine::Fault::NotARecord, std::move(line.fault)});
+        markDamaged(lineJobs_);
     } else {
-        if (prev != lastHash_ && lastLooksTorn_)
-            markLastBadLineTorn();
-        if (known ? applyKnown(*known) : applyRecord(fields))
-            lastAcceptedJob_ = lastJobIndex_;
-        else
-            badLines_.push_back({number, BadLine::Fault::NotARecord});
+        apply(line.record, lineJobs_.front(), number);
     }
-    lastWasValidJson_ = json;
-    lastLooksTorn_ = !json && looksTorn(line);
-    // The three buffers turn round: no line costs an allocation.
-    std::swap(beforeLastHash_, lastHash_);
-    std::swap(lastHash_, lineHash_);
+    // A line that is no record and names no job damages the jobs of the
+    // lines around it.
+    if (damageNextJob_)
+        markDamaged(lineJobs_);
+    damageNextJob_ = lineJobs_.empty() && !line.isRecord;
+    if (damageNextJob_)
+        markDamaged(lastJobs_);
+    lastHash_.swap(line.hash);
+    lastJobs_.swap(lineJobs_);
 }
 
-bool HistoryReader::applyRecord(const JsonFields& fields)
+void HistoryReader::apply(HistoryRecord& record, std::size_t jobIndex, std::int64_t number)
 {
-    const auto job = fields.view("job");
-    const auto type = fields.view("type");
-    const auto time = fields.view("time");
-    const auto timeMs = parseIsoUtcTime(time.value_or(""));
-    // Its prev was matched to the hash of a line before: it is one.
-    if (!job || job->empty() || !type || !timeMs)
-        return false;
-    if (*type == "end")
-        return applyEnd(*job, *timeMs, fields);
-    const auto said = whatIsSaid(*type, fields);
-    if (!said)
-        return false;
-    shapes_.remember(fields.document(), *said);
-    apply(*job, *timeMs, *said);
-    return true;
-}
-
-// What applyRecord makes of a line of a shape that it read before.
-bool HistoryReader::applyKnown(const LineShapes<Said>::Known& known)
-{
-    const auto timeMs = parseIsoUtcTime(known.varying.time);
-    if (known.varying.job.empty() || !timeMs)
-        return false;
-    apply(known.varying.job, *timeMs, known.said);
-    return true;
-}
-
-std::optional<HistoryReader::Said> HistoryReader::whatIsSaid(std::string_view type, const JsonFields& fields)
-{
-    if (type == "start") {
-        if (!fields.view("source") || !fields.view("kind"))
-            return std::nullopt;
-        return std::make_shared<const JobStart>(readStart(fields));
+    JobSummary& job = jobs_[jobIndex];
+    const std::int64_t timeMs = millisecondsOf(record.time);
+    const auto refuse = [&](std::string reason) {
+        badLines_.push_back({number, BadLine::Fault::NotARecord, std::move(reason)});
+        job.damaged = true;
+    };
+    if (auto* start = std::get_if<JobStart>(&record.body)) {
+        if (job.hasStart)
+            return refuse("a second start line of job " + job.job);
+        job.hasStart = true;
+        job.startMs = timeMs;
+        job.start = shared(std::move(*start));
+    } else if (auto* end = std::get_if<JobEnd>(&record.body)) {
+        if (job.outcome)
+            return refuse("a second end line of job " + job.job);
+        job.outcome = std::move(end->outcome);
+        job.dispensed = end->dispensed;
+        job.endMs = timeMs;
+    } else if (auto event = eventOf(record.body)) {
+        event->timeMs = timeMs;
+        job.events.push_back(std::move(*event));
     }
-    // A channel that still moves adds no event: its line only carries the
-    // job's last known moment on.
-    if (type == "status" && channelOf(fields.view("channel")) && fields.view("clock") == "running")
-        return StillMoving{};
-    if (auto event = eventOf(type, fields))
-        return std::move(*event);
-    return std::nullopt;
-}
-
-// The event's time is the line's: it is set when the event is applied.
-std::optional<JobEvent> HistoryReader::eventOf(std::string_view type, const JsonFields& fields)
-{
-    if (type == "message") {
-        const auto text = fields.view("text");
-        return text ? std::optional(JobEvent{0, JobEvent::Kind::Message, std::nullopt, std::string(*text)})
-                    : std::nullopt;
-    }
-    if (type != "status")
-        return std::nullopt;
-    const auto channel = channelOf(fields.view("channel"));
-    if (!channel)
-        return std::nullopt;
-    if (const auto status = fields.view("status"))
-        return JobEvent{0, JobEvent::Kind::Status, channel, std::string(*status)};
-    if (fields.view("clock") == "started")
-        return JobEvent{0, JobEvent::Kind::Moving, channel, {}};
-    return std::nullopt;
-}
-
-void HistoryReader::apply(std::string_view job, std::int64_t timeMs, const Said& said)
-{
-    JobSummary& summary = jobFor(job);
-    if (const auto* start = std::get_if<std::shared_ptr<const JobStart>>(&said)) {
-        summary.hasStart = true;
-        summary.startMs = timeMs;
-        summary.start = *start;
-    } else if (const auto* event = std::get_if<JobEvent>(&said)) {
-        summary.events.push_back(*event);
-        summary.events.back().timeMs = timeMs;
-        letGoOfEventsIfEnded(summary);
-    }
-    summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
+    job.latestLineMs = std::max(job.latestLineMs, timeMs);
+    letGoOfEventsIfEnded(job);
     settled_ = false;
 }
 
-bool HistoryReader::applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields)
+void HistoryReader::markDamaged(const std::vector<std::size_t>& jobs)
 {
-    const auto outcome = fields.view("outcome");
-    if (!outcome)
-        return false;
-    JobSummary& summary = jobFor(job);
-    summary.outcome = *outcome;
-    for (Channel c : {Channel::A, Channel::B})
-        summary.dispensed[channelIndex(c)] = readDose(fields, PATHS[channelIndex(c)]);
-    summary.endMs = timeMs;
-    summary.latestLineMs = std::max(summary.latestLineMs, timeMs);
-    letGoOfEventsIfEnded(summary);
-    return true;
+    for (const std::size_t job : jobs)
+        jobs_[job].damaged = true;
+    settled_ = false;
 }
 
-// Only an interrupted job's bounds are taken from its events; a reader of
+// Of the fields that tell starts apart most; equal starts are then compared whole.
+std::size_t HistoryReader::StartHash::operator()(const std::shared_ptr<const JobStart>& start) const
+{
+    std::size_t hash = std::hash<std::string_view>{}(start->programPath ? std::string_view(*start->programPath) : "");
+    const auto mix = [&](std::string_view text) { hash = hash * 31 + std::hash<std::string_view>{}(text); };
+    mix(start->user);
+    mix(start->values[0].flowRate);
+    mix(start->values[1].flowRate);
+    return hash;
+}
+
+// Jobs whose starts are equal, field by field, share one: a history runs the
+// same programs again and again, and a start is most of a job's memory.
+std::shared_ptr<const JobStart> HistoryReader::shared(JobStart&& start)
+{
+    auto made = std::make_shared<const JobStart>(std::move(start));
+    if (const auto found = starts_.find(made); found != starts_.end())
+        return *found;
+    starts_.insert(made);
+    return made;
+}
+
+// Only a job without an end takes its bounds from its events; a reader of
 // summaries keeps no others, which spares it most of a large history's memory.
 void HistoryReader::letGoOfEventsIfEnded(JobSummary& job) const
 {
@@ -443,16 +294,14 @@ void HistoryReader::letGoOfEventsIfEnded(JobSummary& job) const
         job.events = {};
 }
 
-JobSummary& HistoryReader::jobFor(std::string_view id)
+std::size_t HistoryReader::jobIndexFor(const std::string& id)
 {
-    // A job's lines mostly follow each other.
-    if (lastJobIndex_ < jobs_.size() && jobs_[lastJobIndex_].job == id)
-        return jobs_[lastJobIndex_];
-    const auto [index, added] = jobIndex_.findOrAdd(id, jobs_.size(), idOfJob());
-    if (added)
-        jobs_.emplace_back().job = id;
-    lastJobIndex_ = index;
-    return jobs_[index];
+    if (const auto found = index_.find(id); found != index_.end())
+        return found->second;
+    JobSummary& job = jobs_.emplace_back();
+    job.job = id;
+    index_.emplace(job.job, jobs_.size() - 1);
+    return jobs_.size() - 1;
 }
 
 void HistoryReader::settle()
@@ -486,17 +335,18 @@ const std::deque<JobSummary>& HistoryReader::jobs()
 
 std::optional<std::size_t> HistoryReader::jobIndex(std::string_view id) const
 {
-    return jobIndex_.find(id, idOfJob());
+    const auto found = index_.find(id);
+    return found == index_.end() ? std::nullopt : std::optional(found->second);
 }
 
 const JobSummary* HistoryReader::findJob(std::string_view idOrPrefix)
 {
     settle();
-    if (const auto at = jobIndex_.find(idOrPrefix, idOfJob()))
+    if (const auto at = jobIndex(idOrPrefix))
         return &jobs_[*at];
     const JobSummary* found = nullptr;
     for (const JobSummary& job : jobs_) {
-        if (job.job.compare(0, idOrPrefix.size(), idOrPrefix) != 0)
+        if (!job.job.starts_with(idOrPrefix))
             continue;
         if (found)
             return nullptr;  // more than one job begins so

@@ -1,31 +1,31 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "history_record.h"
-#include "job_index.h"
-#include "line_shapes.h"
 
-class JsonFields;
+struct LineReading;
 
 // A line of the history that the listings skip, and why.
 struct BadLine {
     enum class Fault {
         NotJson,      // not one valid JSON object: edited, or not written by a pump program
-        NotARecord,   // valid JSON without a job, a known type, a time or a prev
+        NotARecord,   // valid JSON, but not a run history record (see `reason`)
         ChainBroken,  // its prev is not the SHA-256 of the line before: a line edited, removed or moved
         Torn,         // a write cut short (a power loss); the next line chains past it
     };
     std::int64_t number = 0;  // counted from 1
     Fault fault = Fault::NotJson;
+    std::string reason;  // what a line that is no record lacks or holds too much
 
     // Whether it shows tampering or damage, not a cut write.
     bool isDamage() const { return fault != Fault::Torn; }
@@ -48,15 +48,14 @@ const std::shared_ptr<const JobStart>& noJobStart();
 // What the history holds about one job.
 struct JobSummary {
     std::string job;
-    bool hasStart = false;    // false when its start line was damaged
+    bool hasStart = false;  // false when its start line is missing
     std::int64_t startMs = 0;
-    // Shared and never changed once read: a summary moves in a few words.
     std::shared_ptr<const JobStart> start = noJobStart();
     std::vector<JobEvent> events;        // none once it ended, for a reader of summaries
-    std::optional<std::string> outcome;  // none: the job's end line is missing
+    std::optional<std::string> outcome;  // as the end line stores it; none: the end line is missing
     std::int64_t endMs = 0;              // its end line's time, when it has one
     std::int64_t latestLineMs = 0;       // the latest time of any of its lines
-    // Per channel that moved: from the end line, or for an interrupted job a
+    // Per channel that moved: from the end line, or for a job without one a
     // lower bound up to its last line.
     std::array<std::optional<DispensedDose>, 2> dispensed;
     bool damaged = false;  // one of its lines was skipped, or the chain broke next to one
@@ -64,7 +63,7 @@ struct JobSummary {
     bool interrupted() const { return !outcome; }
     // Its end, or else its latest line.
     std::int64_t lastMs() const { return outcome ? endMs : latestLineMs; }
-    // The outcome, or "interrupted".
+    // The outcome as stored, or "interrupted".
     std::string outcomeText() const { return outcome ? *outcome : "interrupted"; }
 };
 
@@ -77,13 +76,6 @@ struct ChannelMotionSpan {
 };
 std::optional<ChannelMotionSpan> motionSpan(const JobSummary& job, Channel channel);
 
-// How readFile shares a large history among threads: each reads and checks a
-// range of whole lines, and the ranges are joined in order.
-struct HistoryReadOptions {
-    unsigned threads = 0;                        // 0: one per processor, at most four
-    std::uint64_t minRangeBytes = 4 << 20;       // no thread gets less than this
-};
-
 // How much of each job a reader keeps.
 enum class JobDetail {
     Timeline,  // every event, for a job's timeline or chart
@@ -93,6 +85,8 @@ enum class JobDetail {
 // Reads a history, also one that another program is appending to: only lines
 // with their line end are taken, the rest waits for the next read. Checks
 // each line and the chain, skips and reports bad lines, and gathers the jobs.
+// Lines are read (hashed, parsed, checked) on two threads side by side, then
+// followed in order through the chain and into their jobs.
 class HistoryReader {
 public:
     explicit HistoryReader(JobDetail detail = JobDetail::Timeline);
@@ -102,12 +96,7 @@ public:
 
     // Reads what the file gained since the last call. The system's text when it
     // cannot be read; a missing file reads as empty.
-    std::optional<std::string> readFile(const std::string& path, HistoryReadOptions options = {});
-    // Reads only the newest part of a file not read before: the lines that
-    // begin in its last `bytes`, for a first look at a large history. Jobs that
-    // began before them show no start; bad lines are numbered from the first
-    // line read.
-    std::optional<std::string> readNewest(const std::string& path, std::uint64_t bytes);
+    std::optional<std::string> readFile(const std::string& path);
     // Takes bytes that follow what was fed before.
     void feed(std::string_view bytes);
     // No more bytes will come: a last line without its line end is torn.
@@ -124,74 +113,50 @@ public:
     std::optional<std::size_t> jobIndex(std::string_view id) const;
 
 private:
-    // What the check of a line needs of the two lines before it.
-    struct ChainContext {
-        std::string lastHash;
-        std::string beforeLastHash;
-        bool lastWasValidJson = true;
-        bool lastLooksTorn = false;
-    };
-    static ChainContext contextAfter(std::string_view beforeLast, std::string_view last);
-    static std::optional<ChainContext> contextBefore(int fd, std::uint64_t from, std::uint64_t end);
-    // Bytes [from, to) of the file; a range after the first starts from the
-    // chain state of the lines before it.
-    struct Range {
-        std::uint64_t from = 0;
-        std::uint64_t to = 0;
-        std::optional<ChainContext> context;
+    // A line that is not JSON, waiting for the next JSON line to tell whether
+    // it was a cut write that the chain passes over.
+    struct Unchained {
+        std::int64_t number;
+        std::string hash;
+        bool looksTorn;
     };
 
-    std::optional<std::string> readRange(int fd, const Range& range);
-    std::optional<std::string> readRanges(int fd, const std::vector<Range>& ranges);
-    std::vector<Range> splitIntoRanges(int fd, std::uint64_t size, HistoryReadOptions options) const;
-    void continueFrom(const ChainContext& context);
-    void expectJobsIn(std::uint64_t bytes);
-    void absorb(HistoryReader&& later);
-    std::size_t mergeJob(JobSummary&& part);
-    void markLastAcceptedJobDamaged();
-    void markLastBadLineTorn();
-    void takeLine(std::string_view line);
-    // What a line says apart from its job and time: a job's start, one of
-    // its events, or that a channel still moves. Its end is not kept by
-    // shape: its volumes differ from one job to the next.
-    struct StillMoving {};
-    using Said = std::variant<std::shared_ptr<const JobStart>, JobEvent, StillMoving>;
+    // Equal starts, compared whole.
+    struct StartHash {
+        std::size_t operator()(const std::shared_ptr<const JobStart>& start) const;
+    };
+    struct StartEqual {
+        bool operator()(const std::shared_ptr<const JobStart>& a, const std::shared_ptr<const JobStart>& b) const
+        {
+            return *a == *b;
+        }
+    };
 
-    bool applyRecord(const JsonFields& fields);
-    bool applyKnown(const LineShapes<Said>::Known& known);
-    static std::optional<Said> whatIsSaid(std::string_view type, const JsonFields& fields);
-    static std::optional<JobEvent> eventOf(std::string_view type, const JsonFields& fields);
-    void apply(std::string_view job, std::int64_t timeMs, const Said& said);
-    bool applyEnd(std::string_view job, std::int64_t timeMs, const JsonFields& fields);
-    JobSummary& jobFor(std::string_view id);
-    // The id of the job at this index in jobs_, for the job index.
-    auto idOfJob() const
-    {
-        return [this](std::size_t index) { return std::string_view(jobs_[index].job); };
-    }
+    void takeLines();
+    void follow(LineReading& line);
+    void settleUnchained(bool chained, const std::vector<std::size_t>& jobsAfter);
+    void apply(HistoryRecord& record, std::size_t jobIndex, std::int64_t number);
+    void markDamaged(const std::vector<std::size_t>& jobs);
+    std::shared_ptr<const JobStart> shared(JobStart&& start);
+    std::size_t jobIndexFor(const std::string& id);
     void letGoOfEventsIfEnded(JobSummary& job) const;
     void settle();
 
+    struct Parsers;
+
     JobDetail detail_;
-    std::string pending_;
+    std::unique_ptr<Parsers> parsers_;  // one for each thread that reads lines
+    std::string buffer_;  // bytes fed that are not yet taken
     std::uint64_t fileOffset_ = 0;
     std::int64_t lines_ = 0;
     std::vector<BadLine> badLines_;
-    std::string lastHash_ = std::string(64, '0');  // what the first line chains to
-    std::string beforeLastHash_;
-    std::string lineHash_;  // of the line being taken
-    bool lastWasValidJson_ = true;
-    bool lastLooksTorn_ = false;
-    std::deque<JobSummary> jobs_;
-    JobIndex jobIndex_;
-    std::size_t lastJobIndex_ = 0;                  // of the job jobFor found last
-    std::optional<std::size_t> lastAcceptedJob_;  // of the last line taken
-    std::unique_ptr<JsonFields> fields_;  // one line's, its storage kept from line to line
-    LineShapes<Said> shapes_;
+    std::string lastHash_ = std::string(64, '0');  // of the last JSON line: what the next chains to
+    std::vector<std::size_t> lastJobs_;            // the jobs that line named
+    std::vector<std::size_t> lineJobs_;            // those of the line being followed
+    std::vector<Unchained> unchained_;             // not JSON, since the last JSON line
+    bool damageNextJob_ = false;                   // a line before named no job
+    std::deque<JobSummary> jobs_;                  // its elements never move: the index views their ids
+    std::unordered_map<std::string_view, std::size_t> index_;
+    std::unordered_set<std::shared_ptr<const JobStart>, StartHash, StartEqual> starts_;
     bool settled_ = true;
-    // A range read apart from the lines before it cannot mark them; the join
-    // does: the job of the last line taken before it is damaged, or the last
-    // bad line before it was a cut write.
-    bool damagesJobBefore_ = false;
-    bool tornLineBefore_ = false;
 };

@@ -1,9 +1,12 @@
 #include "history_record.h"
 
+#include <nlohmann/json.hpp>
+
 #include "iso_time.h"
-#include "json_text.h"
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 constexpr std::array<Channel, 2> CHANNELS{Channel::A, Channel::B};
 
@@ -12,153 +15,105 @@ const char* channelName(Channel channel)
     return channel == Channel::A ? "A" : "B";
 }
 
-void key(std::string& out, const char* name)
+Json nullable(const std::optional<std::string>& text)
 {
-    out += ",\"";
-    out += name;
-    out += "\":";
+    return text ? Json(*text) : Json(nullptr);
 }
 
-void textMember(std::string& out, const char* name, std::string_view text)
+Json valuesJson(const PumpChannelSettings& s)
 {
-    key(out, name);
-    appendJsonString(out, text);
+    return Json{{"syringeVolume", s.syringeVolume}, {"syringeDiameter", s.syringeDiameter},
+                {"flowRate", s.flowRate},           {"flowUnit", s.flowUnit},
+                {"targetMode", s.targetMode},       {"targetValue", s.targetValue},
+                {"targetUnit", s.targetUnit},       {"selected", std::int64_t{s.selected}}};
 }
 
-void nullableMember(std::string& out, const char* name, const std::optional<std::string>& text)
+Json planJson(const PumpChannelSettings& settings, const RunPlan& plan)
 {
-    if (text)
-        textMember(out, name, *text);
-    else
-        key(out, name), out += "null";
+    // A step value that is not finite (an empty field of a channel not run)
+    // is written as null.
+    return Json{{"stepValue", stepValue(settings)},
+                {"timerCount", plan.timerCount},
+                {"prescaler", std::int64_t{plan.prescaler}},
+                {"durationSeconds", std::int64_t{plan.durationSeconds}}};
 }
 
-void numberMember(std::string& out, const char* name, double number)
+Json doseJson(const std::optional<DispensedDose>& dose)
 {
-    key(out, name);
-    appendJsonNumber(out, number);
-}
-
-void flagMember(std::string& out, const char* name, bool flag)
-{
-    key(out, name);
-    out += flag ? "true" : "false";
-}
-
-void writeValues(std::string& out, const PumpChannelSettings& s)
-{
-    textMember(out, "syringeVolume", s.syringeVolume);
-    textMember(out, "syringeDiameter", s.syringeDiameter);
-    textMember(out, "flowRate", s.flowRate);
-    textMember(out, "flowUnit", s.flowUnit);
-    textMember(out, "targetMode", s.targetMode);
-    textMember(out, "targetValue", s.targetValue);
-    textMember(out, "targetUnit", s.targetUnit);
-    numberMember(out, "selected", double(s.selected));
-}
-
-void writePlan(std::string& out, const PumpChannelSettings& settings, const RunPlan& plan)
-{
-    numberMember(out, "stepValue", stepValue(settings));
-    numberMember(out, "timerCount", plan.timerCount);
-    numberMember(out, "prescaler", double(plan.prescaler));
-    numberMember(out, "durationSeconds", double(plan.durationSeconds));
+    if (!dose)
+        return nullptr;
+    return Json{{"movedMilliseconds", dose->milliseconds}, {"volumeUl", dose->microlitres},
+                {"lowerBound", dose->lowerBound}};
 }
 
 struct BodyWriter {
-    std::string& out;
+    Json& out;
 
     void operator()(const JobStart& start)
     {
-        textMember(out, "type", "start");
-        time();
-        textMember(out, "source", start.source);
-        textMember(out, "kind", start.kind);
-        textMember(out, "version", start.version);
-        textMember(out, "user", start.user);
-        textMember(out, "host", start.host);
-        textMember(out, "port", start.port);
-        nullableMember(out, "program", start.programPath);
-        nullableMember(out, "programSha256", start.programSha256);
-        flagMember(out, "changedSinceLoad", start.changedSinceLoad);
-        key(out, "values");
-        out += '{';
+        out["source"] = start.source;
+        out["kind"] = start.kind;
+        out["version"] = start.version;
+        out["user"] = start.user;
+        out["host"] = start.host;
+        out["port"] = start.port;
+        out["program"] = nullable(start.programPath);
+        out["programSha256"] = nullable(start.programSha256);
+        out["changedSinceLoad"] = start.changedSinceLoad;
+        Json values = Json::object();
+        Json plans = start.plans ? Json::object() : Json(nullptr);
         for (Channel channel : CHANNELS) {
-            out += channel == Channel::A ? "\"A\":{" : ",\"B\":{";
-            std::string fields;
-            writeValues(fields, start.values[channelIndex(channel)]);
-            out.append(fields, 1);  // without the first comma
-            out += '}';
+            const PumpChannelSettings& settings = start.values[channelIndex(channel)];
+            values[channelName(channel)] = valuesJson(settings);
+            if (start.plans)
+                plans[channelName(channel)] = planJson(settings, (*start.plans)[channelIndex(channel)]);
         }
-        out += '}';
-        key(out, "plans");
-        if (!start.plans) {
-            out += "null";
-            return;
-        }
-        out += '{';
-        for (Channel channel : CHANNELS) {
-            out += channel == Channel::A ? "\"A\":{" : ",\"B\":{";
-            std::string fields;
-            writePlan(fields, start.values[channelIndex(channel)], (*start.plans)[channelIndex(channel)]);
-            out.append(fields, 1);
-            out += '}';
-        }
-        out += '}';
+        out["values"] = std::move(values);
+        out["plans"] = std::move(plans);
     }
-    // A channel's status line: its text, or where its motion's clock is.
-    void channelStatus(Channel channel, const char* member, std::string_view text)
+    void operator()(const JobStatus& status)
     {
-        textMember(out, "type", "status");
-        time();
-        textMember(out, "channel", channelName(channel));
-        textMember(out, member, text);
+        out["channel"] = channelName(status.channel);
+        out["status"] = status.text;
     }
-    void operator()(const JobStatus& status) { channelStatus(status.channel, "status", status.text); }
-    void operator()(const JobMotion& motion) { channelStatus(motion.channel, "clock", "started"); }
-    void operator()(const JobProgress& progress) { channelStatus(progress.channel, "clock", "running"); }
-    void operator()(const JobMessage& message)
+    void operator()(const JobMotion& motion)
     {
-        textMember(out, "type", "message");
-        time();
-        textMember(out, "text", message.text);
+        out["channel"] = channelName(motion.channel);
+        out["clock"] = "started";
     }
+    void operator()(const JobProgress& progress)
+    {
+        out["channel"] = channelName(progress.channel);
+        out["clock"] = "running";
+    }
+    void operator()(const JobMessage& message) { out["text"] = message.text; }
     void operator()(const JobEnd& end)
     {
-        textMember(out, "type", "end");
-        time();
-        textMember(out, "outcome", end.outcome);
-        key(out, "dispensed");
-        out += '{';
-        for (Channel channel : CHANNELS) {
-            out += channel == Channel::A ? "\"A\":" : ",\"B\":";
-            const auto& dose = end.dispensed[channelIndex(channel)];
-            if (!dose) {
-                out += "null";
-                continue;
-            }
-            std::string fields;
-            numberMember(fields, "movedMilliseconds", double(dose->milliseconds));
-            numberMember(fields, "volumeUl", dose->microlitres);
-            flagMember(fields, "lowerBound", dose->lowerBound);
-            out += '{';
-            out.append(fields, 1);
-            out += '}';
-        }
-        out += '}';
+        out["outcome"] = end.outcome;
+        out["dispensed"] = Json{{"A", doseJson(end.dispensed[0])}, {"B", doseJson(end.dispensed[1])}};
     }
-
-    void time() { textMember(out, "time", isoUtcTime(recordTime)); }
-
-    std::chrono::system_clock::time_point recordTime;
 };
+
+const char* typeName(const HistoryRecord& record)
+{
+    static constexpr const char* NAMES[] = {"start", "status", "status", "status", "message", "end"};
+    return NAMES[record.body.index()];
+}
 
 } // namespace
 
+std::string jsonText(const nlohmann::ordered_json& json)
+{
+    // Bytes that are not UTF-8 (a file name can hold any) become U+FFFD: the
+    // line stays valid JSON whatever a field held.
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string recordText(const HistoryRecord& record)
 {
-    std::string out = "{\"job\":";
-    appendJsonString(out, record.job);
-    std::visit(BodyWriter{out, record.time}, record.body);
-    return out;
+    Json json{{"job", record.job}, {"type", typeName(record)}, {"time", isoUtcTime(record.time)}};
+    std::visit(BodyWriter{json}, record.body);
+    std::string text = jsonText(json);
+    text.pop_back();  // the closing brace: the writer adds "prev" before it
+    return text;
 }

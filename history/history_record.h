@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "channel.h"
 #include "dispensed_dose.h"
 #include "pump_channel_settings.h"
@@ -24,6 +26,8 @@ struct JobStart {
     bool changedSinceLoad = false;             // fields edited since that load or save
     std::array<PumpChannelSettings, 2> values; // the sixteen values, A first
     std::optional<std::array<RunPlan, 2>> plans;  // a run's plans; none for a homing
+
+    bool operator==(const JobStart&) const = default;
 };
 
 // A channel's status line changed to the text.
@@ -66,3 +70,6 @@ struct HistoryRecord {
 // The record as a JSON object without its closing brace: the writer adds the
 // chain's "prev" member and closes it once it knows the line before.
 std::string recordText(const HistoryRecord& record);
+
+// JSON on one line, UTF-8 as it is; bytes that are not UTF-8 become U+FFFD.
+std::string jsonText(const nlohmann::ordered_json& json);

@@ -49,5 +49,10 @@ std::optional<std::int64_t> parseIsoUtcTime(std::string_view text)
     if (!date.ok() || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
     const auto time = sys_days(date) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
-    return time.time_since_epoch().count();
+    // Only a time the system clock can hold (its nanoseconds span 1678 to 2262).
+    constexpr auto LIMIT = duration_cast<milliseconds>(system_clock::duration::max()).count();
+    const std::int64_t count = time.time_since_epoch().count();
+    if (count >= LIMIT || count <= -LIMIT)
+        return std::nullopt;
+    return count;
 }

@@ -1,11 +1,14 @@
 // pump-history: lists, shows, checks and exports the run history that the
 // console and pump-run write.
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
-#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "append_helper.h"
@@ -34,15 +37,19 @@ void reportSkipped(const std::string& path, const std::vector<BadLine>& bad)
                   << " more bad lines skipped (pump-history verify names them all)\n";
 }
 
+std::int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 int list(HistoryReader& reader, const HistoryOptions& options)
 {
     const auto jobs = jobsBetween(reader.jobs(), options.sinceMs, options.untilMs);
-    if (options.json) {
-        writeJobsJson(stdout, jobs);
-    } else {
-        const std::string text = jobTable(jobs);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    if (options.json)
+        writeJobsJson(stdout, jobs, nowMs());
+    else
+        writeJobTable(stdout, jobs, nowMs());
     return 0;
 }
 
@@ -53,7 +60,7 @@ int show(HistoryReader& reader, const HistoryOptions& options)
         std::cerr << "pump-history: no job " << options.job << " (or more than one begins so)\n";
         return DAMAGED_EXIT_STATUS;
     }
-    std::cout << jobTimeline(*job);
+    std::cout << jobTimeline(*job, nowMs());
     return 0;
 }
 
@@ -86,11 +93,6 @@ std::optional<std::string> windowHistoryPath(const std::vector<std::string>& arg
 
 int main(int argc, char** argv)
 {
-    // A large history is read by a thread per processor, each into a heap of
-    // its own: grown 64 MB at a time rather than a little at a time, the other
-    // threads' heaps keep up with the first's (a tenth of a second on 100,000
-    // jobs). Memory is only taken as it is used.
-    mallopt(M_TOP_PAD, 64 << 20);
     // The append helper that the history writer starts (see append_helper.h).
     if (argc == 3 && std::string(argv[1]) == "--append-to") {
         std::signal(SIGPIPE, SIG_IGN);
@@ -100,7 +102,7 @@ int main(int argc, char** argv)
 #ifdef PUMP_HISTORY_WINDOW
     // Without a command, on a desktop, the run history window opens.
     if (const auto path = windowHistoryPath(std::vector<std::string>(argv + 1, argv + argc)); path && desktopAvailable())
-        return runHistoryWindow(argc, argv, *path, jobsCsv);
+        return runHistoryWindow(argc, argv, *path, [](const std::deque<JobSummary>& jobs) { return jobsCsv(jobs, nowMs()); });
 #endif
     const auto parsed = parseHistoryOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
@@ -118,12 +120,14 @@ int main(int argc, char** argv)
     }
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = options.file.value_or(defaultHistoryPath());
-    // Left to the end of the process (held by a static, so it is not a leak):
-    // freeing a large history one job at a time costs more than reading it.
+    // A history that is not there is no good history of nothing.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        std::cerr << "pump-history: " << path << ": " << std::strerror(errno) << '\n';
+        return USAGE_EXIT_STATUS;
+    }
     // Only a timeline needs the events of jobs that ended.
-    static HistoryReader* const kept = new HistoryReader(
-        options.command == HistoryOptions::Command::Show ? JobDetail::Timeline : JobDetail::Summary);
-    HistoryReader& reader = *kept;
+    HistoryReader reader(options.command == HistoryOptions::Command::Show ? JobDetail::Timeline : JobDetail::Summary);
     if (const auto error = reader.readFile(path)) {
         std::cerr << "pump-history: cannot read " << path << ": " << *error << '\n';
         return USAGE_EXIT_STATUS;
@@ -136,8 +140,7 @@ int main(int argc, char** argv)
     case HistoryOptions::Command::List: return list(reader, options);
     case HistoryOptions::Command::Show: return show(reader, options);
     case HistoryOptions::Command::ExportCsv: {
-        const std::string text = jobsCsv(reader.jobs());
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        writeJobsCsv(stdout, reader.jobs(), nowMs());
         return 0;
     }
     default: return USAGE_EXIT_STATUS;

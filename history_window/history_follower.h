@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "history_reader.h"
@@ -17,56 +17,59 @@
 // Reads the run history and follows it while other programs append to it:
 // the file system tells when it changed (no polling), and only the bytes it
 // gained are read. The folder is watched too, for a history not written yet.
-// A large history shows its newest jobs at once while the whole is read on a
-// thread of its own.
+// All reading and parsing happens on a thread of its own; the window's
+// thread only takes in copies of the jobs that changed, and never waits for
+// that thread (closing the window leaves it to end by itself).
 class HistoryFollower : public QObject {
     Q_OBJECT
 public:
     explicit HistoryFollower(QString path, QObject* parent = nullptr);
     ~HistoryFollower() override;
 
-    // A history of more than `largerThan` bytes is first shown by the jobs
-    // that begin in its last `newestBytes`.
-    void setPreview(std::uint64_t largerThan, std::uint64_t newestBytes);
-    // Reads the file as it stands (or its newest part) and starts watching it.
+    // Starts reading the file as it stands, and watching it.
     void start();
-    // Whether only the newest part is read yet.
-    bool loading() const { return loader_.joinable(); }
-    // Waits until the whole history is read.
-    void finishLoading();
-    // The jobs to show: the newest ones while the whole is being read.
-    const std::deque<JobSummary>& jobs();
-    HistoryReader& reader() { return reader_; }
+    // Whether the history as it stood at the start is still being read.
+    bool loading() const { return !loaded_; }
+    // The jobs read so far, in the order of their first line.
+    const std::deque<JobSummary>& jobs() const { return jobs_; }
+    std::optional<std::size_t> jobIndex(const std::string& id) const;
     const QString& path() const { return path_; }
     // The first damaged line, or why the file could not be read, in words;
     // empty for a sound history.
-    QString problem() const;
+    QString problem() const { return problem_; }
+
+    // What one read on the reading thread found.
+    struct Update {
+        // The first read's: every job, and where each is by its id.
+        std::deque<JobSummary> all;
+        std::unordered_map<std::string, std::size_t> index;
+        // A later read's: the jobs new or changed, by index.
+        std::vector<std::pair<std::size_t, JobSummary>> jobs;
+        std::optional<std::string> readError;
+        std::optional<BadLine> firstDamage;
+        std::size_t badLines = 0;
+    };
 
 signals:
-    // The reader's jobs from previousCount on are new; the jobs at `changed`
-    // (older ones) gained lines.
+    // The jobs from previousCount on are new; the jobs at `changed` (older
+    // ones) gained lines.
     void grew(std::size_t previousCount, const std::vector<std::size_t>& changed);
     void problemChanged(const QString& problem);
-    // The jobs are now the whole history's (they were its newest part's).
-    void replaced();
+    // The history as it stood at the start is read.
+    void loaded();
 
 private:
-    void readMore();
+    struct Shared;
+
+    void askToRead();
     void watch();
-    void readNewest();
-    void takeLoaded();
+    void take(Update update);
 
     QString path_;
-    HistoryReader reader_;
+    std::shared_ptr<Shared> shared_;
     QFileSystemWatcher watcher_;
-    QString readError_;
+    std::deque<JobSummary> jobs_;
+    std::unordered_map<std::string, std::size_t> index_;
     QString problem_;
-    std::vector<std::uint64_t> marks_;  // per job: how many of its lines were seen
-    std::uint64_t previewAbove_ = 16 << 20;
-    std::uint64_t previewBytes_ = 2 << 20;
-    std::deque<JobSummary> newest_;  // while loading
-    // The loader thread's until it is joined.
-    std::thread loader_;
-    std::unique_ptr<HistoryReader> loaded_;
-    std::optional<std::string> loadError_;
+    bool loaded_ = false;
 };

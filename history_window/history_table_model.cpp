@@ -3,7 +3,7 @@
 #include <QDateTime>
 
 #include "history_reader.h"
-#include "job_summary_text.h"
+#include "job_words.h"
 #include "job_summary_view.h"
 
 namespace {
@@ -30,7 +30,7 @@ void HistoryTableModel::setJobs(const std::deque<JobSummary>* jobs, std::int64_t
 void HistoryTableModel::noteIfRunning(std::size_t jobIndex)
 {
     const JobSummary& job = (*jobs_)[jobIndex];
-    if (!job.outcome && jobState(job, nowMs_) == JobState::Running)
+    if (jobState(job, nowMs_) == JobState::Running)
         running_.insert(jobIndex);
     else
         running_.erase(jobIndex);
@@ -103,8 +103,6 @@ int HistoryTableModel::columnCount(const QModelIndex& parent) const
 QString HistoryTableModel::text(std::size_t jobIndex, int column) const
 {
     const JobSummary& job = (*jobs_)[jobIndex];
-    const JobState state = job.outcome ? JobState::Ended
-        : running_.contains(jobIndex) ? JobState::Running : JobState::Interrupted;
     switch (column) {
     case StartColumn:
         return job.hasStart ? QDateTime::fromMSecsSinceEpoch(job.startMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QStringLiteral("unknown");
@@ -113,13 +111,13 @@ QString HistoryTableModel::text(std::size_t jobIndex, int column) const
     case UserColumn:
         return fromUtf8(job.start->user);
     case ProgramColumn:
-        return fromUtf8(programText(job));
+        return fromUtf8(programWords(job));
     case OutcomeColumn:
-        return outcomeText(job, state);
+        return outcomeText(job, nowMs_);
     case VolumeAColumn:
-        return channelVolumeText(job, Channel::A, state);
+        return channelVolumeText(job, Channel::A, nowMs_);
     case VolumeBColumn:
-        return channelVolumeText(job, Channel::B, state);
+        return channelVolumeText(job, Channel::B, nowMs_);
     }
     return {};
 }

@@ -37,8 +37,8 @@ void setColumnWidths(QTableView* table)
 {
     const QFontMetrics metrics(table->font());
     const char* const samples[HistoryTableModel::ColumnCount] = {
-        "0000-00-00 00:00:00", "pump-run", "username", "program-file.txt", "stop not confirmed",
-        "at least 0000.00 µl", "at least 0000.00 µl"};
+        "0000-00-00 00:00:00", "pump-run", "username", "program-file.txt", "device not connected",
+        "at least 0000.00 ul", "at least 0000.00 ul"};
     for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
         table->setColumnWidth(column, metrics.horizontalAdvance(QString::fromUtf8(samples[column])) + 16);
 }
@@ -51,7 +51,7 @@ HistoryWindow::HistoryWindow(const QString& historyPath, QWidget* parent) : QWid
     setToolTip(historyPath);
     follower_ = new HistoryFollower(historyPath, this);
     connect(follower_, &HistoryFollower::grew, this, &HistoryWindow::historyGrew);
-    connect(follower_, &HistoryFollower::replaced, this, &HistoryWindow::jobsReplaced);
+    connect(follower_, &HistoryFollower::loaded, this, &HistoryWindow::jobsReplaced);
     connect(follower_, &HistoryFollower::problemChanged, this, &HistoryWindow::setDamage);
     setWindowIcon(appIcon());
     model_ = new HistoryTableModel(this);
@@ -213,18 +213,14 @@ bool HistoryWindow::loading() const
     return follower_->loading();
 }
 
-void HistoryWindow::setPreview(std::uint64_t largerThan, std::uint64_t newestBytes)
-{
-    follower_->setPreview(largerThan, newestBytes);
-}
-
-// The whole history replaces its newest jobs: the selected job stays selected.
+// The whole history is read: the newest job is selected, or the one
+// selected before stays so.
 void HistoryWindow::jobsReplaced()
 {
     const std::string selected = selectedJobId().toStdString();
     selectedJob_.reset();
-    model_->setJobs(&follower_->reader().jobs(), clock_());
-    const auto jobIndex = follower_->reader().jobIndex(selected);
+    model_->setJobs(&follower_->jobs(), clock_());
+    const auto jobIndex = follower_->jobIndex(selected);
     const int row = jobIndex ? filter_->mapFromSource(model_->index(model_->rowOfJob(*jobIndex), 0)).row() : -1;
     if (row >= 0)
         table_->selectRow(row);
@@ -240,7 +236,7 @@ void HistoryWindow::historyGrew(std::size_t previousCount, const std::vector<std
     // on top takes the selection from it.
     const bool followNewest = !selectedJob_ || table_->selectionModel()->currentIndex().row() == 0;
     model_->jobsGrew(previousCount, changed, clock_());
-    const std::size_t count = follower_->reader().jobs().size();
+    const std::size_t count = follower_->jobs().size();
     if (count > previousCount && followNewest && filter_->rowCount() > 0)
         table_->selectRow(0);
     else if (selectedJob_ && std::find(changed.begin(), changed.end(), *selectedJob_) != changed.end())
@@ -344,8 +340,9 @@ QString HistoryWindow::saveCsv(const QString& path)
 {
     if (!csvExport_)
         return QStringLiteral("This window cannot write CSV.");
-    follower_->finishLoading();
-    const std::string text = csvExport_(follower_->reader().jobs());
+    if (follower_->loading())
+        return QStringLiteral("The run history is still being read; try again in a moment.");
+    const std::string text = csvExport_(follower_->jobs());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

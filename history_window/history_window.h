@@ -39,13 +39,9 @@ public:
 
     explicit HistoryWindow(const QString& historyPath, QWidget* parent = nullptr);
 
-    // Reads the history and starts following it. A large history shows its
-    // newest jobs first while the whole is read.
+    // Reads the history, on a thread of its own, and starts following it.
     void start();
     bool loading() const;
-    // Before start: from which size a history shows its newest part first,
-    // and how much of it.
-    void setPreview(std::uint64_t largerThan, std::uint64_t newestBytes);
     void setClock(Clock clock) { clock_ = std::move(clock); }
     void setCsvExport(CsvExport csvExport) { csvExport_ = std::move(csvExport); }
 

@@ -4,21 +4,13 @@
 
 #include "dispensed_dose.h"
 #include "history_reader.h"
-#include "volume_text.h"
+#include "job_words.h"
 
 namespace {
-
-constexpr std::int64_t GRACE_MS = 30'000;
-constexpr std::int64_t HOMING_MS = 120'000;
 
 bool movesChannel(const JobSummary& job, Channel channel)
 {
     return job.hasStart && job.start->plans && job.start->values[channelIndex(channel)].selected == 1;
-}
-
-bool inMillilitres(const JobSummary& job, Channel channel)
-{
-    return job.start->values[channelIndex(channel)].flowUnit.starts_with("ml");
 }
 
 std::optional<std::int64_t> movingSince(const JobSummary& job, Channel channel)
@@ -32,20 +24,6 @@ QString fromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString eventText(const JobEvent& event)
-{
-    const QString channel = event.channel == Channel::A ? QStringLiteral("A: ") : event.channel ? QStringLiteral("B: ") : QString();
-    switch (event.kind) {
-    case JobEvent::Kind::Moving:
-        return channel + QStringLiteral("started moving");
-    case JobEvent::Kind::Status:
-        return channel + fromUtf8(event.text);
-    case JobEvent::Kind::Message:
-        return QStringLiteral("Message: ") + fromUtf8(event.text);
-    }
-    return {};
-}
-
 QDateTime utc(std::int64_t ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
@@ -55,51 +33,31 @@ QDateTime utc(std::int64_t ms)
 
 JobState jobState(const JobSummary& job, std::int64_t nowMs)
 {
-    if (job.outcome)
+    if (job.outcome && !job.damaged)
         return JobState::Ended;
-    if (!job.hasStart || job.damaged)
-        return JobState::Interrupted;
-    std::int64_t deadline = job.lastMs() + (job.start->plans ? 0 : HOMING_MS);
-    for (Channel channel : {Channel::A, Channel::B}) {
-        if (!movesChannel(job, channel))
-            continue;
-        const std::int64_t from = movingSince(job, channel).value_or(job.lastMs());
-        deadline = std::max(deadline, from + std::int64_t{(*job.start->plans)[channelIndex(channel)].durationSeconds} * 1000);
-    }
-    return nowMs <= deadline + GRACE_MS ? JobState::Running : JobState::Interrupted;
+    return outcomeWord(jobFacts(job), nowMs) == "running" ? JobState::Running : JobState::Interrupted;
 }
 
-QString outcomeText(const JobSummary& job, JobState state)
+QString outcomeText(const JobSummary& job, std::int64_t nowMs)
 {
-    return state == JobState::Running ? QStringLiteral("running") : fromUtf8(job.outcomeText());
+    const std::string_view word = outcomeWord(jobFacts(job), nowMs);
+    return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
 }
 
-QString channelVolumeText(const JobSummary& job, Channel channel, JobState state)
+QString channelVolumeText(const JobSummary& job, Channel channel, std::int64_t nowMs)
 {
-    if (!movesChannel(job, channel))
-        return {};
-    if (state == JobState::Running)
-        return QStringLiteral("running");
-    const auto& dose = job.dispensed[channelIndex(channel)];
-    if (!dose)
-        return QStringLiteral("unknown");
-    return volumeText(dose->microlitres, inMillilitres(job, channel), dose->lowerBound);
+    return fromUtf8(jobWords(jobFacts(job), nowMs).channels[channelIndex(channel)].volume);
 }
 
 JobView jobView(const JobSummary& job, std::int64_t nowMs)
 {
     JobView view;
     view.id = fromUtf8(job.job);
-    view.start = utc(job.startMs);
+    view.start = utc(job.hasStart ? job.startMs : job.lastMs());
     view.state = jobState(job, nowMs);
-    view.outcome = outcomeText(job, view.state);
-    if (job.hasStart)
-        view.events.push_back({view.start, QStringLiteral("Job started: %1 from %2 on %3")
-                                               .arg(fromUtf8(job.start->kind), fromUtf8(job.start->source), fromUtf8(job.start->port))});
-    for (const JobEvent& event : job.events)
-        view.events.push_back({utc(event.timeMs), eventText(event)});
-    if (job.outcome)
-        view.events.push_back({utc(job.lastMs()), QStringLiteral("Job ended: ") + fromUtf8(*job.outcome)});
+    view.outcome = outcomeText(job, nowMs);
+    for (const TimelineEntry& entry : timeline(job))
+        view.events.push_back({utc(entry.timeMs), fromUtf8(entry.text)});
 
     for (Channel channel : {Channel::A, Channel::B}) {
         if (!movesChannel(job, channel))
@@ -110,7 +68,7 @@ JobView jobView(const JobSummary& job, std::int64_t nowMs)
         const std::optional<std::int64_t> from = movingSince(job, channel);
         ChannelView& shown = view.channels[c];
         shown.used = true;
-        shown.millilitres = inMillilitres(job, channel);
+        shown.millilitres = inMillilitres(values.flowUnit);
         shown.fromSeconds = static_cast<double>(from.value_or(view.state == JobState::Running ? nowMs : job.startMs) - job.startMs) / 1000;
         shown.plannedSeconds = plan.durationSeconds;
         if (const auto whole = dispensedDose(values, plan, std::int64_t{plan.durationSeconds} * 1000, false))

@@ -9,17 +9,16 @@
 
 struct JobSummary;
 
-// A job without its end line runs while it still can: up to its longest
-// planned motion (or, for a homing, two minutes after its last line) and a
-// grace for the pump's last answers. After that it was interrupted.
+// Ended, or for a job without an end (or a damaged one) whether it runs as
+// the job's words say.
 JobState jobState(const JobSummary& job, std::int64_t nowMs);
 
-// The outcome as the history has it, "running" or "interrupted".
-QString outcomeText(const JobSummary& job, JobState state);
+// The job's outcome word, as every listing shows it.
+QString outcomeText(const JobSummary& job, std::int64_t nowMs);
 
-// A channel's volume with its unit, "at least" before a lower bound, "running"
-// while the job runs, empty for a channel the job did not move.
-QString channelVolumeText(const JobSummary& job, Channel channel, JobState state);
+// A channel's volume words, as every listing shows them; empty for a channel
+// the job did not move.
+QString channelVolumeText(const JobSummary& job, Channel channel, std::int64_t nowMs);
 
 // The job as it stands at nowMs: a running channel's volume so far comes from
 // the same dose formula as the recorded ones.

@@ -81,7 +81,7 @@ void VolumeChart::showValueAt(Channel channel, QPointF point, bool entering)
         QToolTip::hideText();
         return;
     }
-    const QString time = plainNumber(point.x()) + QLatin1Char(' ')
+    const QString time = numberText(point.x()) + QLatin1Char(' ')
         + (scale_.timeUnit == TimeUnit::Seconds ? QStringLiteral("s") : scale_.timeUnit == TimeUnit::Minutes ? QStringLiteral("min") : QStringLiteral("h"));
     const QString volume = volumeText(point.y() * scale_.microlitresPerUnit, scale_.millilitres);
     QToolTip::showText(QCursor::pos(), QStringLiteral("%1\n%2 at %3").arg(channelTitle(channel), volume, time), this);

@@ -7,10 +7,12 @@
 set -euo pipefail
 
 # libqt6opengl6-dev: Qt Charts' CMake package needs Qt OpenGL's, and
-# qt6-charts-dev does not pull it in.
+# qt6-charts-dev does not pull it in. clang and libfuzzer-14-dev build the
+# fuzz targets.
 packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev libssl-dev
+  nlohmann-json3-dev libsimdjson-dev clang libfuzzer-14-dev
   librsvg2-bin
   libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core

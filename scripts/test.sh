@@ -4,6 +4,8 @@
 #   build-noqt/   the platform-free parts alone, to prove they need no Qt
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer
 #   build-tsan/   ThreadSanitizer, for the tests that exercise threads
+#   build-fuzz/   the fuzz targets (clang, libFuzzer, ASan+UBSan), each run a
+#                 fixed number of times
 # and runs the benchmark once, short, on the plain build (scripts/bench.sh --short).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,3 +37,4 @@ scripts/bench.sh --short
 build_and_test build-noqt "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUMP_WITH_QT=OFF
 build_and_test build-asan "" -DCMAKE_BUILD_TYPE=Debug -DPUMP_SANITIZE=address
 build_and_test build-tsan threads -DCMAKE_BUILD_TYPE=Debug -DPUMP_SANITIZE=thread
+CC=clang CXX=clang++ build_and_test build-fuzz fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPUMP_FUZZ=ON -DPUMP_WITH_QT=OFF

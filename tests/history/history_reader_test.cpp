@@ -108,9 +108,9 @@ TEST(HistoryReaderTest, InterleavedJobsEachGatherTheirLines)
             append(path, "long", 10 * i + 4, JobMessage{"still here"});
     }
     append(path, "long", 10 * SHORT_JOBS, JobEnd{"completed", {}});
-    for (HistoryReadOptions options : {HistoryReadOptions{.threads = 1}, HistoryReadOptions{.threads = 3, .minRangeBytes = 1}}) {
+    {
         HistoryReader reader;
-        ASSERT_EQ(reader.readFile(path, options), std::nullopt);
+        ASSERT_EQ(reader.readFile(path), std::nullopt);
         EXPECT_TRUE(reader.badLines().empty());
         ASSERT_EQ(reader.jobs().size(), std::size_t(SHORT_JOBS + 1));
         const JobSummary* longJob = reader.findJob("long");
@@ -121,80 +121,6 @@ TEST(HistoryReaderTest, InterleavedJobsEachGatherTheirLines)
         EXPECT_EQ(reader.jobIndex("short299"), std::size_t(SHORT_JOBS));
         EXPECT_EQ(reader.findJob("short7")->events.size(), 1u);
     }
-}
-
-// Jobs that start alike share one start; a start that differs in any value
-// but the job, time and prev is its own, also when its job's id is escaped.
-TEST(HistoryReaderTest, JobsThatStartAlikeShareOneStart)
-{
-    Scratch scratch;
-    const std::string path = scratch.file("history.jsonl");
-    const JobStart start = runStart({tenMlPerMinute("60"), PumpChannelSettings{}});
-    JobStart otherUser = start;
-    otherUser.user = "other";
-    append(path, "a1", 0, start);
-    append(path, "b2", 1000, start);
-    append(path, "c3", 2000, otherUser);
-    append(path, "d\"4", 3000, start);
-    HistoryReader reader;
-    ASSERT_EQ(reader.readFile(path), std::nullopt);
-    EXPECT_TRUE(reader.badLines().empty());
-    const auto startOf = [&](std::string_view job) { return reader.jobs()[*reader.jobIndex(job)].start; };
-    EXPECT_EQ(startOf("a1"), startOf("b2"));
-    EXPECT_NE(startOf("a1"), startOf("c3"));
-    EXPECT_EQ(startOf("c3")->user, "other");
-    EXPECT_EQ(startOf("d\"4")->user, start.user);
-    EXPECT_EQ(startOf("d\"4")->values[0].targetValue, "60");
-    EXPECT_EQ(reader.jobs()[1].startMs, sampleTime(1000).time_since_epoch() / std::chrono::milliseconds(1));
-}
-
-// A line of a shape read before (the same bytes but for its job, time and
-// prev) is not read member by member, yet it is checked as fully: an empty job
-// or a bad time is no record, a broken chain is found, and the job keeps its
-// own id and times.
-TEST(HistoryReaderTest, LineOfAKnownShapeIsCheckedAsFully)
-{
-    Scratch scratch;
-    const std::string path = scratch.file("history.jsonl");
-    const JobStart start = runStart({tenMlPerMinute("60"), PumpChannelSettings{}});
-    const auto withValues = [](decltype(HistoryRecord::body) body, const std::string& job, const std::string& time) {
-        std::string text = recordText({"a1", sampleTime(0), std::move(body)});
-        text.replace(text.find("a1"), 2, job);
-        text.replace(text.find(isoUtcTime(sampleTime(0))), 24, time);
-        return text;
-    };
-    const auto at = [](std::int64_t ms) { return isoUtcTime(sampleTime(ms)); };
-    const JobStatus moving{Channel::A, "Moving Forward"};
-    append(path, "a1", 0, start);
-    append(path, "a1", 100, moving);
-    ASSERT_EQ(appendHistoryRecord(path, withValues(start, "b2", at(5000))), std::nullopt);
-    ASSERT_EQ(appendHistoryRecord(path, withValues(moving, "b2", at(5100))), std::nullopt);
-    ASSERT_EQ(appendHistoryRecord(path, withValues(start, "", at(6000))), std::nullopt);
-    ASSERT_EQ(appendHistoryRecord(path, withValues(start, "c3", "2026-13-40T00:00:00.000Z")), std::nullopt);
-    ASSERT_EQ(appendHistoryRecord(path, withValues(moving, "b2", "2026-13-40T00:00:00.000Z")), std::nullopt);
-    writeText(path, readText(path) + historyLine(withValues(start, "d4", at(7000)), std::string(64, 'f')) + "\n");
-    append(path, "e5", 8000, JobMessage{"after the broken chain"});
-
-    HistoryReader reader;
-    ASSERT_EQ(reader.readFile(path), std::nullopt);
-    std::vector<std::pair<std::int64_t, BadLine::Fault>> bad;
-    for (const BadLine& line : reader.badLines())
-        bad.emplace_back(line.number, line.fault);
-    const std::vector<std::pair<std::int64_t, BadLine::Fault>> expected{{5, BadLine::Fault::NotARecord},
-                                                                        {6, BadLine::Fault::NotARecord},
-                                                                        {7, BadLine::Fault::NotARecord},
-                                                                        {8, BadLine::Fault::ChainBroken}};
-    EXPECT_EQ(bad, expected);
-    const JobSummary* a1 = reader.findJob("a1");
-    const JobSummary* b2 = reader.findJob("b2");
-    ASSERT_NE(b2, nullptr);
-    EXPECT_EQ(b2->startMs, a1->startMs + 5000);
-    EXPECT_EQ(b2->start, a1->start) << "alike starts are shared";
-    ASSERT_EQ(b2->events.size(), 1u);
-    EXPECT_EQ(b2->events[0].timeMs, a1->events[0].timeMs + 5000);
-    EXPECT_EQ(b2->events[0].text, "Moving Forward");
-    EXPECT_TRUE(reader.findJob("d4")->damaged);
-    EXPECT_EQ(reader.findJob("c3"), nullptr);
 }
 
 // A reader that follows the file sees a line only once its line end is there.
@@ -272,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, HistoryDamageTest, testing::Values(
     // A volume made larger: the line itself still reads, the next one's prev does not match.
     DamageCase{"EditedVolume", [](auto& l) { replace(l[14], "721.87", "821.87"); },
                {{16, Fault::ChainBroken}}, {"b2", "c3"}},
-    DamageCase{"EditedLastLineOfTheFirstJob", [](auto& l) { replace(l[5], "completed", "Completed"); },
+    DamageCase{"EditedLastLineOfTheFirstJob", [](auto& l) { replace(l[5], "333.414", "433.414"); },
                {{7, Fault::ChainBroken}}, {"a1", "b2"}},
     DamageCase{"RemovedLine", [](auto& l) { l.erase(l.begin() + 11); }, {{12, Fault::ChainBroken}}, {"b2"}},
     DamageCase{"RemovedFirstLine", [](auto& l) { l.erase(l.begin()); }, {{1, Fault::ChainBroken}}, {"a1"}},
@@ -282,9 +208,15 @@ INSTANTIATE_TEST_SUITE_P(Lines, HistoryDamageTest, testing::Values(
                {{2, Fault::NotJson}, {3, Fault::ChainBroken}}, {"a1"}},
     DamageCase{"NotARecord", [](auto& l) { l.insert(l.begin(), "{\"prev\":\"" + std::string(64, '0') + "\"}"); },
                {{1, Fault::NotARecord}, {2, Fault::ChainBroken}}, {"a1"}},
-    // An inserted line that is no record is damage; the next line chains past it.
-    DamageCase{"InsertedBlankLine", [](auto& l) { l.insert(l.begin() + 3, ""); }, {{4, Fault::NotJson}}, {}},
-    DamageCase{"InsertedText", [](auto& l) { l.insert(l.begin() + 3, "note: checked"); }, {{4, Fault::NotJson}}, {}},
+    // An inserted line that is no JSON is damage to the jobs on both sides of
+    // it; the next line chains past it.
+    DamageCase{"InsertedBlankLine", [](auto& l) { l.insert(l.begin() + 3, ""); }, {{4, Fault::NotJson}}, {"a1"}},
+    DamageCase{"InsertedText", [](auto& l) { l.insert(l.begin() + 6, "note: checked"); }, {{7, Fault::NotJson}},
+               {"a1", "b2"}},
+    // A line edited so that it is no record (its job's id emptied) keeps the
+    // chain, and damages the jobs around it.
+    DamageCase{"EmptiedJobId", [](auto& l) { replace(l[6], R"("job":"b2")", R"("job":"")"); },
+               {{7, Fault::NotARecord}, {8, Fault::ChainBroken}}, {"a1", "b2"}},
     DamageCase{"EditedLineOfAJobWithoutEnd", [](auto& l) { replace(l[20], "30.140", "29.140"); }, {{22, Fault::ChainBroken}},
                {"d4"}},
     // A cut write that the next writer ended and chained past.
@@ -311,24 +243,26 @@ std::string digest(HistoryReader& reader, JobDetail detail = JobDetail::Timeline
     return text.str();
 }
 
-// A large history is read in ranges side by side. Wherever the ranges begin
-// (at each line in turn), the damage and the jobs read as in one pass, and a
-// reader of summaries differs only in the events it let go.
-TEST_P(HistoryDamageTest, ReadsTheSameInRanges)
+// However the bytes come (a line cut anywhere between two reads, many lines
+// at once), the damage and the jobs read as in one pass, and a reader of
+// summaries differs only in the events it let go.
+TEST_P(HistoryDamageTest, ReadsTheSameInAnyPieces)
 {
     const std::string text = damageSample();
     HistoryReader whole;
-    ASSERT_EQ(whole.readFile(path, {.threads = 1}), std::nullopt);
+    whole.feed(text);
+    whole.finish();
 
     for (const JobDetail detail : {JobDetail::Timeline, JobDetail::Summary}) {
         const std::string expected = digest(whole, detail);
-        for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
-            HistoryReader ranged(detail);
-            ASSERT_EQ(ranged.readFile(path, {.threads = 4, .minRangeBytes = std::max<std::size_t>(at, 1)}),
-                      std::nullopt);
-            EXPECT_EQ(digest(ranged, JobDetail::Timeline), expected)
-                << "ranges from byte " << at << (detail == JobDetail::Summary ? ", summaries" : "");
-            EXPECT_EQ(ranged.lineCount(), whole.lineCount());
+        for (std::size_t at = 0; at <= text.size(); at += 37) {
+            HistoryReader pieces(detail);
+            pieces.feed(std::string_view(text).substr(0, at));
+            pieces.feed(std::string_view(text).substr(at));
+            pieces.finish();
+            EXPECT_EQ(digest(pieces, JobDetail::Timeline), expected)
+                << "cut at byte " << at << (detail == JobDetail::Summary ? ", summaries" : "");
+            EXPECT_EQ(pieces.lineCount(), whole.lineCount());
         }
     }
 }

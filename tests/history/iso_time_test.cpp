@@ -29,7 +29,10 @@ INSTANTIATE_TEST_SUITE_P(Times, IsoTimeTest, testing::Values(
     TimeCase{"HourAfterTheDay", "2026-12-13T24:00:00.000Z", std::nullopt},
     TimeCase{"SignedYear", "+026-12-13T07:20:40.123Z", std::nullopt},
     TimeCase{"LetterInTheMilliseconds", "2026-12-13T07:20:40.1a3Z", std::nullopt},
-    TimeCase{"LocalTime", "2026-12-13T07:20:40.123", std::nullopt}),
+    TimeCase{"LocalTime", "2026-12-13T07:20:40.123", std::nullopt},
+    // The system clock counts nanoseconds: it holds 1678 to 2262.
+    TimeCase{"BeforeTheSystemClock", "0001-01-01T00:00:00.000Z", std::nullopt},
+    TimeCase{"AfterTheSystemClock", "2263-01-01T00:00:00.000Z", std::nullopt}),
     [](const testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.name); });
 
 TEST(IsoTimeTextTest, ReadsBackWhatItWrites)

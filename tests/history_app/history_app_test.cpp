@@ -6,6 +6,7 @@
 
 #include "history_listing.h"
 #include "history_options.h"
+#include "job_words.h"
 #include "history_sample.h"
 
 namespace {
@@ -54,28 +55,65 @@ TEST(HistoryOptionsTest, DateAloneEndsARangeAtTheNextMidnight)
     EXPECT_EQ(*parseLocalTime("2026-12-13T08:30:15", true) - *parseLocalTime("2026-12-13 08:30", false), 15'000);
 }
 
-struct VolumeCase {
+constexpr std::int64_t NOW_MS = 1'800'000'000'000;
+
+struct WordsCase {
     const char* name;
-    std::optional<DispensedDose> dose;
-    std::string text;
+    JobFacts facts;
+    std::string outcome;
+    std::string volumeA;
+    std::string movedA;
 };
 
-class VolumeTextTest : public testing::TestWithParam<VolumeCase> {};
+class JobWordsTest : public testing::TestWithParam<WordsCase> {};
 
-TEST_P(VolumeTextTest, ShowsUnitAndBound)
+TEST_P(JobWordsTest, TellTheOutcomeTheVolumeInItsUnitAndTheTimeMoved)
 {
-    EXPECT_EQ(volumeText(GetParam().dose), GetParam().text);
+    const JobWords words = jobWords(GetParam().facts, NOW_MS);
+    EXPECT_EQ(words.outcome, GetParam().outcome);
+    EXPECT_EQ(words.channels[0].volume, GetParam().volumeA);
+    EXPECT_EQ(words.channels[0].moved, GetParam().movedA);
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, VolumeTextTest, testing::Values(
-    VolumeCase{"Microlitres", DispensedDose{2500, 416.76775441955, false}, "416.768 ul"},
-    VolumeCase{"MillilitresFrom1000", DispensedDose{60000, 1000, false}, "1 ml"},
-    VolumeCase{"LowerBound", DispensedDose{2500, 10002.4266, true}, ">=10.0024 ml"},
-    VolumeCase{"Nothing", DispensedDose{0, 0, false}, "0 ul"},
-    VolumeCase{"HugeInExponentForm", DispensedDose{0, 1.5e9, true}, ">=1.5e+06 ml"},
-    VolumeCase{"TinyInExponentForm", DispensedDose{0, 0.0000123, false}, "1.23e-05 ul"},
-    VolumeCase{"ChannelThatDidNotRun", std::nullopt, "-"}),
-    [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+JobStart inUnit(const char* flowUnit)
+{
+    JobStart start;
+    start.values[0].flowUnit = flowUnit;
+    return start;
+}
+
+const JobStart UL_PER_MINUTE = inUnit("ul/min");
+const JobStart ML_PER_HOUR = inUnit("ml/hr");
+
+JobFacts ended(const char* outcome, const JobStart& start, DispensedDose dose)
+{
+    return JobFacts{.start = &start, .outcome = outcome, .dispensed = {dose, std::nullopt}, .newestLineMs = 0, .damaged = false};
+}
+
+JobFacts withoutEnd(std::int64_t ageMs, DispensedDose dose)
+{
+    return JobFacts{.start = &UL_PER_MINUTE, .outcome = std::nullopt, .dispensed = {dose, std::nullopt},
+                    .newestLineMs = NOW_MS - ageMs, .damaged = false};
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, JobWordsTest, testing::Values(
+    WordsCase{"Microlitres", ended("completed", UL_PER_MINUTE, {2500, 416.76775441955, false}), "completed", "416.768 ul", "2.500 s"},
+    // The unit follows the channel's flow unit, not the size of the volume.
+    WordsCase{"ThousandsOfMicrolitres", ended("stopped", UL_PER_MINUTE, {9000250, 15000.75, false}), "stopped", "15000.8 ul", "9000.250 s"},
+    WordsCase{"Millilitres", ended("far limit", ML_PER_HOUR, {60000, 10002.4266, false}), "far limit", "10.0024 ml", "60.000 s"},
+    WordsCase{"SmallInMillilitres", ended("completed", ML_PER_HOUR, {1, 0.5, false}), "completed", "0.0005 ml", "0.001 s"},
+    WordsCase{"HugeNeverAnExponent", ended("completed", ML_PER_HOUR, {0, 1.5e9, false}), "completed", "1500000 ml", "0.000 s"},
+    WordsCase{"StopNotConfirmedIsALowerBound", ended("stop not confirmed", UL_PER_MINUTE, {3336, 5.56, true}),
+              "stop not confirmed", "at least 5.56 ul", "3.336 s"},
+    WordsCase{"NotConnectedAsStored", ended("not connected", UL_PER_MINUTE, {0, 0, true}), "device not connected", "at least 0 ul", "0.000 s"},
+    WordsCase{"LineFailedAsStored", ended("line failed", UL_PER_MINUTE, {2500, 4.1, true}), "device not connected", "at least 4.1 ul", "2.500 s"},
+    WordsCase{"EndedAsStored", ended("ended", UL_PER_MINUTE, {2500, 4.1, false}), "completed", "4.1 ul", "2.500 s"},
+    WordsCase{"NewestLineYoungerThan75Seconds", withoutEnd(74'999, {1000, 2, true}), "running", "at least 2 ul", "1.000 s"},
+    WordsCase{"NewestLine75SecondsOld", withoutEnd(75'000, {1000, 2, true}), "interrupted", "at least 2 ul", "1.000 s"},
+    WordsCase{"DamagedBeforeAll", JobFacts{.start = &UL_PER_MINUTE, .outcome = "completed", .dispensed = {}, .newestLineMs = 0, .damaged = true},
+              "damaged", "", ""},
+    WordsCase{"HomingMovesNoVolume", ended("completed", UL_PER_MINUTE, {}), "completed", "0 ul", "0.000 s"}),
+    [](const testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
 
 // Newest first, whatever order the lines came in; jobs that started at the
 // same moment keep the order of their lines.
@@ -100,12 +138,11 @@ TEST(JobsBetweenTest, NewestFirst)
     EXPECT_EQ(startedAt({}), "");
 }
 
-// A long listing is formatted in two halves side by side. The widest cell
-// lies in the second half: every row of the table is still padded to it, and
-// the rows and JSON lines keep their order across the halves.
-TEST(JobTableTest, LongListingsAreWholeAcrossTheirHalves)
+// Every row of a long table is padded to the widest cell, whichever row holds
+// it, and the rows keep their order; so do the JSON lines.
+TEST(JobTableTest, RowsArePaddedToTheWidestCellAndKeepTheirOrder)
 {
-    constexpr int JOBS = 30'000;
+    constexpr int JOBS = 3000;
     std::deque<JobSummary> jobs(JOBS);
     for (int i = 0; i < JOBS; ++i) {
         JobSummary& job = jobs[std::size_t(i)];
@@ -122,8 +159,18 @@ TEST(JobTableTest, LongListingsAreWholeAcrossTheirHalves)
     std::vector<const JobSummary*> rows;
     for (const JobSummary& job : jobs)
         rows.push_back(&job);
+    const auto printed = [&](auto write) {
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        write(out);
+        std::fclose(out);
+        std::string result(text, size);
+        std::free(text);
+        return result;
+    };
 
-    std::istringstream table(jobTable(rows));
+    std::istringstream table(printed([&](std::FILE* out) { writeJobTable(out, rows, NOW_MS); }));
     std::string line;
     std::getline(table, line);
     const std::size_t kindColumn = line.find("KIND");
@@ -134,13 +181,7 @@ TEST(JobTableTest, LongListingsAreWholeAcrossTheirHalves)
     }
     EXPECT_EQ(row, JOBS);
 
-    char* printed = nullptr;
-    std::size_t printedSize = 0;
-    std::FILE* out = open_memstream(&printed, &printedSize);
-    writeJobsJson(out, rows);
-    std::fclose(out);
-    std::istringstream json(std::string(printed, printedSize));
-    std::free(printed);
+    std::istringstream json(printed([&](std::FILE* out) { writeJobsJson(out, rows, NOW_MS); }));
     for (row = 0; std::getline(json, line); ++row)
         ASSERT_TRUE(line.starts_with(R"({"job":"job)" + std::to_string(row) + '"')) << "line " << row;
     EXPECT_EQ(row, JOBS);
@@ -174,10 +215,10 @@ TEST(PumpHistoryTest, ListsNewestFirstAndVerifies)
     const auto rows = lines(list.out);
     ASSERT_EQ(rows.size(), 5u) << list.out;
     EXPECT_TRUE(rows[0].starts_with("STARTED")) << rows[0];
-    EXPECT_NE(rows[1].find("interrupted  >=416.768 ul  -  "), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find("interrupted  at least 0.416768 ml  -  "), std::string::npos) << rows[1];
     EXPECT_NE(rows[2].find("home  p.txt      completed    -"), std::string::npos) << rows[2];
-    EXPECT_NE(rows[3].find("(no file)  stopped      721.87 ul     721.87 ul"), std::string::npos) << rows[3];
-    EXPECT_NE(rows[4].find("completed    333.414 ul"), std::string::npos) << rows[4];
+    EXPECT_NE(rows[3].find("(no file)  stopped      0.72187 ml            0.72187 ml"), std::string::npos) << rows[3];
+    EXPECT_NE(rows[4].find("completed    0.333414 ml"), std::string::npos) << rows[4];
 
     const Output verified = runHistory("--file " + path + " verify");
     EXPECT_EQ(verified.status, 0) << verified.out;
@@ -199,6 +240,23 @@ TEST(PumpHistoryTest, UnreadableHistoryIsNamed)
     const Output output = runHistory("--file / list");
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.out, "pump-history: cannot read /: Is a directory\n");
+}
+
+// A history that is not there is never a good one; an empty file is a good
+// history of no lines.
+TEST(PumpHistoryTest, MissingHistoryIsNoGoodHistoryAndAnEmptyOneIs)
+{
+    Scratch scratch;
+    const std::string path = scratch.file("history.jsonl");
+    for (const char* command : {"list", "verify", "export --csv"}) {
+        const Output missing = runHistory("--file " + path + " " + command);
+        EXPECT_EQ(missing.status, 2) << command;
+        EXPECT_EQ(missing.out, "pump-history: " + path + ": No such file or directory\n") << command;
+    }
+    writeText(path, "");
+    const Output empty = runHistory("--file " + path + " verify");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, path + ": 0 lines, 0 jobs: every line and the chain check out\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <chrono>
 #include <string>
@@ -10,7 +11,15 @@
 #include "dispensed_dose.h"
 #include "history_file.h"
 #include "history_record.h"
+#include "history_window.h"
 #include "run_plan.h"
+
+// Starts the window and waits until it shows the history as it stands.
+inline bool startAndLoad(HistoryWindow& window)
+{
+    window.start();
+    return QTest::qWaitFor([&] { return !window.loading(); });
+}
 
 // 2026-12-13 08:00:00 UTC, in milliseconds since 1970.
 inline const std::int64_t T0 = QDateTime(QDate(2026, 12, 13), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
@@ -70,6 +79,7 @@ public:
         add(job, ms, JobStatus{channel, text});
     }
     void message(const std::string& job, std::int64_t ms, const std::string& text) { add(job, ms, JobMessage{text}); }
+    void stillMoving(const std::string& job, std::int64_t ms, Channel channel) { add(job, ms, JobProgress{channel}); }
     void end(const std::string& job, std::int64_t ms, const std::string& outcome, Channel channel, DispensedDose dose)
     {
         JobEnd end;

@@ -35,30 +35,40 @@ protected:
     HistoryWindow window{history.qpath()};
 };
 
-// A large history shows the jobs that begin in its newest part at once, and
-// the whole soon after, read on a thread of its own. The job selected
-// meanwhile stays selected; a job ended meanwhile appears.
-TEST_F(HistoryWindowTest, LargeHistoryShowsItsNewestJobsFirst)
+// The history is read on a thread of its own: the window is there at once,
+// empty, and shows every job once read, the newest selected; a job ended
+// meanwhile appears too.
+TEST_F(HistoryWindowTest, HistoryIsReadOffTheWindowsThread)
 {
     constexpr int JOBS = 40;
     for (int i = 0; i < JOBS; ++i)
         history.endedRun("job" + std::to_string(i), T0 + i * 60'000, "completed", 60'000, 100);
-    const qint64 size = QFileInfo(history.qpath()).size();
-    window.setPreview(size / 2, size / 4);
     window.start();
     ASSERT_TRUE(window.loading());
-    EXPECT_GT(rows(), 0);
-    EXPECT_LT(rows(), JOBS / 2);
-    EXPECT_EQ(window.selectedJobId(), QStringLiteral("job39"));
-    for (int row = 0; row < rows(); ++row)
-        EXPECT_EQ(cell(row, HistoryTableModel::OutcomeColumn), QStringLiteral("completed")) << "no job cut in two";
-    window.table()->selectRow(1);
-    EXPECT_EQ(window.selectedJobId(), QStringLiteral("job38"));
+    EXPECT_EQ(rows(), 0);
     history.endedRun("late", T0 + JOBS * 60'000, "completed", 60'000, 100);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.loading() && rows() == JOBS + 1; }));
-    EXPECT_EQ(window.selectedJobId(), QStringLiteral("job38"));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("late"));
+    for (int row = 0; row < rows(); ++row)
+        EXPECT_EQ(cell(row, HistoryTableModel::OutcomeColumn), QStringLiteral("completed"));
     EXPECT_EQ(window.damageBar()->isVisible(), false);
+}
+
+// A window closed while its history is still read waits for nothing, and what
+// the reading brings afterwards goes nowhere.
+TEST(HistoryWindowClosing, WhileTheHistoryIsReadLeavesTheReadingToEndByItself)
+{
+    HistoryFile history;
+    for (int i = 0; i < 200; ++i)
+        history.endedRun("job" + std::to_string(i), T0 + i * 60'000, "completed", 60'000, 100);
+    auto window = std::make_unique<HistoryWindow>(history.qpath());
+    window->start();
+    window.reset();
+    // The reading ends and hands its jobs to a follower that is gone.
+    HistoryWindow after(history.qpath());
+    ASSERT_TRUE(startAndLoad(after));
+    EXPECT_EQ(after.table()->model()->rowCount(), 200);
 }
 
 // Another program runs a job while the window is open: the job appears on
@@ -66,7 +76,7 @@ TEST_F(HistoryWindowTest, LargeHistoryShowsItsNewestJobsFirst)
 TEST_F(HistoryWindowTest, FollowsAJobThatRunsWhileTheWindowIsOpen)
 {
     history.endedRun("old", T0, "completed", 60000, 100);
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
     ASSERT_EQ(rows(), 1);
 
     const PumpChannelSettings values = channelValues("600", "ul/min");
@@ -77,14 +87,18 @@ TEST_F(HistoryWindowTest, FollowsAJobThatRunsWhileTheWindowIsOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 2 && window.timeline()->topLevelItemCount() == 3; }));
     EXPECT_EQ(window.selectedJobId(), QStringLiteral("new"));
     EXPECT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("running"));
-    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QStringLiteral("running"));
+    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QStringLiteral("at least 0 ul"));
     ASSERT_TRUE(window.liveTimer()->isActive());
 
     QSignalSpy ticks(window.liveTimer(), &QTimer::timeout);
     now += 10500;
     ASSERT_TRUE(ticks.wait(10000));
     EXPECT_DOUBLE_EQ(chartEndVolume(), dispensedDose(values, plan, 10000, false)->microlitres);
+    // A moving channel writes a line every 30 s.
+    history.stillMoving("new", now + 20000, Channel::A);
+    history.stillMoving("new", now + 50000, Channel::A);
     now += 70000;  // past its duration, before a missing end would make it interrupted
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(0, HistoryTableModel::VolumeAColumn) != QStringLiteral("at least 0 ul"); }));
     ASSERT_TRUE(ticks.wait(10000));
     EXPECT_DOUBLE_EQ(chartEndVolume(), dispensedDose(values, plan, 60000, false)->microlitres)
         << "a channel never moves beyond its duration";
@@ -92,17 +106,17 @@ TEST_F(HistoryWindowTest, FollowsAJobThatRunsWhileTheWindowIsOpen)
     history.status("new", now, Channel::A, "Program Completed");
     history.end("new", now + 10, "completed", Channel::A, DispensedDose{60000, 599.4, false});
     ASSERT_TRUE(QTest::qWaitFor([&] { return cell(0, HistoryTableModel::OutcomeColumn) == QStringLiteral("completed"); }));
-    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QString::fromUtf8("599.4 µl"));
+    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QStringLiteral("599.4 ul"));
     EXPECT_DOUBLE_EQ(chartEndVolume(), 599.4);
     EXPECT_FALSE(window.liveTimer()->isActive());
-    EXPECT_EQ(window.chartSummary()->text(), QString::fromUtf8("Syringe Pump A: 599.4 µl, completed."));
+    EXPECT_EQ(window.chartSummary()->text(), QStringLiteral("Syringe Pump A: 599.4 ul, completed."));
 }
 
 TEST_F(HistoryWindowTest, NewJobTakesTheSelectionOnlyFromTheNewest)
 {
     history.endedRun("1", T0, "completed", 60000, 100);
     history.endedRun("2", T0 + 100000, "stopped", 3000, 5);
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
     window.table()->selectRow(1);
     ASSERT_EQ(window.selectedJobId(), QStringLiteral("1"));
 
@@ -121,10 +135,10 @@ TEST_F(HistoryWindowTest, AJobWhoseWriterIsGoneShowsAsInterruptedOnceItsTimeIsUp
     const PumpChannelSettings values = channelValues("100", "ul/min");
     history.startRun("gone", now, Channel::A, values, planFor(values, 10));
     history.moving("gone", now + 200, Channel::A);
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
     ASSERT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("running"));
 
-    now += 60000;
+    now += 75200;  // 75 s after its newest line
     QSignalSpy ticks(window.liveTimer(), &QTimer::timeout);
     ASSERT_TRUE(ticks.wait(10000));
     EXPECT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("interrupted"));
@@ -133,20 +147,24 @@ TEST_F(HistoryWindowTest, AJobWhoseWriterIsGoneShowsAsInterruptedOnceItsTimeIsUp
     EXPECT_FALSE(window.liveTimer()->isActive());
 }
 
-// A line that is not JSON, between two jobs: the bar names it, both jobs load,
-// and the window goes on following the file.
+// A line that is not JSON, between two jobs: the bar names it, both jobs load
+// as damaged (the chain cannot tell which of them the line belonged to), and
+// the window goes on following the file.
 TEST_F(HistoryWindowTest, DamagedHistoryNamesItsFirstBadLineAndLoadsTheRest)
 {
     history.endedRun("1", T0, "completed", 60000, 100);
     history.appendRaw("{\"job\": \"1\", \"type\": \"end\", edited by hand\n");
     history.endedRun("2", T0 + 100000, "far limit", 2105, 3.5);
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
 
     EXPECT_FALSE(window.damageBar()->isHidden());
     EXPECT_TRUE(window.damageBar()->text().contains(QStringLiteral("line 4:"))) << window.damageBar()->text().toStdString();
     ASSERT_EQ(rows(), 2);
-    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QString::fromUtf8("3.5 µl"));
-    EXPECT_EQ(cell(1, HistoryTableModel::VolumeAColumn), QString::fromUtf8("100 µl"));
+    EXPECT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("damaged"));
+    EXPECT_EQ(cell(1, HistoryTableModel::OutcomeColumn), QStringLiteral("damaged"));
+    EXPECT_EQ(cell(0, HistoryTableModel::VolumeAColumn), QStringLiteral("3.5 ul"));
+    EXPECT_EQ(cell(1, HistoryTableModel::VolumeAColumn), QStringLiteral("100 ul"));
+    EXPECT_EQ(cell(0, HistoryTableModel::StartColumn).left(4), QStringLiteral("2026")) << "the history's order, newest first";
 
     history.endedRun("3", T0 + 200000, "completed", 60000, 100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }));
@@ -155,7 +173,7 @@ TEST_F(HistoryWindowTest, DamagedHistoryNamesItsFirstBadLineAndLoadsTheRest)
 
 TEST_F(HistoryWindowTest, HistoryThatDoesNotExistYetIsFollowedFromItsFirstLine)
 {
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
     EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(window.damageBar()->isHidden());
     history.endedRun("1", T0, "completed", 60000, 100);
@@ -173,8 +191,8 @@ TEST_F(HistoryWindowTest, ChannelThatShowedItsEndStopsGrowingWhileTheJobWaits)
     history.moving("new", now + 500, Channel::A);
     history.status("new", now + 20500, Channel::A, "Program Completed");
     now += 40000;
-    window.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 1; }));
+    ASSERT_TRUE(startAndLoad(window));
+    ASSERT_EQ(rows(), 1);
     EXPECT_EQ(cell(0, HistoryTableModel::OutcomeColumn), QStringLiteral("running"));
     EXPECT_DOUBLE_EQ(chartEndVolume(), dispensedDose(values, plan, 20000, false)->microlitres);
 }
@@ -185,7 +203,7 @@ TEST(HistoryWindowFirstUse, HistoryWhoseFoldersDoNotExistYetIsFollowed)
 {
     HistoryFile history(QStringLiteral("share/Dode Dezezivo Zoru/history.jsonl"));
     HistoryWindow window{history.qpath()};
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
     history.endedRun("1", T0, "completed", 60000, 100);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.table()->model()->rowCount() == 1; }));
 }
@@ -194,7 +212,7 @@ TEST_F(HistoryWindowTest, FilterTextMatchesProgramUserOrOutcomeAndDatesBoundTheS
 {
     history.endedRun("1", T0 - 24 * 3600 * 1000, "far limit", 2000, 3, "bob", "/srv/mix.txt");
     history.endedRun("2", T0, "completed", 60000, 100, "ada", "/srv/Calibration.txt");
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -222,7 +240,7 @@ TEST_F(HistoryWindowTest, FilterTextMatchesProgramUserOrOutcomeAndDatesBoundTheS
 TEST_F(HistoryWindowTest, TabVisitsFilterTableTimelineChartSummaryAndExports)
 {
     history.endedRun("1", T0, "completed", 60000, 100);
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -244,7 +262,7 @@ TEST_F(HistoryWindowTest, TabVisitsFilterTableTimelineChartSummaryAndExports)
 TEST_F(HistoryWindowTest, ChartExportsAsPngAndSvg)
 {
     history.endedRun("1", T0, "completed", 60000, 100);
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
     QTemporaryDir folder;
     EXPECT_EQ(window.saveChart(folder.filePath(QStringLiteral("chart.png"))), QString());
     EXPECT_FALSE(QImage(folder.filePath(QStringLiteral("chart.png"))).isNull());

@@ -41,7 +41,7 @@ TEST_P(ChartEnd, LineEndsAtTheRecordedVolumeAndTheTableSaysTheSame)
     c.write(history);
     HistoryWindow window(history.qpath());
     window.setClock([] { return T0 + DAY_MS; });
-    window.start();
+    ASSERT_TRUE(startAndLoad(window));
 
     const QLineSeries* series = window.chart()->seriesOf(Channel::A);
     ASSERT_NE(series, nullptr);
@@ -83,14 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                 .timeUnit = TimeUnit::Seconds,
                 .millilitres = false,
                 .dashed = false,
-                .cell = "3.50833 µl"},
+                .cell = "3.50833 ul"},
         EndCase{.name = "stop after hours",
                 .write = [](HistoryFile& history) { history.endedRun("s", T0, "stopped", 9000000, 15000.75); },
                 .end = {9000.25 / 3600, 15000.75},
                 .timeUnit = TimeUnit::Hours,
                 .millilitres = false,
                 .dashed = false,
-                .cell = "15000.8 µl"},
+                .cell = "15000.8 ul"},
         EndCase{.name = "stop not confirmed is a lower bound",
                 .write =
                     [](HistoryFile& history) {
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .timeUnit = TimeUnit::Seconds,
                 .millilitres = false,
                 .dashed = false,
-                .cell = "at least 5.56 µl"},
+                .cell = "at least 5.56 ul"},
         EndCase{.name = "interrupted is dashed to its last known moment",
                 .write =
                     [](HistoryFile& history) {
@@ -133,9 +133,9 @@ TEST(VolumeChart, SummaryNamesEachChannelItsFinalVolumeAndTheOutcome)
     const JobView job = twoChannelJob();
     VolumeChart chart;
     chart.showJob(&job);
-    EXPECT_EQ(chart.summary(), QString::fromUtf8("Syringe Pump A: 400 µl, far limit. Syringe Pump B: 2.5 ml, far limit."));
+    EXPECT_EQ(chart.summary(), QStringLiteral("Syringe Pump A: 400 ul, far limit. Syringe Pump B: 2.5 ml, far limit."));
     EXPECT_EQ(chart.accessibleDescription(), chart.summary());
-    // µl and ml channels share an axis in µl.
+    // ul and ml channels share an axis in ul.
     EXPECT_FALSE(chart.scale().millilitres);
     EXPECT_DOUBLE_EQ(chart.seriesOf(Channel::B)->at(1).y(), 2500);
 }
