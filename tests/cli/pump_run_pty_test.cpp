@@ -219,7 +219,7 @@ TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
     EXPECT_EQ(job.start->source, "pump-run");
     EXPECT_EQ(job.start->programPath, scratch.file("program.txt"));
     const std::string lines = readAll(record);
-    EXPECT_NE(lines.find(R"("plans":{"A":{"stepValue":1763.4277225000003,"timerCount":1763,"prescaler":1,"durationSeconds":2},)"),
+    EXPECT_NE(lines.find(R"("plans":{"A":{"stepValue":1763.4277225000003,"timerCount":1763.0,"prescaler":1,"durationSeconds":2},)"),
               std::string::npos) << lines;
     const DispensedDose dose = dispensedA(job);
     EXPECT_EQ(movedSeconds(dose), 2);

@@ -48,10 +48,16 @@ TEST_F(HistoryWindowTest, HistoryIsReadOffTheWindowsThread)
     EXPECT_EQ(rows(), 0);
     history.endedRun("late", T0 + JOBS * 60'000, "completed", 60'000, 100);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.loading() && rows() == JOBS + 1; }));
+    // The late job's lines come one after another: its end may be followed a
+    // moment after its start.
+    const auto allCompleted = [&] {
+        for (int row = 0; row < rows(); ++row)
+            if (cell(row, HistoryTableModel::OutcomeColumn) != QStringLiteral("completed"))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.loading() && rows() == JOBS + 1 && allCompleted(); }));
     EXPECT_EQ(window.selectedJobId(), QStringLiteral("late"));
-    for (int row = 0; row < rows(); ++row)
-        EXPECT_EQ(cell(row, HistoryTableModel::OutcomeColumn), QStringLiteral("completed"));
     EXPECT_EQ(window.damageBar()->isVisible(), false);
 }
 
