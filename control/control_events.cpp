@@ -6,6 +6,7 @@
 #include "control_commands.h"
 #include "control_protocol.h"
 #include "job_outcome.h"
+#include "job_words.h"
 #include "session.h"
 
 using Json = ControlProtocol::Json;
@@ -22,7 +23,10 @@ Json channelText(Channel channel, const std::string& text)
     return fields;
 }
 
-Json volumes(const std::array<std::optional<DispensedDose>, 2>& dispensed)
+// Each channel's volume and time moved, as numbers and in the words every
+// listing of the job uses ("416.768 ul", "at least 0.25 ml", "2.500 s").
+Json volumes(const std::array<std::optional<DispensedDose>, 2>& dispensed,
+             const std::array<PumpChannelSettings, 2>& values)
 {
     Json volumes = Json::object();
     for (Channel channel : {Channel::A, Channel::B}) {
@@ -33,9 +37,24 @@ Json volumes(const std::array<std::optional<DispensedDose>, 2>& dispensed)
         volume["microlitres"] = dose->microlitres;
         volume["milliseconds"] = dose->milliseconds;
         volume["lower_bound"] = dose->lowerBound;
+        volume["volume"] = volumeWords(*dose, values[channelIndex(channel)].flowUnit);
+        volume["moved"] = movedWords(dose->milliseconds);
         volumes[std::string(channelLetter(channel))] = volume;
     }
     return volumes;
+}
+
+// A sequence's totals are told in the unit family of each channel's last dose.
+std::array<PumpChannelSettings, 2> sequenceUnits(const Session& session)
+{
+    std::array<PumpChannelSettings, 2> values;
+    if (const SequenceProgress* sequence = session.sequence())
+        for (const UnrolledStep& step : sequence->sequence.unrolled)
+            if (const auto* dose = std::get_if<DoseStep>(&step.action))
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    if (dose->channels[i])
+                        values[i] = dose->channels[i]->record;
+    return values;
 }
 
 } // namespace
@@ -68,12 +87,13 @@ void ControlEvents::sessionEvent(const SessionEvent& event)
                 fields["waits"] = e.waits;
                 publish_(ControlProtocol::eventLine("message", fields));
             } else if constexpr (std::is_same_v<Event, JobStartedEvent>) {
+                values_ = e.values;
                 publish_(ControlProtocol::eventLine("job_started", Json{{"job", jobName(e.kind)}}));
             } else if constexpr (std::is_same_v<Event, JobEndedEvent>) {
                 Json fields = Json::object();
                 fields["job"] = jobName(e.kind);
-                fields["outcome"] = jobOutcomeName(e.result.outcome);
-                fields["volumes"] = volumes(e.dispensed);
+                fields["outcome"] = outcomeWord(jobOutcomeName(e.result.outcome));
+                fields["volumes"] = volumes(e.dispensed, values_);
                 publish_(ControlProtocol::eventLine("job_ended", fields));
             } else if constexpr (std::is_same_v<Event, ReadyEvent>) {
                 publish_(ControlProtocol::eventLine("ready"));
@@ -87,7 +107,7 @@ void ControlEvents::sessionEvent(const SessionEvent& event)
             } else if constexpr (std::is_same_v<Event, SequenceEndedEvent>) {
                 Json fields = Json::object();
                 fields["outcome"] = e.outcome;
-                fields["volumes"] = volumes(e.dispensed);
+                fields["volumes"] = volumes(e.dispensed, sequenceUnits(session_));
                 publish_(ControlProtocol::eventLine("sequence_ended", fields));
             }
         },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -26,4 +27,5 @@ public:
 private:
     Session& session_;
     std::function<void(const std::string&)> publish_;
+    std::array<PumpChannelSettings, 2> values_;  // of the job under way
 };

@@ -5,6 +5,7 @@
 
 #include "countdown_clock.h"
 #include "dispensed_dose.h"
+#include "job_words.h"
 #include "session.h"
 #include "units.h"
 
@@ -36,19 +37,6 @@ std::string decimalText(double value)
 
 } // namespace
 
-std::string outcomeWord(JobOutcome outcome)
-{
-    switch (outcome) {
-    case JobOutcome::Completed:
-    case JobOutcome::Ended: return "completed";
-    case JobOutcome::Terminated: return "stopped";
-    case JobOutcome::FarLimit: return "far limit";
-    case JobOutcome::NotConnected:
-    case JobOutcome::LineFailed: return "device not connected";
-    case JobOutcome::StopNotConfirmed: return "stop not confirmed";
-    }
-    return "completed";
-}
 
 std::string SequenceProgress::stateText() const
 {
@@ -183,7 +171,7 @@ void SequenceRunner::doseEnded(const JobEndedEvent& ended)
     if (phase_ == Phase::Pausing && (done || outcome == JobOutcome::Terminated))
         return;
     if (!done)
-        end(outcomeWord(outcome), false);
+        end(std::string(outcomeWord(jobOutcomeName(outcome))), false);
 }
 
 void SequenceRunner::jobFinished()

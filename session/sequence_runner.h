@@ -94,7 +94,3 @@ private:
     std::array<DispensedDose, 2> partsDispensed_{};
     bool over_ = false;
 };
-
-// The outcome word of a job's outcome: "completed", "stopped", "far limit",
-// "device not connected", "stop not confirmed".
-std::string outcomeWord(JobOutcome outcome);
