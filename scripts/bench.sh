@@ -53,8 +53,11 @@ echo
 if [ "${1:-}" = --short ]; then build/bin/pump-bench-history --jobs 10000; else build/bin/pump-bench-history; fi
 echo
 # The Run history window on 100,000 jobs (10,000 for --short): start to the
-# first painted table, peak memory, one appended line to the table.
-if [ "${1:-}" = --short ]; then build/bin/pump-bench-history-window --jobs 10000; else build/bin/pump-bench-history-window; fi
+# first painted table, peak memory, one appended line to the table. Offscreen:
+# what it measures is the window's own thread, and the screen the console's
+# benchmark drove has been seen to leave a new client's connection unread.
+if [ "${1:-}" = --short ]; then jobs=(--jobs 10000); else jobs=(); fi
+QT_QPA_PLATFORM=offscreen build/bin/pump-bench-history-window "${jobs[@]}"
 echo
 # The recorded volume against the simulator's own step count, over
 # pseudo-terminals: completed runs, far limits, STOPs at random moments and the
