@@ -1,20 +1,13 @@
 #include "session.h"
 
 #include <algorithm>
-#include <future>
-#include <limits>
 #include <utility>
 
 #include "countdown_clock.h"
-#include "dispensed_dose.h"
 #include "list_choice.h"
 #include "number_text.h"
 #include "program_file_prompts.h"
-#include "program_file_store.h"
 #include "run_plan.h"
-#include "sequence_file.h"
-#include "session_loop.h"
-#include "sha256_hex.h"
 #include "syringe_catalogue.h"
 
 namespace {
@@ -43,37 +36,7 @@ std::string joined(const std::vector<std::string>& items)
 
 std::size_t fieldIndex(const ChannelField& field) { return std::size_t(&field - CHANNEL_FIELDS.data()); }
 
-// What each channel a run moved dispensed, from the values and plans it started with.
-std::array<std::optional<DispensedDose>, 2> dispensedBy(const JobStartedEvent& start, const JobResult& result)
-{
-    std::array<std::optional<DispensedDose>, 2> dispensed;
-    if (!start.plans)
-        return dispensed;
-    for (std::size_t i = 0; i < dispensed.size(); ++i) {
-        const auto& moved = result.moved[i];
-        if (!moved)
-            continue;
-        const auto dose = dispensedDose(start.values[i], (*start.plans)[i], moved->milliseconds, moved->lowerBound);
-        dispensed[i] = dose ? *dose
-                            : DispensedDose{moved->milliseconds, std::numeric_limits<double>::quiet_NaN(),
-                                            moved->lowerBound};
-    }
-    return dispensed;
-}
-
 } // namespace
-
-// A job's wait for its message to be dismissed.
-struct Session::MessageWait {
-    std::promise<void> promise;
-    bool released = false;  // under the session's mutex
-
-    void release()
-    {
-        if (!std::exchange(released, true))
-            promise.set_value();
-    }
-};
 
 Session::Session(SessionLoop& loop, JobQueue& link, ProgramFileStore& store)
     : loop_(loop), files_(state_, flags_, *this, store), runner_(flags_, *this, link), store_(store)
@@ -107,27 +70,6 @@ void Session::tell(const SessionEvent& event)
     // The sequence acts on what its step did once every view has been told.
     if (sequence_)
         withSequence([&](SequenceRunner& runner) { runner.sessionEvent(event); });
-}
-
-template <class Step>
-void Session::withSequence(Step step)
-{
-    step(*sequence_);
-    if (!sequence_->over())
-        return;
-    messageWaits_ = MessageWaits::Always;
-    job_ = Job::None;
-    // Kept until the next one ends: the call that ended it has not returned yet.
-    endedSequence_ = std::move(sequence_);
-    publishChanges();
-    tell(ReadyEvent{});
-}
-
-std::optional<CommandResult> Session::refusedDuringSequence(const char* refusal, RefusalBox box)
-{
-    if (job_ == Job::Sequence)
-        return CommandResult::refused(refusal, box);
-    return std::nullopt;
 }
 
 void Session::publishChanges()
@@ -308,91 +250,6 @@ CommandResult Session::stop()
     return CommandResult::done();
 }
 
-CommandResult Session::runSequence(const std::string& path)
-{
-    takeJobChanges();
-    if (flags_.jobActive() || job_ != Job::None)
-        return CommandResult::refused("One Program Already Running");
-    if (auto held = heldRefusal())
-        return *held;
-    const ProgramFileStore::ReadResult file = store_.readFile(path);
-    const SequenceRead read = file.bytes ? readSequenceFile(*file.bytes) : SequenceRead{std::nullopt, file.error};
-    if (!read.sequence)
-        return CommandResult::refused(sequenceRefusal(path, read.fault));
-    job_ = Job::Sequence;
-    messageWaits_ = MessageWaits::UnlessCompleted;
-    sequence_ = std::make_unique<SequenceRunner>(*this, path, sha256Hex(*file.bytes), *read.sequence);
-    withSequence([](SequenceRunner& runner) { runner.start(); });
-    return CommandResult::done();
-}
-
-CommandResult Session::pause()
-{
-    takeJobChanges();
-    if (!sequence_)
-        return CommandResult::refused("No sequence runs.");
-    CommandResult result;
-    withSequence([&](SequenceRunner& runner) { result = runner.pause(); });
-    return result;
-}
-
-CommandResult Session::resume()
-{
-    takeJobChanges();
-    if (!sequence_)
-        return CommandResult::refused("No sequence runs.");
-    CommandResult result;
-    withSequence([&](SequenceRunner& runner) { result = runner.resume(); });
-    return result;
-}
-
-CommandResult Session::startSequenceJob(const std::array<PumpChannelSettings, 2>& records)
-{
-    files_.show(programOf(records));
-    const RunVerdict verdict = planRun(state_, flags_, *this);
-    publishChanges();
-    if (!verdict.goAhead())
-        return CommandResult::refused(*verdict.refusal);
-    messageWaits_ = MessageWaits::UnlessCompleted;
-    runner_.startRunJob(state_.plans);
-    return CommandResult::done();
-}
-
-void Session::stopSequenceJob(bool withBoxes)
-{
-    messageWaits_ = withBoxes ? MessageWaits::UnlessCompleted : MessageWaits::Never;
-    runner_.stop();
-}
-
-bool Session::showSequenceMessage(const std::string& text)
-{
-    const bool waits = messagesWait_;
-    if (waits)
-        openMessage_ = text;
-    publishChanges();
-    tell(MessageEvent{text, waits});
-    return waits;
-}
-
-void Session::tellSequence(const SessionEvent& event)
-{
-    publishChanges();
-    tell(event);
-}
-
-void Session::startSequenceWait()
-{
-    loop_.startCountdown(Countdown::SequenceWait, [this] {
-        if (sequence_)
-            withSequence([](SequenceRunner& runner) { runner.waitTick(); });
-    });
-}
-
-void Session::stopSequenceWait()
-{
-    loop_.stopCountdown(Countdown::SequenceWait);
-}
-
 CommandResult Session::dismiss()
 {
     takeJobChanges();
@@ -465,222 +322,4 @@ void Session::shutdown()
     runner_.shutdown();
     // The job's last changes, its end among them, reach the listeners here.
     takeJobChanges();
-}
-
-// The exchanges between the records and what the controls show.
-
-void Session::readControls()
-{
-    fields_.readInto(state_);
-    mirrorSelection();
-}
-
-void Session::writeControls()
-{
-    fields_.writeFrom(state_);
-    mirrorSelection();
-}
-
-void Session::mirrorSelection()
-{
-    for (Channel channel : CHANNELS)
-        selectedMirror_[channelIndex(channel)] = state_.record(channel).selected;
-}
-
-void Session::refillTargetUnits(Channel channel, const std::vector<std::string>& items)
-{
-    fields_.refillTargetUnits(channel, items);
-}
-
-void Session::applyChannelSelection(Channel channel)
-{
-    readControls();
-    fields_.channel(channel).panelEnabled = state_.record(channel).selected != 0;
-    runner_.selectionChanged();
-}
-
-void Session::setStatus(Channel channel, const std::string& text)
-{
-    fields_.channel(channel).status = text;
-    publishChanges();
-    tell(StatusEvent{channel, text});
-}
-
-void Session::showNotice(const std::string& text) { showFileRefusal(CommandResult::refused(text, RefusalBox::Notice)); }
-
-void Session::showError(const std::string& text) { showFileRefusal(CommandResult::refused(text)); }
-
-void Session::showFileRefusal(const CommandResult& refusal)
-{
-    if (prompts_)
-        prompts_->show(refusal);
-    else if (!fileRefusal_)
-        fileRefusal_ = refusal;
-}
-
-ProgramFileConsole::Answer Session::askYesNoCancel(const std::string& caption, const std::string& text)
-{
-    return prompts_ ? prompts_->askYesNoCancel(caption, text) : Answer::Cancel;
-}
-
-std::optional<std::string> Session::chooseSaveFile()
-{
-    return prompts_ ? prompts_->chooseSaveFile() : std::nullopt;
-}
-
-std::optional<std::string> Session::chooseOpenFile()
-{
-    return prompts_ ? prompts_->chooseOpenFile() : std::nullopt;
-}
-
-// The job's side.
-
-void Session::handOver(std::function<void()> change)
-{
-    {
-        const std::lock_guard lock(mutex_);
-        const bool first = jobChanges_.empty();
-        jobChanges_.push_back(std::move(change));
-        if (!first)
-            return;
-    }
-    loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (const auto living = alive.lock(); living && *living)
-            takeJobChanges();
-    });
-}
-
-void Session::takeJobChanges()
-{
-    for (;;) {
-        std::function<void()> change;
-        {
-            const std::lock_guard lock(mutex_);
-            if (jobChanges_.empty())
-                return;
-            change = std::move(jobChanges_.front());
-            jobChanges_.pop_front();
-        }
-        change();
-    }
-}
-
-void Session::tick(Channel channel)
-{
-    takeJobChanges();
-    if (!countdowns_[channelIndex(channel)])
-        return;
-    ::tick(state_, timerId(channel), *this);
-    publishChanges();
-}
-
-void Session::jobStarted(JobKind kind, const std::array<RunPlan, 2>* plans)
-{
-    if (job_ != Job::Sequence)
-        job_ = kind == JobKind::Run ? Job::Run : Job::Home;
-    JobStartedEvent started{kind, state_.records, std::nullopt};
-    if (plans)
-        started.plans = *plans;
-    jobStart_ = started;
-    publishChanges();
-    tell(started);
-}
-
-void Session::status(Channel channel, const std::string& text)
-{
-    handOver([this, channel, text] { setStatus(channel, text); });
-}
-
-void Session::remainingTime(Channel channel, const std::string& text)
-{
-    handOver([this, channel, text] {
-        fields_.channel(channel).timeRemaining = text;
-        publishChanges();
-    });
-}
-
-void Session::checkBox(Channel channel, bool enabled)
-{
-    handOver([this, channel, enabled] {
-        fields_.channel(channel).checkBoxEnabled = enabled;
-        publishChanges();
-    });
-}
-
-void Session::moving(Channel channel)
-{
-    handOver([this, channel] {
-        countdowns_[channelIndex(channel)] = true;
-        loop_.startCountdown(countdownOf(channel), [this, channel] { tick(channel); });
-        publishChanges();
-        tell(MovingEvent{channel});
-    });
-}
-
-void Session::stopped(Channel channel, std::optional<std::int64_t> movedMs)
-{
-    handOver([this, channel, movedMs] {
-        countdowns_[channelIndex(channel)] = false;
-        loop_.stopCountdown(countdownOf(channel));
-        publishChanges();
-        tell(StoppedEvent{channel, movedMs});
-    });
-}
-
-void Session::jobEnded(const JobResult& result)
-{
-    lastOutcome_ = result.outcome;
-    handOver([this, result] {
-        JobEndedEvent ended{JobKind::Run, result, {}};
-        if (jobStart_) {
-            ended.kind = jobStart_->kind;
-            ended.dispensed = dispensedBy(*jobStart_, result);
-        }
-        publishChanges();
-        tell(ended);
-    });
-}
-
-void Session::message(const std::string& text)
-{
-    std::shared_ptr<MessageWait> wait;
-    {
-        const std::lock_guard lock(mutex_);
-        const MessageWaits policy = messageWaits_;
-        const bool completed = lastOutcome_ == JobOutcome::Completed || lastOutcome_ == JobOutcome::Ended;
-        const bool byPolicy = policy == MessageWaits::Always || (policy == MessageWaits::UnlessCompleted && !completed);
-        if (messagesHeld_ && messagesWait_ && byPolicy) {
-            wait = std::make_shared<MessageWait>();
-            waiting_ = wait;
-        }
-    }
-    handOver([this, text, waits = bool(wait)] {
-        if (waits)
-            openMessage_ = text;
-        publishChanges();
-        tell(MessageEvent{text, waits});
-    });
-    if (wait)
-        wait->promise.get_future().wait();
-}
-
-void Session::jobFinished()
-{
-    handOver([this] {
-        flags_.runActive = false;
-        flags_.homeActive = false;
-        jobStart_.reset();
-        publishChanges();
-        if (sequence_) {
-            withSequence([](SequenceRunner& runner) { runner.jobFinished(); });
-            return;
-        }
-        job_ = Job::None;
-        tell(ReadyEvent{});
-    });
-}
-
-int Session::selected(Channel channel) const
-{
-    return selectedMirror_[channelIndex(channel)].load();
 }

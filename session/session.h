@@ -4,10 +4,12 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_result.h"
@@ -139,7 +141,17 @@ private:
     void jobFinished() override;
     int selected(Channel channel) const override;
 
-    struct MessageWait;
+    // A job's wait for its message to be dismissed.
+    struct MessageWait {
+        std::promise<void> promise;
+        bool released = false;  // under the session's mutex
+
+        void release()
+        {
+            if (!std::exchange(released, true))
+                promise.set_value();
+        }
+    };
     friend class SequenceRunner;
     // Whether a job's messages wait: always (at a screen), never (a pause),
     // or unless the job completed (a sequence's steps).
@@ -155,8 +167,7 @@ private:
     void stopSequenceWait();
     // Runs a step of the sequence on the session's thread, then ends the
     // sequence if that was its last.
-    template <class Step>
-    void withSequence(Step step);
+    void withSequence(const std::function<void(SequenceRunner&)>& step);
     std::optional<CommandResult> refusedDuringSequence(const char* refusal, RefusalBox box);
 
     // Runs on the session's thread after everything handed over before it.
