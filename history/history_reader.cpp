@@ -279,12 +279,14 @@ void HistoryReader::apply(HistoryRecord& record, std::size_t jobIndex, std::int6
 
 // A dose step's run belongs to the sequence it names once that sequence has
 // started; else it stands alone.
-std::optional<std::size_t> HistoryReader::sequenceOf(const JobStart& start) const
+std::optional<std::uint32_t> HistoryReader::sequenceOf(const JobStart& start) const
 {
     if (!start.inSequence)
         return std::nullopt;
     const auto at = jobIndex(start.inSequence->sequence);
-    return at && jobs_[*at].hasStart && jobs_[*at].start->isSequence() ? at : std::nullopt;
+    if (!at || !jobs_[*at].hasStart || !jobs_[*at].start->isSequence())
+        return std::nullopt;
+    return std::uint32_t(*at);
 }
 
 void HistoryReader::markDamaged(const std::vector<std::size_t>& jobs)

@@ -52,6 +52,10 @@ const std::shared_ptr<const JobStart>& noJobStart();
 struct JobSummary {
     std::string job;
     bool hasStart = false;  // false when its start line is missing
+    bool damaged = false;   // one of its lines was skipped, or the chain broke next to one
+    // A dose step's run: where its sequence is in the jobs, once that started
+    // (32 bits fit beside the flags: a summary is most of a reader's memory).
+    std::optional<std::uint32_t> sequence;
     std::int64_t startMs = 0;
     std::shared_ptr<const JobStart> start = noJobStart();
     std::vector<JobEvent> events;        // none once it ended, for a reader of summaries
@@ -62,9 +66,6 @@ struct JobSummary {
     // Per channel that moved: from the end line, or for a job without one a
     // lower bound up to its last line (for a sequence, the sum of its steps').
     std::array<std::optional<DispensedDose>, 2> dispensed;
-    // A dose step's run: where its sequence is in the jobs, once that started.
-    std::optional<std::size_t> sequence;
-    bool damaged = false;  // one of its lines was skipped, or the chain broke next to one
 
     bool interrupted() const { return !outcome; }
     // Its end, or else its latest line.
@@ -142,7 +143,7 @@ private:
     void follow(LineReading& line);
     void settleUnchained(bool chained, const std::vector<std::size_t>& jobsAfter);
     void apply(HistoryRecord& record, std::size_t jobIndex, std::int64_t number);
-    std::optional<std::size_t> sequenceOf(const JobStart& start) const;
+    std::optional<std::uint32_t> sequenceOf(const JobStart& start) const;
     void markDamaged(const std::vector<std::size_t>& jobs);
     std::shared_ptr<const JobStart> shared(JobStart&& start);
     std::size_t jobIndexFor(const std::string& id);
