@@ -138,8 +138,9 @@ TEST_F(HistoryWindowTest, NewJobTakesTheSelectionOnlyFromTheNewest)
 }
 
 // A sequence runs while the window is open: each new step's job comes in
-// right below it (the newest step first), the sequence stays selected and its
-// timeline grows; a job after it comes on top.
+// right below it (the newest step first), the sequence stays selected, its
+// timeline grows and its chart's text says what its steps delivered; a job
+// after it comes on top.
 TEST_F(HistoryWindowTest, ASequencesNewStepComesRightBelowIt)
 {
     history.endedRun("old", T0, "completed", 60'000, 100);
@@ -159,6 +160,8 @@ TEST_F(HistoryWindowTest, ASequencesNewStepComesRightBelowIt)
     EXPECT_EQ(cell(0, HistoryTableModel::StepColumn), QStringLiteral("2 steps"));
     EXPECT_EQ(cell(1, HistoryTableModel::StepColumn), QStringLiteral("1"));
     EXPECT_EQ(window.selectedJobId(), QStringLiteral("seq"));
+    // No line of its own, but what its steps delivered.
+    EXPECT_EQ(window.chartSummary()->text(), QStringLiteral("Syringe Pump A: at least 100 ul over its steps, running."));
 
     history.step("seq", now + 60'200, "1", StepState::Done);
     history.step("seq", now + 60'210, "2", StepState::Running);
