@@ -5,6 +5,7 @@
 
 #include "bench_table.h"
 #include "child_process.h"
+#include "help_or_version.h"
 #include "console_session.h"
 #include "monotonic.h"
 #include "wire_log.h"
@@ -168,13 +169,26 @@ std::string machineLoad()
     return text;
 }
 
+constexpr const char* USAGE
+    = "Usage: pump-bench [--short | --full] [--repetitions N]\n"
+      "\n"
+      "Measures the real pump-console against pump-simulator --pace on an X display\n"
+      "(scripts/bench.sh starts one) and prints one table of figures.\n"
+      "  --short          one short repetition, only to prove the benchmark works\n"
+      "  --full           the countdown check over 30 minutes instead of 5\n"
+      "  --repetitions N  N repetitions instead of 5\n"
+      "  --help           show this text and exit\n"
+      "  --version        show the version and exit\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const auto answered = answerHelpOrVersion(argc, argv, "pump-bench", USAGE))
+        return *answered;
     const auto settings = parse(argc, argv);
     if (!settings) {
-        std::cerr << "usage: pump-bench [--short | --full] [--repetitions N]\n";
+        std::cerr << "pump-bench: a wrong command line\n\n" << USAGE;
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);

@@ -78,8 +78,14 @@ bool ConsoleSession::startSimulator()
 // watching the console would; the idle and run figures are taken with it there.
 bool ConsoleSession::subscribe()
 {
-    if (!control_.connectTo(workDir_ + "/runtime/pump-console/control"))
-        return problem("no control socket to connect to"), false;
+    // Tried every 20 ms until it answers, within the bound the port dialog has too.
+    const std::string socket = workDir_ + "/runtime/pump-console/control";
+    const double limit = monotonicNow() + 10;
+    while (!control_.connectTo(socket)) {
+        if (monotonicNow() > limit)
+            return problem("no control socket to connect to at " + socket), false;
+        pause(0.02);
+    }
     display_.watch(control_.fd(), [this] {
         if (!control_.readAvailable())
             display_.unwatch(control_.fd());
