@@ -1,10 +1,12 @@
 #include "open_pump_port.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QStringList>
 
 #include <iostream>
+#include <optional>
 
 #include "port_selection_dialog.h"
 #include "settings_file.h"
@@ -30,15 +32,29 @@ void reportOpenFailure(QWidget& console, const PortOpenResult& result)
     box.exec();
 }
 
+// The outcome of an open that runs on another thread; until it comes, this
+// thread serves its events (the control socket, a second start's request, the
+// window system), so the program never stops answering while a device opens.
+PortOpenResult awaitOpen(const PortOpener& openPort, const std::string& portName)
+{
+    QObject receiver;
+    std::optional<PortOpenResult> outcome;
+    openPort(portName, [&receiver, &outcome](const PortOpenResult& result) {
+        QMetaObject::invokeMethod(&receiver, [&outcome, result] { outcome = result; }, Qt::QueuedConnection);
+    });
+    while (!outcome)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *outcome;
+}
+
 } // namespace
 
-void openPumpPort(QWidget& console, PortSelectionDialog& dialog,
-                  const std::function<PortOpenResult(const std::string& portName)>& openPort)
+void openPumpPort(QWidget& console, PortSelectionDialog& dialog, const PortOpener& openPort)
 {
     dialog.portName = SettingsFile::readPortName(dialog.settingsPath());
     dialog.exec();
     for (;;) {
-        const PortOpenResult result = openPort(dialog.portName);
+        const PortOpenResult result = awaitOpen(openPort, dialog.portName);
         if (result.opened)
             return;
         reportOpenFailure(console, result);

@@ -167,6 +167,12 @@ void ConsoleJobBridge::detach()
             dismissal->signal();
 }
 
+void ConsoleJobBridge::attach()
+{
+    const std::lock_guard lock(waitingMutex_);
+    detached_ = false;
+}
+
 // Console thread. dismissed runs once the box is closed or destroyed.
 void ConsoleJobBridge::showJobMessageBox(const std::string& text, std::function<void()> dismissed)
 {

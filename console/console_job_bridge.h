@@ -65,6 +65,9 @@ public:
     void showMessage(const std::string& text) override;
     int selected(Channel channel) const override;
     void detach() override;
+    // Console thread, once no job runs any more: the console, still there after
+    // a detach, takes the changes of the jobs to come again.
+    void attach();
 
 private:
     // A job's wait for the operator to dismiss its message box.

@@ -102,8 +102,12 @@ void PumpConsoleDialog::setJobHistory(JobConsole& console, JobLog& log)
 
 void PumpConsoleDialog::endJobHistory()
 {
+    // The shutdown detaches the history and, through it, the bridge, so that a
+    // job waiting on its box ends; the console itself stays and takes the jobs
+    // that come after.
     runner_->shutdown();
     jobLog_->setNext(nullptr);
+    jobBridge_->attach();
     useRunner(*jobBridge_);
 }
 

@@ -1,11 +1,15 @@
 // A console that goes while its job is under way: the job ends before anything
 // of the console is gone, and a pump still moving is told to stop.
+#include "history_writer.h"
+#include "job_history_console.h"
 #include "job_thread.h"
 #include "pump_protocol.h"
 #include "simulated_pump_port.h"
 
 #include "case_name.h"
 #include "console_fixture.h"
+
+#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -94,5 +98,31 @@ INSTANTIATE_TEST_SUITE_P(
                              return ConsoleWidgets(&console).label(STATUS_A)->text() == QStringLiteral("Moving Forward");
                          }}),
     CaseName());
+
+// The run history goes before the console does (at the program's end): the
+// console stays whole, and a job started after that still shows on it.
+TEST(ConsoleWithoutItsHistory, StillShowsTheJobsThatCome)
+{
+    SimulatedPumpPort port;
+    JobThread link(port);
+    PumpConsoleDialog console(link);
+    {
+        QTemporaryDir folder;
+        HistoryWriter writer(folder.filePath(QStringLiteral("history.jsonl")).toStdString(), {}, "");
+        JobHistoryConsole history(console.jobBridge(), writer, [] { return JobStart{}; });
+        console.setJobHistory(history, history);
+        console.endJobHistory();
+    }
+    console.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
+    MessageBoxCatcher boxes;
+    const ConsoleWidgets w(&console);
+
+    w.click(HOME_BUTTON);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.empty(); }, 10000));
+    EXPECT_EQ(boxes.texts.front(), "Program Completed");
+    EXPECT_EQ(w.label(STATUS_A)->text(), QStringLiteral("Program Completed"));
+}
 
 } // namespace
