@@ -25,6 +25,9 @@ public:
     ConsoleRunHistory(const ConsoleRunHistory&) = delete;
     ConsoleRunHistory& operator=(const ConsoleRunHistory&) = delete;
 
+    // Waits until every line queued so far is written (or found unwritable).
+    void flush() { writer_.flush(); }
+
 private:
     JobStart describe() const;
 
