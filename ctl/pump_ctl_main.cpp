@@ -6,9 +6,12 @@
 #include <QLocalSocket>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "control_socket_place.h"
 #include "ctl_request.h"
@@ -22,21 +25,45 @@ constexpr int REQUEST_ID = 1;
 constexpr int CONNECT_WAIT_MS = 2000;
 constexpr int REPLY_WAIT_MS = 10000;
 
+// The commands the console takes, as the help lists them: a command line that
+// names any other is refused before a console is looked for.
+struct CommandHelp {
+    std::vector<std::string_view> names;
+    const char* usage;
+    const char* meaning;
+};
+
+const std::vector<CommandHelp>& commands()
+{
+    static const std::vector<CommandHelp> all = {
+        {{"get_state"}, "get_state", "fields, status lines, remaining times, job, port"},
+        {{"set"}, "set CHANNEL FIELD TEXT", "as if typed or picked, e.g. set A \"flow rate\" 1.5"},
+        {{"load"}, "load PATH [discard]", "load a program file (discard: unsaved changes)"},
+        {{"save"}, "save [PATH]", "save the program (to PATH: as SAVE AS)"},
+        {{"run", "home", "stop"}, "run | home | stop", "the console's buttons"},
+        {{"dismiss"}, "dismiss", "press OK on the job's open message box"},
+        {{"subscribe"}, "subscribe", "print events until interrupted"},
+    };
+    return all;
+}
+
+bool isCommand(std::string_view name)
+{
+    return std::ranges::any_of(commands(), [name](const CommandHelp& c) { return std::ranges::count(c.names, name) > 0; });
+}
+
 void printHelp()
 {
     std::cout << "Usage: pump-ctl COMMAND [ARGS...]\n"
                  "\n"
                  "Sends one request to the running pump-console through its control socket\n"
                  "and prints the reply's data; with subscribe, prints the console's events as\n"
-                 "JSON lines until interrupted. Commands:\n"
-                 "  get_state                 fields, status lines, remaining times, job, port\n"
-                 "  set CHANNEL FIELD TEXT    as if typed or picked, e.g. set A \"flow rate\" 1.5\n"
-                 "  load PATH [discard]       load a program file (discard: unsaved changes)\n"
-                 "  save [PATH]               save the program (to PATH: as SAVE AS)\n"
-                 "  run | home | stop         the console's buttons\n"
-                 "  dismiss                   press OK on the job's open message box\n"
-                 "  subscribe                 print events until interrupted\n"
-                 "FIELD is one of: syringe size, diameter, flow rate, flow unit, target mode,\n"
+                 "JSON lines until interrupted. Commands:\n";
+    for (const CommandHelp& command : commands()) {
+        const std::string usage = command.usage;
+        std::cout << "  " << usage << std::string(26 - usage.size(), ' ') << command.meaning << "\n";
+    }
+    std::cout << "FIELD is one of: syringe size, diameter, flow rate, flow unit, target mode,\n"
                  "target value, target unit, selection.\n"
                  "\n"
                  "The socket: "
@@ -106,6 +133,10 @@ int main(int argc, char** argv)
     if (first == "--version") {
         std::cout << "pump-ctl " PUMP_VERSION "\n";
         return 0;
+    }
+    if (!isCommand(first)) {
+        std::cerr << "pump-ctl: unknown command \"" << first << "\"; pump-ctl --help lists the commands.\n";
+        return EXIT_USAGE;
     }
     QCoreApplication app(argc, argv);
     QStringList command = QCoreApplication::arguments();
