@@ -1,14 +1,18 @@
 #include "dose_trial.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <regex>
 #include <thread>
 
+#include <stdlib.h>
+
 #include "job_console.h"
 #include "job_flags.h"
 #include "job_runner.h"
+#include "motion_window.h"
 #include "serial_link.h"
 #include "simulator_process.h"
 
@@ -89,10 +93,12 @@ std::string startMmForFarLimitAfter(double seconds)
     return std::to_string(60 - seconds * mmPerSecond);
 }
 
-DoseTrial runDoseTrial(const DoseTrialSetup& setup)
+namespace {
+
+DoseTrial runWithByteLog(const DoseTrialSetup& setup, const std::string& byteLog)
 {
     std::vector<std::string> options = setup.simulatorOptions;
-    options.push_back("--verbose");
+    options.insert(options.end(), {"--verbose", "--byte-log", byteLog});
     SimulatorProcess simulator(options);
     SerialLink link;
     DoseTrial trial;
@@ -110,10 +116,15 @@ DoseTrial runDoseTrial(const DoseTrialSetup& setup)
     JobRunner runner(flags, console, link);
     const RunPlan plan = planFor(setup.seconds);
     std::promise<JobResult> ended;
-    runner.startRunJob({plan, RunPlan{}}, [&ended](const JobResult& result) { ended.set_value(result); });
+    HostMoments moments;
+    runner.startRunJob({plan, RunPlan{}}, [&ended, &moments](const JobResult& result) {
+        moments.endedMs = monotonicMs();
+        ended.set_value(result);
+    });
     if (setup.stopAfter) {
         if (console.waitForStart(5s)) {
             std::this_thread::sleep_for(*setup.stopAfter);
+            moments.stopAskedMs = monotonicMs();
             runner.stop();
         } else {
             trial.failure = "channel A did not start";
@@ -130,5 +141,24 @@ DoseTrial runDoseTrial(const DoseTrialSetup& setup)
     if (!counted && trial.failure.empty())
         trial.failure = "no travel in the simulator's log";
     trial.counted = counted.value_or(0);
+    if (result.outcome != JobOutcome::LineFailed)
+        trial.allowedMs = allowedMotionMs(byteLog, moments, setup.seconds);
+    return trial;
+}
+
+} // namespace
+
+DoseTrial runDoseTrial(const DoseTrialSetup& setup)
+{
+    char folder[] = "/tmp/pump-dose-trial-XXXXXX";
+    if (!mkdtemp(folder)) {
+        DoseTrial trial;
+        trial.failure = "no folder for the byte log";
+        return trial;
+    }
+    const std::string byteLog = std::string(folder) + "/bytes";
+    DoseTrial trial = runWithByteLog(setup, byteLog);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return trial;
 }
