@@ -11,6 +11,7 @@
 #include "wire_log.h"
 #include "x_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
@@ -144,6 +145,12 @@ std::vector<BenchRow> tableOf(const std::vector<SessionFigures>& runs, std::opti
                     std::nullopt, "same interval"});
     rows.push_back({"start-up to the port dialog drawn", "ms", each(runs, [](F f) { return f.startUpMs; }), 100.0,
                     "exec to its first repaint"});
+    const std::string slow = std::to_string(ConsoleSession::SLOW_OPEN_MS) + " ms";
+    rows.push_back({"get_state -> reply while the port opens (" + slow + "), max", "ms",
+                    each(runs, [](F f) { return f.openRequestMs.empty() ? -1 : *std::ranges::max_element(f.openRequestMs); }),
+                    20.0, sampleText(runs, [](F f) { return f.openRequestMs.size(); }, "max")});
+    rows.push_back({"  Enter in the port dialog -> console shown", "ms", each(runs, [](F f) { return f.openToConsoleMs; }),
+                    std::nullopt, "the open takes " + slow});
     rows.push_back({"peak RSS of the console (VmHWM)", "MB", each(runs, [](F f) { return f.peakRssMb; }), 40.0,
                     "at the end of the repetition"});
     char countdown[96];

@@ -32,7 +32,7 @@ ConsoleSession::ConsoleSession(XDisplay& display, WireLog& wire, std::string bin
 SessionFigures ConsoleSession::run(const SessionPlan& plan)
 {
     figures_ = {};
-    if (startSimulator() && startConsole() && confirmPortDialog() && subscribe()) {
+    if (startSimulator() && startConsole() && subscribe() && confirmPortDialog()) {
         measureIdle(plan.idleSeconds);
         typeProgram("2");
         bool going = true;
@@ -139,8 +139,10 @@ bool ConsoleSession::startConsole()
         display_.forgetDamages();
         spawned = monotonicNow();
         consolePid_ = spawnChild({binDir_ + "/pump-console"},
-                                 {"XDG_CONFIG_HOME=" + workDir_ + "/config", "XDG_DATA_HOME=" + workDir_ + "/data", "XDG_RUNTIME_DIR=" + workDir_ + "/runtime",
-                                  "QT_QPA_PLATFORM=xcb"},
+                                 {"XDG_CONFIG_HOME=" + workDir_ + "/config", "XDG_DATA_HOME=" + workDir_ + "/data",
+                                  "XDG_RUNTIME_DIR=" + workDir_ + "/runtime", "QT_QPA_PLATFORM=xcb",
+                                  "LD_PRELOAD=" + binDir_ + "/pump-bench-slow-open.so", "PUMP_BENCH_SLOW_DEVICE=" + device_,
+                                  "PUMP_BENCH_SLOW_OPEN_MS=" + std::to_string(SLOW_OPEN_MS)},
                                  workDir_ + "/console.log");
         if (consolePid_ <= 0)
             return problem("cannot start pump-console"), false;
@@ -166,22 +168,44 @@ bool ConsoleSession::startConsole()
     if (drawn < 0)
         return problem("the port dialog was never drawn"), false;
     figures_.startUpMs = (drawn - spawned) * 1000;
+    portDialog_ = dialog;
     return true;
 }
 
 bool ConsoleSession::confirmPortDialog()
 {
     pause(0.2);
-    press(KEY_RETURN);
-    display_.waitUntil(monotonicNow() + 10, [&] { return (console_ = display_.findMapped(CONSOLE_TITLE)) != 0; });
+    const double pressed = display_.key(KEY_RETURN);
+    const double limit = pressed + SLOW_OPEN_MS / 1000.0 + 10;
+    probeWhileThePortOpens(limit);
+    display_.waitUntil(limit, [&] { return (console_ = display_.findMapped(CONSOLE_TITLE)) != 0; });
     if (!console_)
         return problem("the console did not come up after the port dialog"), false;
+    figures_.openToConsoleMs = (display_.window(console_)->mappedAt - pressed) * 1000;
     // The console's size is 579 x 235 dialog units; its font's units follow from it.
     const XDisplay::Rect size = display_.geometry(console_);
     dluX_ = std::round(size.w * 4.0 / 579) / 4;
     dluY_ = std::round(size.h * 8.0 / 235) / 8;
     pause(1.0);
     return true;
+}
+
+// From Enter in the port dialog until the console shows, while the device
+// opens: every 50 ms the program is asked what its state is, as lab software
+// asks; each reply is awaited before the next request. (A window manager's
+// ping has no window to go to: the dialog's is gone, the console's not there.)
+void ConsoleSession::probeWhileThePortOpens(double limit)
+{
+    int requestId = 100;
+    while (!display_.findMapped(CONSOLE_TITLE) && monotonicNow() < limit) {
+        const std::string reply = "\"request_id\":" + std::to_string(++requestId) + "}";
+        const double asked = control_.send(R"({"command":["get_state"],"request_id":)" + std::to_string(requestId) + "}");
+        const ControlLine::Line* answer = nullptr;
+        if (!display_.waitUntil(limit, [&] { return (answer = control_.find(asked, {reply})) != nullptr; }))
+            return problem("the console did not answer get_state while its port opened");
+        figures_.openRequestMs.push_back((answer->at - asked) * 1000);
+        pause(0.05);
+    }
 }
 
 void ConsoleSession::measureIdle(double seconds)
