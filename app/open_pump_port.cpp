@@ -6,8 +6,10 @@
 #include <QStringList>
 
 #include <iostream>
+#include <mutex>
 #include <optional>
 
+#include "console_wake_up.h"
 #include "port_selection_dialog.h"
 #include "settings_file.h"
 
@@ -35,16 +37,28 @@ void reportOpenFailure(QWidget& console, const PortOpenResult& result)
 // The outcome of an open that runs on another thread; until it comes, this
 // thread serves its events (the control socket, a second start's request, the
 // window system), so the program never stops answering while a device opens.
+// The opener's thread only stores the outcome and writes to the wake-up's file
+// descriptor: nothing of Qt runs there.
 PortOpenResult awaitOpen(const PortOpener& openPort, const std::string& portName)
 {
-    QObject receiver;
+    ConsoleWakeUp opened;
+    std::mutex mutex;
     std::optional<PortOpenResult> outcome;
-    openPort(portName, [&receiver, &outcome](const PortOpenResult& result) {
-        QMetaObject::invokeMethod(&receiver, [&outcome, result] { outcome = result; }, Qt::QueuedConnection);
+    openPort(portName, [&](const PortOpenResult& result) {
+        // Under the lock, so that this thread cannot take the outcome and
+        // return before the wake is written.
+        const std::lock_guard lock(mutex);
+        outcome = result;
+        opened.wake();
     });
-    while (!outcome)
+    for (;;) {
+        {
+            const std::lock_guard lock(mutex);
+            if (outcome)
+                return *outcome;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return *outcome;
+    }
 }
 
 } // namespace
