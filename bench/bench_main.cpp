@@ -151,6 +151,9 @@ std::vector<BenchRow> tableOf(const std::vector<SessionFigures>& runs, std::opti
                     20.0, sampleText(runs, [](F f) { return f.openRequestMs.size(); }, "max")});
     rows.push_back({"  Enter in the port dialog -> console shown", "ms", each(runs, [](F f) { return f.openToConsoleMs; }),
                     std::nullopt, "the open takes " + slow});
+    rows.push_back({"  runs redone: the probe answered after its 20 ms", "runs", each(runs, [](F f) {
+                        return double(f.probesAnsweredLate);
+                    }), std::nullopt, "a busy machine held the line's bytes"});
     rows.push_back({"peak RSS of the console (VmHWM)", "MB", each(runs, [](F f) { return f.peakRssMb; }), 40.0,
                     "at the end of the repetition"});
     char countdown[96];

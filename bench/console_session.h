@@ -35,6 +35,8 @@ struct SessionFigures {
     // request to its reply; Enter in the port dialog to the console shown.
     std::vector<double> openRequestMs;
     double openToConsoleMs = -1;
+    // Runs redone because the machine held the probe's bytes past its 20 ms.
+    int probesAnsweredLate = 0;
     std::vector<std::string> problems;
 };
 
@@ -63,7 +65,7 @@ private:
     bool runAndStopByRequest();
     void collectClientEvents(double started);
     double startRun(bool byClick);
-    bool dismissBoxes(double quietSeconds);
+    bool dismissBoxes(double since);
     void collectTransfer(double from);
     void exitConsole();
     void stopProcesses();
@@ -74,6 +76,7 @@ private:
     bool waitForWire(bool toPump, std::uint8_t value, double from, double limit);
     double firstRepaint(const XDisplay::Rect& area, double from, double limit);
     XDisplay::Rect consoleRect(int x, int y, int w, int h);
+    std::string shownState();
     void problem(const std::string& what);
 
     XDisplay& display_;

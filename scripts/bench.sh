@@ -22,8 +22,12 @@ if [ "${1:-}" != --inside ]; then
   # benchmark keeps the network namespace alone.
   private_tmp='mount -t tmpfs tmpfs /tmp && '
   case "$PWD/" in /tmp/*) private_tmp='' ;; esac
-  if unshare --mount --net --map-root-user true 2>/dev/null; then
-    exec unshare --mount --net --map-root-user --propagation private \
+  # Root keeps its own privileges there (a user namespace would drop them):
+  # the simulated pump is then woken before the machine's other work.
+  as_root=(--map-root-user)
+  [ "$(id -u)" -eq 0 ] && as_root=()
+  if unshare --mount --net "${as_root[@]}" true 2>/dev/null; then
+    exec unshare --mount --net "${as_root[@]}" --propagation private \
       sh -c "${private_tmp}"'exec "$0" --inside "$@"' "$0" "$@"
   fi
   echo "bench: no private namespace here; a pump-console running elsewhere would stop the benchmark's" >&2
