@@ -18,10 +18,13 @@ if [ "${1:-}" != --inside ]; then
   # marker (in /tmp) and the X display's sockets then belong to the benchmark
   # alone, so a console running elsewhere on this machine neither stops the
   # benchmark's console from starting nor is disturbed by it.
-  # A checkout under /tmp would vanish under the private /tmp: there the
-  # benchmark keeps the network namespace alone.
+  # A checkout under /tmp would vanish under the private /tmp: it is bound
+  # aside first and back at its own path (two benchmarks of checkouts in
+  # /tmp would otherwise share the X sockets and the marker).
   private_tmp='mount -t tmpfs tmpfs /tmp && '
-  case "$PWD/" in /tmp/*) private_tmp='' ;; esac
+  case "$PWD/" in
+    /tmp/*) private_tmp='mount --bind "$PWD" /mnt && mount -t tmpfs tmpfs /tmp && mkdir -p "$PWD" && mount --bind /mnt "$PWD" && cd "$PWD" && ' ;;
+  esac
   # Root keeps its own privileges there (a user namespace would drop them):
   # the simulated pump is then woken before the machine's other work.
   as_root=(--map-root-user)

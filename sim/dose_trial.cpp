@@ -13,6 +13,7 @@
 #include "job_flags.h"
 #include "job_runner.h"
 #include "motion_window.h"
+#include "pump_byte_codes.h"
 #include "serial_link.h"
 #include "simulator_process.h"
 
@@ -95,7 +96,9 @@ std::string startMmForFarLimitAfter(double seconds)
 
 namespace {
 
-DoseTrial runWithByteLog(const DoseTrialSetup& setup, const std::string& byteLog)
+// Nothing when the job found no pump although the simulator answered its
+// probe: a busy machine held the bytes past the probe's 20 ms.
+std::optional<DoseTrial> runWithByteLog(const DoseTrialSetup& setup, const std::string& byteLog)
 {
     std::vector<std::string> options = setup.simulatorOptions;
     options.insert(options.end(), {"--verbose", "--byte-log", byteLog});
@@ -132,6 +135,8 @@ DoseTrial runWithByteLog(const DoseTrialSetup& setup, const std::string& byteLog
     }
     const JobResult result = ended.get_future().get();
     link.waitUntilIdle();
+    if (result.outcome == JobOutcome::NotConnected && byteLogged(byteLog, false, simcodes::REPLY_CONNECTED))
+        return std::nullopt;
     const auto& moved = result.moved[0];
     if (!moved && trial.failure.empty())
         trial.failure = "the job recorded no motion of channel A";
@@ -156,9 +161,18 @@ DoseTrial runDoseTrial(const DoseTrialSetup& setup)
         trial.failure = "no folder for the byte log";
         return trial;
     }
-    const std::string byteLog = std::string(folder) + "/bytes";
-    DoseTrial trial = runWithByteLog(setup, byteLog);
+    // A trial whose probe the machine held too long is taken again, three
+    // times at most: it is about the dose, not about the machine's load.
+    std::optional<DoseTrial> trial;
+    for (int attempt = 1; !trial && attempt <= 3; ++attempt) {
+        const std::string byteLog = std::string(folder) + "/bytes-" + std::to_string(attempt);
+        trial = runWithByteLog(setup, byteLog);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return trial;
+    if (!trial) {
+        trial.emplace();
+        trial->failure = "the simulator answered each probe after the program's 20 ms";
+    }
+    return *trial;
 }

@@ -65,6 +65,11 @@ std::optional<std::pair<double, double>> allowedMotionMs(const std::string& byte
     return std::pair{std::min(end->atMs - start->atMs, durationSeconds * 1000.0), host.endedMs - lastReply};
 }
 
+bool byteLogged(const std::string& byteLogPath, bool toPump, std::uint8_t value)
+{
+    return findByte(readByteLog(byteLogPath), toPump, {value}) != nullptr;
+}
+
 double monotonicMs()
 {
     using namespace std::chrono;

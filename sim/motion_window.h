@@ -24,5 +24,8 @@ struct HostMoments {
 std::optional<std::pair<double, double>> allowedMotionMs(const std::string& byteLogPath, const HostMoments& host,
                                                          std::uint32_t durationSeconds);
 
+// Whether the simulator's byte log holds this byte in this direction.
+bool byteLogged(const std::string& byteLogPath, bool toPump, std::uint8_t value);
+
 // CLOCK_MONOTONIC now, in milliseconds: the clock of the byte log.
 double monotonicMs();
