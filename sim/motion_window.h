@@ -6,9 +6,9 @@
 #include <utility>
 
 // The time a host may have recorded channel A moving, by causality alone,
-// whatever the machine's load did to the host or the simulator: the host sent
-// the start byte after the simulator's last reply before it left the simulator
-// and before the simulator read it; the motion ended after the simulator sent
+// whatever the machine's load did to the host or the simulator: the host took
+// its start time (just before its send of the start byte) after the simulator's
+// last reply before it left the simulator and before the simulator read it; the motion ended after the simulator sent
 // A's end byte (completion or far limit; a run that ends by its duration is
 // recorded as at most that), or after the host was asked to stop and before the
 // simulator read the stop; the host ended after it had heard the end. From the
