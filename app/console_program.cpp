@@ -1,6 +1,7 @@
 #include "console_program.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <iostream>
 
@@ -20,6 +21,7 @@
 #include "serial_link.h"
 #include "session.h"
 #include "settings_file.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -43,6 +45,19 @@ int handOver(InstanceGuard& guard)
     if (operatorSeesWindows())
         showAppMessage(nullptr, ELSEWHERE_TEXT);
     return 1;
+}
+
+// SIGTERM, SIGHUP or SIGINT (a shutdown, a logout, Ctrl+C in the terminal),
+// whatever window is open: a job under way is stopped as STOP does and its end
+// written to the run history; then the program ends, at once and without the
+// save question.
+[[noreturn]] void endOnSignal(int signal, Session& session, ConsoleRunHistory& history)
+{
+    session.stop();
+    session.shutdown();
+    history.flush();
+    std::cout.flush();
+    StopSignals::dieOf(signal);
 }
 
 } // namespace
@@ -78,6 +93,12 @@ int runPumpConsole(int argc, char** argv, const QString& instanceId, const QStri
     if (const auto refused = control.listen(ControlSocketPlace::socketPath()))
         std::cerr << "pump-console: no control socket: " << *refused << "\n";
     QObject::connect(&guard, &InstanceGuard::showRequested, &console, [&console] { showRunningConsole(console); });
+    StopSignals stopSignals;
+    QSocketNotifier signalled(stopSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&signalled, &QSocketNotifier::activated, [&] {
+        if (const int signal = stopSignals.take())
+            endOnSignal(signal, session, runHistory);
+    });
 
     console.exec();
     // A job still running is stopped and its end recorded before the history goes.

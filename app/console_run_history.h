@@ -17,6 +17,9 @@ public:
     ConsoleRunHistory(Session& session, QWidget& window, const SerialLink& link,
                       const std::string& path = defaultHistoryPath());
 
+    // Waits until every line queued so far is written (or found unwritable).
+    void flush() { writer_.flush(); }
+
 private:
     HistoryWriter writer_;
     HistoryRecorder recorder_;

@@ -5,11 +5,13 @@
 
 #include "bench_table.h"
 #include "child_process.h"
+#include "help_or_version.h"
 #include "console_session.h"
 #include "monotonic.h"
 #include "wire_log.h"
 #include "x_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
@@ -143,6 +145,15 @@ std::vector<BenchRow> tableOf(const std::vector<SessionFigures>& runs, std::opti
                     std::nullopt, "same interval"});
     rows.push_back({"start-up to the port dialog drawn", "ms", each(runs, [](F f) { return f.startUpMs; }), 100.0,
                     "exec to its first repaint"});
+    const std::string slow = std::to_string(ConsoleSession::SLOW_OPEN_MS) + " ms";
+    rows.push_back({"get_state -> reply while the port opens (" + slow + "), max", "ms",
+                    each(runs, [](F f) { return f.openRequestMs.empty() ? -1 : *std::ranges::max_element(f.openRequestMs); }),
+                    20.0, sampleText(runs, [](F f) { return f.openRequestMs.size(); }, "max")});
+    rows.push_back({"  Enter in the port dialog -> console shown", "ms", each(runs, [](F f) { return f.openToConsoleMs; }),
+                    std::nullopt, "the open takes " + slow});
+    rows.push_back({"  runs redone: the probe answered after its 20 ms", "runs", each(runs, [](F f) {
+                        return double(f.probesAnsweredLate);
+                    }), std::nullopt, "a busy machine held the line's bytes"});
     rows.push_back({"peak RSS of the console (VmHWM)", "MB", each(runs, [](F f) { return f.peakRssMb; }), 40.0,
                     "at the end of the repetition"});
     char countdown[96];
@@ -168,13 +179,26 @@ std::string machineLoad()
     return text;
 }
 
+constexpr const char* USAGE
+    = "Usage: pump-bench [--short | --full] [--repetitions N]\n"
+      "\n"
+      "Measures the real pump-console against pump-simulator --pace on an X display\n"
+      "(scripts/bench.sh starts one) and prints one table of figures.\n"
+      "  --short          one short repetition, only to prove the benchmark works\n"
+      "  --full           the countdown check over 30 minutes instead of 5\n"
+      "  --repetitions N  N repetitions instead of 5\n"
+      "  --help           show this text and exit\n"
+      "  --version        show the version and exit\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const auto answered = answerHelpOrVersion(argc, argv, "pump-bench", USAGE))
+        return *answered;
     const auto settings = parse(argc, argv);
     if (!settings) {
-        std::cerr << "usage: pump-bench [--short | --full] [--repetitions N]\n";
+        std::cerr << "pump-bench: a wrong command line\n\n" << USAGE;
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);

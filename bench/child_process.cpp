@@ -2,6 +2,8 @@
 
 #include "monotonic.h"
 
+#include <algorithm>
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -49,9 +51,16 @@ void endChildrenOnSignals()
 int spawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& output,
                int stdoutFd)
 {
+    // A variable the child is given replaces the inherited one of that name:
+    // the C library's getenv takes the first of two.
+    const auto given = [&extraEnv](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        return name == "QT_QPA_PLATFORM="
+            || std::ranges::any_of(extraEnv, [&name](const std::string& e) { return e.starts_with(name); });
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+        if (!given(*e))
             env.emplace_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> args, envp;

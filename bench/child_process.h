@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-// Starts a program with the benchmark's environment, less any QT_QPA_PLATFORM,
-// plus the given entries. Its standard error, and its standard output unless
-// stdoutFd is given, are appended to the output file. Gives its pid, or -1.
+// Starts a program with the benchmark's environment, less any QT_QPA_PLATFORM
+// and less the variables the given entries ("NAME=value") set, plus those
+// entries. Its standard error, and its standard output unless stdoutFd is
+// given, are appended to the output file. Gives its pid, or -1.
 int spawnChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& output,
                int stdoutFd = -1);
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr const char* CONSOLE_TITLE = "VORTELL DODE DEZEZIVO ZORU";
 constexpr const char* PORT_DIALOG_TITLE = "COMPORT";
 constexpr const char* BOX_TITLE = "pump-console";
-constexpr std::uint8_t CONNECT = 5, START = 15, STOP = 20, RUN_END = 30, DONE_A = 31, DONE_B = 32;
+constexpr std::uint8_t CONNECT = 5, CONNECTED = 10, START = 15, STOP = 20, RUN_END = 30, DONE_A = 31, DONE_B = 32;
 
 constexpr unsigned KEY_RETURN = 0xff0d, KEY_TAB = 0xff09, KEY_BACKSPACE = 0xff08, KEY_UP = 0xff52;
 
@@ -32,7 +33,7 @@ ConsoleSession::ConsoleSession(XDisplay& display, WireLog& wire, std::string bin
 SessionFigures ConsoleSession::run(const SessionPlan& plan)
 {
     figures_ = {};
-    if (startSimulator() && startConsole() && confirmPortDialog() && subscribe()) {
+    if (startSimulator() && startConsole() && subscribe() && confirmPortDialog()) {
         measureIdle(plan.idleSeconds);
         typeProgram("2");
         bool going = true;
@@ -57,6 +58,12 @@ bool ConsoleSession::startSimulator()
     simulatorPid_ = spawnChild({binDir_ + "/pump-simulator", "--pace", "--byte-log", wire_.path()}, {},
                           workDir_ + "/simulator.log", out[1]);
     close(out[1]);
+    // A real pump's controller answers on a processor of its own. Where the
+    // account may (root), the simulated one is woken before anything else on
+    // the machine, so that a busy machine does not make it miss the probe's
+    // 20 ms as no pump would, nor add its own delays to the figures.
+    if (simulatorPid_ > 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(simulatorPid_), -20);
     std::string line;
     char c = 0;
     pollfd p{out[0], POLLIN, 0};
@@ -78,8 +85,14 @@ bool ConsoleSession::startSimulator()
 // watching the console would; the idle and run figures are taken with it there.
 bool ConsoleSession::subscribe()
 {
-    if (!control_.connectTo(workDir_ + "/runtime/pump-console/control"))
-        return problem("no control socket to connect to"), false;
+    // Tried every 20 ms until it answers, within the bound the port dialog has too.
+    const std::string socket = workDir_ + "/runtime/pump-console/control";
+    const double limit = monotonicNow() + 10;
+    while (!control_.connectTo(socket)) {
+        if (monotonicNow() > limit)
+            return problem("no control socket to connect to at " + socket), false;
+        pause(0.02);
+    }
     display_.watch(control_.fd(), [this] {
         if (!control_.readAvailable())
             display_.unwatch(control_.fd());
@@ -119,7 +132,7 @@ bool ConsoleSession::runAndStopByRequest()
     if (!waitForWire(true, STOP, sent, 3))
         return problem("the stop request sent no stop byte"), false;
     figures_.stopRequestMs.push_back((wire_.find(true, STOP, sent)->at - sent) * 1000);
-    return dismissBoxes(0.3);
+    return dismissBoxes(started);
 }
 
 // A copy of pump-console running elsewhere on this machine (the single-instance
@@ -133,8 +146,10 @@ bool ConsoleSession::startConsole()
         display_.forgetDamages();
         spawned = monotonicNow();
         consolePid_ = spawnChild({binDir_ + "/pump-console"},
-                                 {"XDG_CONFIG_HOME=" + workDir_ + "/config", "XDG_DATA_HOME=" + workDir_ + "/data", "XDG_RUNTIME_DIR=" + workDir_ + "/runtime",
-                                  "QT_QPA_PLATFORM=xcb"},
+                                 {"XDG_CONFIG_HOME=" + workDir_ + "/config", "XDG_DATA_HOME=" + workDir_ + "/data",
+                                  "XDG_RUNTIME_DIR=" + workDir_ + "/runtime", "QT_QPA_PLATFORM=xcb",
+                                  "LD_PRELOAD=" + binDir_ + "/pump-bench-slow-open.so", "PUMP_BENCH_SLOW_DEVICE=" + device_,
+                                  "PUMP_BENCH_SLOW_OPEN_MS=" + std::to_string(SLOW_OPEN_MS)},
                                  workDir_ + "/console.log");
         if (consolePid_ <= 0)
             return problem("cannot start pump-console"), false;
@@ -160,22 +175,44 @@ bool ConsoleSession::startConsole()
     if (drawn < 0)
         return problem("the port dialog was never drawn"), false;
     figures_.startUpMs = (drawn - spawned) * 1000;
+    portDialog_ = dialog;
     return true;
 }
 
 bool ConsoleSession::confirmPortDialog()
 {
     pause(0.2);
-    press(KEY_RETURN);
-    display_.waitUntil(monotonicNow() + 10, [&] { return (console_ = display_.findMapped(CONSOLE_TITLE)) != 0; });
+    const double pressed = display_.key(KEY_RETURN);
+    const double limit = pressed + SLOW_OPEN_MS / 1000.0 + 10;
+    probeWhileThePortOpens(limit);
+    display_.waitUntil(limit, [&] { return (console_ = display_.findMapped(CONSOLE_TITLE)) != 0; });
     if (!console_)
         return problem("the console did not come up after the port dialog"), false;
+    figures_.openToConsoleMs = (display_.window(console_)->mappedAt - pressed) * 1000;
     // The console's size is 579 x 235 dialog units; its font's units follow from it.
     const XDisplay::Rect size = display_.geometry(console_);
     dluX_ = std::round(size.w * 4.0 / 579) / 4;
     dluY_ = std::round(size.h * 8.0 / 235) / 8;
     pause(1.0);
     return true;
+}
+
+// From Enter in the port dialog until the console shows, while the device
+// opens: every 50 ms the program is asked what its state is, as lab software
+// asks; each reply is awaited before the next request. (A window manager's
+// ping has no window to go to: the dialog's is gone, the console's not there.)
+void ConsoleSession::probeWhileThePortOpens(double limit)
+{
+    int requestId = 100;
+    while (!display_.findMapped(CONSOLE_TITLE) && monotonicNow() < limit) {
+        const std::string reply = "\"request_id\":" + std::to_string(++requestId) + "}";
+        const double asked = control_.send(R"({"command":["get_state"],"request_id":)" + std::to_string(requestId) + "}");
+        const ControlLine::Line* answer = nullptr;
+        if (!display_.waitUntil(limit, [&] { return (answer = control_.find(asked, {reply})) != nullptr; }))
+            return problem("the console did not answer get_state while its port opened");
+        figures_.openRequestMs.push_back((answer->at - asked) * 1000);
+        pause(0.05);
+    }
 }
 
 void ConsoleSession::measureIdle(double seconds)
@@ -224,19 +261,32 @@ bool ConsoleSession::retypeTargetB(const std::string& seconds)
 // Starts a run with Enter on RUN (where the focus is) or a click on RUN, and
 // waits for the start byte; records the transfer. Gives the start byte's time,
 // or a negative value when none came.
+//
+// The program gives a pump 20 ms to answer its probe. A busy machine may hold
+// the probe and its answer in the pseudo-terminal longer than that (the kernel
+// moves them on a worker thread of ordinary priority): the job then ends with
+// "Device not connected" although the simulated pump did answer. Such a run is
+// counted, its box confirmed, and RUN pressed again (three times at most).
 double ConsoleSession::startRun(bool byClick)
 {
-    const double pressed = monotonicNow();
-    if (byClick) {
-        const XDisplay::Rect run = consoleRect(364, 183, 50, 19);
-        display_.click(console_, run.x + run.w / 2, run.y + run.h / 2);
-    } else {
-        press(KEY_RETURN);
+    for (int attempt = 1;; ++attempt) {
+        const double pressed = monotonicNow();
+        if (byClick) {
+            const XDisplay::Rect run = consoleRect(364, 183, 50, 19);
+            display_.click(console_, run.x + run.w / 2, run.y + run.h / 2);
+        } else {
+            press(KEY_RETURN);
+        }
+        if (waitForWire(true, START, pressed, 5)) {
+            collectTransfer(pressed);
+            return wire_.find(true, START, pressed)->at;
+        }
+        const bool answeredLate = wire_.find(false, CONNECTED, pressed)
+            && control_.find(pressed, {"\"event\":\"message\"", "\"text\":\"Device not connected\""});
+        if (!answeredLate || attempt == 3 || !dismissBoxes(pressed))
+            return problem("RUN sent no start byte; " + shownState()), -1;
+        ++figures_.probesAnsweredLate;
     }
-    if (!waitForWire(true, START, pressed, 5))
-        return problem("RUN sent no start byte"), -1;
-    collectTransfer(pressed);
-    return wire_.find(true, START, pressed)->at;
 }
 
 bool ConsoleSession::runToCompletion(bool measureRun, double runSeconds)
@@ -268,7 +318,7 @@ bool ConsoleSession::runToCompletion(bool measureRun, double runSeconds)
         }
     }
     collectClientEvents(started);
-    return dismissBoxes(0.3);
+    return dismissBoxes(started);
 }
 
 bool ConsoleSession::runAndStop(bool withAlt)
@@ -283,28 +333,34 @@ bool ConsoleSession::runAndStop(bool withAlt)
     }
     const double pressed = withAlt ? display_.key('s', true) : display_.key(KEY_RETURN);
     if (!waitForWire(true, STOP, pressed, 3))
-        return problem(withAlt ? "Alt+S sent no stop byte" : "Enter on STOP sent no stop byte"), false;
+        return problem(std::string(withAlt ? "Alt+S" : "Enter on STOP") + " sent no stop byte; " + shownState()), false;
     const double stopped = wire_.find(true, STOP, pressed)->at;
     (withAlt ? figures_.stopAltMs : figures_.stopEnterMs).push_back((stopped - pressed) * 1000);
-    return dismissBoxes(0.3);
+    return dismissBoxes(started);
 }
 
-// Each message box is confirmed with Enter once it has come up; done when no
-// new one has come for the quiet time.
-bool ConsoleSession::dismissBoxes(double quietSeconds)
+// Each message box of the job is confirmed with Enter once it has come up,
+// until the subscriber has read the job's end (which the console tells once its
+// boxes are dismissed) and no box is left: however late a busy machine shows a
+// box, the next run never starts under it.
+bool ConsoleSession::dismissBoxes(double since)
 {
-    double limit = 5;
+    const auto ended = [&] { return control_.find(since, {"\"event\":\"job_ended\""}) != nullptr; };
     for (int boxes = 0; boxes < 5; ++boxes) {
         xcb_window_t box = 0;
-        if (!display_.waitUntil(monotonicNow() + limit, [&] { return (box = display_.findMapped(BOX_TITLE)) != 0; }))
-            return boxes > 0 ? true : (problem("no message box came"), false);
+        if (!display_.waitUntil(monotonicNow() + 5, [&] {
+                box = display_.findMapped(BOX_TITLE);
+                return box != 0 || ended();
+            }))
+            return problem(boxes ? "the job did not end after its boxes" : "no message box came"), false;
+        if (!box)
+            return true;
         pause(0.1);
         press(KEY_RETURN);
         if (!display_.waitUntil(monotonicNow() + 3, [&] { const auto* w = display_.window(box); return !w || !w->mapped; }))
             return problem("a message box stayed after Enter"), false;
-        limit = quietSeconds;
     }
-    return true;
+    return problem("more than five boxes for one job"), false;
 }
 
 // The probe to the start byte, and within it the simulator's own share: each
@@ -400,6 +456,16 @@ XDisplay::Rect ConsoleSession::consoleRect(int x, int y, int w, int h)
 {
     auto px = [](int units, double perUnit) { return int(std::floor(units * perUnit + 0.5)); };
     return {px(x, dluX_), px(y, dluY_), px(w, dluX_), px(h, dluY_)};
+}
+
+// What the screen and the console show, for a problem's report: the windows
+// mapped, and the console's own state as its control socket gives it.
+std::string ConsoleSession::shownState()
+{
+    const double asked = control_.send(R"({"command":["get_state"],"request_id":3})");
+    const ControlLine::Line* state = nullptr;
+    display_.waitUntil(monotonicNow() + 2, [&] { return (state = control_.find(asked, {"\"request_id\":3}"})) != nullptr; });
+    return "windows " + display_.mappedNames() + "; state " + (state ? state->text : "unknown");
 }
 
 void ConsoleSession::problem(const std::string& what)

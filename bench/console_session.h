@@ -31,13 +31,23 @@ struct SessionFigures {
     std::vector<double> stopAltMs;
     std::vector<double> stopRequestMs;      // stop request written to the control socket to stop byte
     std::vector<double> eventToClientMs;    // event byte out to a subscriber's status event read
+    // While the port opens on a device that takes SLOW_OPEN_MS: get_state
+    // request to its reply; Enter in the port dialog to the console shown.
+    std::vector<double> openRequestMs;
+    double openToConsoleMs = -1;
+    // Runs redone because the machine held the probe's bytes past its 20 ms.
+    int probesAnsweredLate = 0;
     std::vector<std::string> problems;
 };
 
 // One repetition: starts the simulator (paced, logging to the wire log) and the
-// real console against it, and drives it as an operator would.
+// real console against it, its device slow to open, and drives it as an
+// operator would.
 class ConsoleSession {
 public:
+    // How long the console's serial device takes to open, every time.
+    static constexpr int SLOW_OPEN_MS = 2000;
+
     ConsoleSession(XDisplay& display, WireLog& wire, std::string binDir, std::string workDir);
     SessionFigures run(const SessionPlan& plan);
 
@@ -45,6 +55,7 @@ private:
     bool startSimulator();
     bool startConsole();
     bool confirmPortDialog();
+    void probeWhileThePortOpens(double limit);
     void measureIdle(double seconds);
     void typeProgram(const std::string& bTargetSeconds);
     bool retypeTargetB(const std::string& seconds);
@@ -54,7 +65,7 @@ private:
     bool runAndStopByRequest();
     void collectClientEvents(double started);
     double startRun(bool byClick);
-    bool dismissBoxes(double quietSeconds);
+    bool dismissBoxes(double since);
     void collectTransfer(double from);
     void exitConsole();
     void stopProcesses();
@@ -65,6 +76,7 @@ private:
     bool waitForWire(bool toPump, std::uint8_t value, double from, double limit);
     double firstRepaint(const XDisplay::Rect& area, double from, double limit);
     XDisplay::Rect consoleRect(int x, int y, int w, int h);
+    std::string shownState();
     void problem(const std::string& what);
 
     XDisplay& display_;
@@ -74,6 +86,7 @@ private:
     int simulatorPid_ = -1;
     int consolePid_ = -1;
     std::string device_;
+    xcb_window_t portDialog_ = 0;
     xcb_window_t console_ = 0;
     double dluX_ = 0, dluY_ = 0;  // pixels per dialog unit, from the console's size
     SessionFigures figures_;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "console_layout.h"
+#include "help_or_version.h"
 #include "monotonic.h"
 #include "pump_console_dialog.h"
 #include "qt_program_file_store.h"
@@ -50,13 +51,24 @@ long long shownSeconds(const QString& text)
     return h * 3600LL + m * 60LL + s;
 }
 
+constexpr const char* USAGE
+    = "Usage: pump-bench-countdown SECONDS STALL_EVERY STALL_SECONDS\n"
+      "\n"
+      "Counts the console's channel A down for SECONDS, its event loop blocked for\n"
+      "STALL_SECONDS every STALL_EVERY seconds, and prints how far the shown clock\n"
+      "is behind the monotonic clock. pump-bench runs it beside its repetitions.\n"
+      "  --help     show this text and exit\n"
+      "  --version  show the version and exit\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    if (const auto answered = answerHelpOrVersion(argc, argv, "pump-bench-countdown", USAGE))
+        return *answered;
     if (argc != 4)
-        return std::fprintf(stderr, "usage: pump-bench-countdown SECONDS STALL_EVERY STALL_SECONDS\n"), 2;
+        return std::fprintf(stderr, "pump-bench-countdown: a wrong command line\n\n%s", USAGE), 2;
+    QApplication app(argc, argv);
     const double seconds = std::atof(argv[1]), stallEvery = std::atof(argv[2]), stallSeconds = std::atof(argv[3]);
 
     SimulatorProcess simulator({});

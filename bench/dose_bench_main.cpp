@@ -17,6 +17,7 @@
 
 #include "bench_table.h"
 #include "dose_trial.h"
+#include "help_or_version.h"
 
 namespace {
 
@@ -124,11 +125,22 @@ void printBound(const Kind& kind)
                     trial.counted);
 }
 
+constexpr const char* USAGE
+    = "Usage: pump-bench-dose [--short] [--seed N]\n"
+      "\n"
+      "Compares the volume the job records with pump-simulator's own step count over\n"
+      "pseudo-terminals: completed runs, far limits, STOPs and the lower bounds.\n"
+      "  --short    fewer and shorter runs\n"
+      "  --seed N   the seed of the random STOP moments\n"
+      "  --help     show this text and exit\n"
+      "  --version  show the version and exit\n";
+
 } // namespace
 
-// pump-bench-dose [--short] [--seed N]: --short takes fewer and shorter runs.
 int main(int argc, char** argv)
 {
+    if (const auto answered = answerHelpOrVersion(argc, argv, "pump-bench-dose", USAGE))
+        return *answered;
     QCoreApplication app(argc, argv);
     bool isShort = false;
     unsigned seed = std::random_device{}();
@@ -139,7 +151,7 @@ int main(int argc, char** argv)
         else if (arg == "--seed" && i + 1 < argc)
             seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else {
-            std::fprintf(stderr, "usage: pump-bench-dose [--short] [--seed N]\n");
+            std::fprintf(stderr, "pump-bench-dose: a wrong command line\n\n%s", USAGE);
             return 2;
         }
     }

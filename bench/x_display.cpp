@@ -151,6 +151,15 @@ xcb_window_t XDisplay::findMapped(const std::string& name) const
     return 0;
 }
 
+std::string XDisplay::mappedNames() const
+{
+    std::string names;
+    for (xcb_window_t id : stacking_)
+        if (const Window* w = window(id))
+            names += (names.empty() ? "\"" : ", \"") + w->name + "\"";
+    return names;
+}
+
 const XDisplay::Window* XDisplay::window(xcb_window_t id) const
 {
     const auto found = windows_.find(id);

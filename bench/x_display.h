@@ -54,6 +54,9 @@ public:
 
     // The mapped top-level window with this exact name, or 0.
     xcb_window_t findMapped(const std::string& name) const;
+    // The names of the mapped top-level windows, the topmost last: what the
+    // screen showed when something went wrong.
+    std::string mappedNames() const;
     const Window* window(xcb_window_t id) const;
     Rect geometry(xcb_window_t window);
     const std::vector<Damage>& damages() const { return damages_; }

@@ -98,8 +98,8 @@ the steps it would take, with their plans, volumes and total time.
   --help           show this text
   --version        show the version
 
-Ctrl-C stops the run as STOP does. Exit status: 0 completed, 1 stopped or far
-limit, 2 refused (or a bad command line), 3 the pump did not answer or the line
-failed, 4 the stop was not confirmed.
+Ctrl-C, SIGTERM and SIGHUP stop the run as STOP does. Exit status: 0 completed,
+1 stopped or far limit, 2 refused (or a bad command line), 3 the pump did not
+answer or the line failed, 4 the stop was not confirmed.
 )";
 }

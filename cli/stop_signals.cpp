@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,10 +12,12 @@ namespace {
 
 volatile std::sig_atomic_t writeEnd = -1;
 
-void onStopSignal(int)
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+void onStopSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     [[maybe_unused]] const auto written = ::write(writeEnd, &byte, 1);
     errno = saved;
 }
@@ -25,9 +28,8 @@ void setHandler(void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (int signal : STOP_SIGNALS)
+        sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -49,11 +51,18 @@ StopSignals::~StopSignals()
             ::close(fd);
 }
 
-bool StopSignals::take()
+int StopSignals::take()
 {
-    bool any = false;
+    int last = 0;
     char bytes[16];
-    while (::read(pipe_[0], bytes, sizeof bytes) > 0)
-        any = true;
-    return any;
+    for (ssize_t got; (got = ::read(pipe_[0], bytes, sizeof bytes)) > 0;)
+        last = bytes[got - 1];
+    return last;
+}
+
+void StopSignals::dieOf(int signal)
+{
+    setHandler(SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
 }

@@ -1,37 +1,44 @@
 #include "ctl_request.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
-QByteArray requestLine(const QStringList& command, int requestId)
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// As the console wrote it; text that is no UTF-8 is shown with replacement marks.
+std::string shown(const Json& data, int indent)
 {
-    const QJsonObject request{{"command", QJsonArray::fromStringList(command)}, {"request_id", requestId}};
-    return QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
+    return data.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<CtlReply> replyTo(const QByteArray& line, int requestId)
+} // namespace
+
+std::string requestLine(const std::vector<std::string>& command, int requestId)
 {
-    const QJsonObject reply = QJsonDocument::fromJson(line).object();
-    const QJsonValue error = reply.value(QStringLiteral("error"));
-    if (reply.contains(QStringLiteral("event")) || !error.isString())
+    Json request = Json::object();
+    request["command"] = command;
+    request["request_id"] = requestId;
+    return shown(request, -1) + '\n';
+}
+
+std::optional<CtlReply> replyTo(std::string_view line, int requestId)
+{
+    const Json reply = Json::parse(line, nullptr, false);
+    if (!reply.is_object() || reply.contains("event"))
+        return std::nullopt;
+    const auto error = reply.find("error");
+    if (error == reply.end() || !error->is_string())
         return std::nullopt;
     // A line the console sends before reading the request (a 17th client) has no id.
-    const QJsonValue id = reply.value(QStringLiteral("request_id"));
-    if (!id.isUndefined() && id.toInt(-1) != requestId)
+    if (const auto id = reply.find("request_id"); id != reply.end() && *id != requestId)
         return std::nullopt;
     CtlReply result;
-    result.success = error.toString() == QLatin1String("success");
-    if (!result.success) {
-        result.error = error.toString();
+    result.error = error->get<std::string>();
+    result.success = result.error == "success";
+    if (!result.success)
         return result;
-    }
-    const QJsonValue data = reply.value(QStringLiteral("data"));
-    if (data.isObject())
-        result.output = QJsonDocument(data.toObject()).toJson(QJsonDocument::Indented);
-    else if (data.isArray())
-        result.output = QJsonDocument(data.toArray()).toJson(QJsonDocument::Indented);
-    else if (!data.isNull() && !data.isUndefined())
-        result.output = QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + '\n';
+    if (const auto data = reply.find("data"); data != reply.end() && !data->is_null())
+        result.output = shown(*data, data->is_structured() ? 4 : -1) + '\n';
     return result;
 }

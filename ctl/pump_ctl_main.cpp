@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "control_socket_place.h"
 #include "ctl_request.h"
@@ -22,21 +24,47 @@ constexpr int REQUEST_ID = 1;
 constexpr int CONNECT_WAIT_MS = 2000;
 constexpr int REPLY_WAIT_MS = 10000;
 
+// The commands the console takes, as the help lists them: a command line that
+// names any other is refused before a console is looked for.
+struct CommandHelp {
+    std::vector<std::string_view> names;
+    const char* usage;
+    const char* meaning;
+};
+
+const std::vector<CommandHelp>& commands()
+{
+    static const std::vector<CommandHelp> all = {
+        {{"get_state"}, "get_state", "fields, status lines, remaining times, job, port"},
+        {{"set"}, "set CHANNEL FIELD TEXT", "as if typed or picked, e.g. set A \"flow rate\" 1.5"},
+        {{"load"}, "load PATH [discard]", "load a program file (discard: unsaved changes)"},
+        {{"save"}, "save [PATH]", "save the program (to PATH: as SAVE AS)"},
+        {{"run", "home", "stop"}, "run | home | stop", "the console's buttons"},
+        {{"dismiss"}, "dismiss", "press OK on the job's open message box"},
+        {{"run_sequence"}, "run_sequence PATH", "run a sequence file"},
+        {{"pause", "resume"}, "pause | resume", "pause or resume the running sequence"},
+        {{"subscribe"}, "subscribe", "print events until interrupted"},
+    };
+    return all;
+}
+
+bool isCommand(std::string_view name)
+{
+    return std::ranges::any_of(commands(), [name](const CommandHelp& c) { return std::ranges::count(c.names, name) > 0; });
+}
+
 void printHelp()
 {
     std::cout << "Usage: pump-ctl COMMAND [ARGS...]\n"
                  "\n"
                  "Sends one request to the running pump-console through its control socket\n"
                  "and prints the reply's data; with subscribe, prints the console's events as\n"
-                 "JSON lines until interrupted. Commands:\n"
-                 "  get_state                 fields, status lines, remaining times, job, port\n"
-                 "  set CHANNEL FIELD TEXT    as if typed or picked, e.g. set A \"flow rate\" 1.5\n"
-                 "  load PATH [discard]       load a program file (discard: unsaved changes)\n"
-                 "  save [PATH]               save the program (to PATH: as SAVE AS)\n"
-                 "  run | home | stop         the console's buttons\n"
-                 "  dismiss                   press OK on the job's open message box\n"
-                 "  subscribe                 print events until interrupted\n"
-                 "FIELD is one of: syringe size, diameter, flow rate, flow unit, target mode,\n"
+                 "JSON lines until interrupted. Commands:\n";
+    for (const CommandHelp& command : commands()) {
+        const std::string usage = command.usage;
+        std::cout << "  " << usage << std::string(26 - usage.size(), ' ') << command.meaning << "\n";
+    }
+    std::cout << "FIELD is one of: syringe size, diameter, flow rate, flow unit, target mode,\n"
                  "target value, target unit, selection.\n"
                  "\n"
                  "The socket: "
@@ -67,15 +95,15 @@ int awaitReply(QLocalSocket& socket, bool subscribing)
                     return noConsole(QStringLiteral("the console did not answer"));
             }
         }
-        const auto reply = replyTo(socket.readLine(), REQUEST_ID);
+        const auto reply = replyTo(socket.readLine().toStdString(), REQUEST_ID);
         if (!reply)
             continue;
         if (!reply->success) {
-            std::cerr << "pump-ctl: " << reply->error.toStdString() << "\n";
+            std::cerr << "pump-ctl: " << reply->error << "\n";
             return EXIT_ERROR_REPLY;
         }
         if (!subscribing) {
-            std::cout << reply->output.toStdString() << std::flush;
+            std::cout << reply->output << std::flush;
             return 0;
         }
         break;
@@ -107,9 +135,12 @@ int main(int argc, char** argv)
         std::cout << "pump-ctl " PUMP_VERSION "\n";
         return 0;
     }
+    if (!isCommand(first)) {
+        std::cerr << "pump-ctl: unknown command \"" << first << "\"; pump-ctl --help lists the commands.\n";
+        return EXIT_USAGE;
+    }
     QCoreApplication app(argc, argv);
-    QStringList command = QCoreApplication::arguments();
-    command.removeFirst();
+    const std::vector<std::string> command(argv + 1, argv + argc);
 
     QLocalSocket socket;
     const QString path = QString::fromStdString(ControlSocketPlace::socketPath());
@@ -119,7 +150,8 @@ int main(int argc, char** argv)
     if (!socket.waitForConnected(CONNECT_WAIT_MS))
         return noConsole(QStringLiteral("no console is listening on ") + path + QStringLiteral(" (")
                          + socket.errorString() + QLatin1Char(')'));
-    socket.write(requestLine(command, REQUEST_ID));
+    const std::string request = requestLine(command, REQUEST_ID);
+    socket.write(request.data(), qint64(request.size()));
     socket.waitForBytesWritten(CONNECT_WAIT_MS);
-    return awaitReply(socket, command.first() == QLatin1String("subscribe"));
+    return awaitReply(socket, first == "subscribe");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,11 +18,16 @@ class JobThread : public JobQueue {
 public:
     using PortFactory = std::function<std::unique_ptr<PumpPort>()>;
 
+    // How long the end waits for an own port to close once every job has ended.
+    static constexpr std::chrono::seconds PORT_CLOSE_WAIT{2};
+
     explicit JobThread(PortFactory makePort);
     // A port made elsewhere, which must outlive the thread (simulated and test ports).
     explicit JobThread(PumpPort& port);
     // Wakes the running job's wait, so that a job asked to stop acts on it at
-    // once; runs the jobs already posted, then ends the thread.
+    // once; runs the jobs already posted, then ends the thread. An own port
+    // whose device does not let it close within PORT_CLOSE_WAIT (a wedged
+    // adapter) is left closing: the thread then ends with it, or with the process.
     ~JobThread() override;
     JobThread(const JobThread&) = delete;
     JobThread& operator=(const JobThread&) = delete;
@@ -31,15 +37,20 @@ public:
     void waitUntilIdle() override;
 
 private:
-    void serve();
+    // What the thread shares with this object; it stays with a thread left closing.
+    struct State {
+        std::mutex mutex;
+        PumpPort* port = nullptr; // the port in use, for wake()
+        std::condition_variable changed;
+        std::deque<std::function<void(PumpPort&)>> jobs;
+        bool busy = false;
+        bool stopping = false;
+        bool ended = false; // the port is gone and the thread ends
+    };
 
-    PortFactory makePort_;
-    PumpPort* borrowedPort_ = nullptr;
-    std::mutex mutex_;
-    PumpPort* port_ = nullptr; // the port in use, for wake(); under mutex_
-    std::condition_variable changed_;
-    std::deque<std::function<void(PumpPort&)>> jobs_;
-    bool busy_ = false;
-    bool stopping_ = false;
+    static void serve(const std::shared_ptr<State>& state, const PortFactory& makePort, PumpPort* borrowedPort);
+
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
+    const bool ownPort_;
     std::thread thread_; // last, so it starts once everything above is ready
 };

@@ -31,8 +31,12 @@ JobOutcome RunJob::runPlans(PumpProtocol& protocol, JobCheckBoxes& boxes)
 
 JobOutcome RunJob::startAndFollow(PumpProtocol& protocol)
 {
+    // The start's send begins the motion. Its time is taken just before the
+    // send, as the stop's is: the pump cannot move before it, however long the
+    // machine keeps this thread from running after the write.
+    const auto sent = protocol.now();
     protocol.startRun();
-    motion_.started(started_, {plans_[0].durationSeconds, plans_[1].durationSeconds}, protocol.now());
+    motion_.started(started_, {plans_[0].durationSeconds, plans_[1].durationSeconds}, sent);
     startTimers();
     const bool lineAlive = followRun(protocol);
     stopTimers(protocol.now());

@@ -1,6 +1,6 @@
 # The Debian package: `cpack -G DEB` in the build folder makes
 # pump-console_<version>_<arch>.deb from everything the build installs.
-set(PUMP_PACKAGE_MAINTAINER "Pump console team <pump-console@example.org>"
+set(PUMP_PACKAGE_MAINTAINER "Pump Console Maintainers <pump-console@dodedezezivozoru.org>"
   CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
 
 set(CPACK_GENERATOR DEB)
@@ -14,9 +14,13 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "a serial line or a USB serial adapter: syringe, diameter, flow rate, run\n"
   "duration or target volume, a countdown of each run, homing, stop, and\n"
   "program files that keep both channels' settings.\n"
+  "Every run and homing goes into a run history that pump-history lists,\n"
+  "verifies and exports, and shows in a window of its own.\n"
   "The package also holds pump-run, which runs a program file from the\n"
-  "command line, and pump-simulator, a simulated pump controller on a\n"
-  "pseudo-terminal, to check a set-up without a pump.")
+  "command line, pump-ctl, which drives the running console from a shell or\n"
+  "from lab software through its control socket, and pump-simulator, a\n"
+  "simulated pump controller on a pseudo-terminal, to check a set-up without\n"
+  "a pump.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps finds the libraries the programs link (Qt's Widgets, Gui,
@@ -35,11 +39,10 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip_programs.cmake)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 # What Debian asks of every package's documentation folder: the copyright and
-# licence, and the changelog, compressed, named as a native package's is. The
-# changelog's date is the build's, or SOURCE_DATE_EPOCH's when set.
+# licence, and the changelog, compressed, named as a native package's is. Each
+# changelog entry has its release's date; AppStream's release list comes from it.
 set(doc_folder ${CMAKE_INSTALL_DATADIR}/doc/pump-console)
 install(FILES copyright DESTINATION ${doc_folder})
-string(TIMESTAMP PUMP_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
 configure_file(changelog.in ${changelog} @ONLY)
 add_custom_command(OUTPUT ${changelog}.gz

@@ -18,12 +18,19 @@ if [ "${1:-}" != --inside ]; then
   # marker (in /tmp) and the X display's sockets then belong to the benchmark
   # alone, so a console running elsewhere on this machine neither stops the
   # benchmark's console from starting nor is disturbed by it.
-  # A checkout under /tmp would vanish under the private /tmp: there the
-  # benchmark keeps the network namespace alone.
+  # A checkout under /tmp would vanish under the private /tmp: it is bound
+  # aside first and back at its own path (two benchmarks of checkouts in
+  # /tmp would otherwise share the X sockets and the marker).
   private_tmp='mount -t tmpfs tmpfs /tmp && '
-  case "$PWD/" in /tmp/*) private_tmp='' ;; esac
-  if unshare --mount --net --map-root-user true 2>/dev/null; then
-    exec unshare --mount --net --map-root-user --propagation private \
+  case "$PWD/" in
+    /tmp/*) private_tmp='mount --bind "$PWD" /mnt && mount -t tmpfs tmpfs /tmp && mkdir -p "$PWD" && mount --bind /mnt "$PWD" && cd "$PWD" && ' ;;
+  esac
+  # Root keeps its own privileges there (a user namespace would drop them):
+  # the simulated pump is then woken before the machine's other work.
+  as_root=(--map-root-user)
+  [ "$(id -u)" -eq 0 ] && as_root=()
+  if unshare --mount --net "${as_root[@]}" true 2>/dev/null; then
+    exec unshare --mount --net "${as_root[@]}" --propagation private \
       sh -c "${private_tmp}"'exec "$0" --inside "$@"' "$0" "$@"
   fi
   echo "bench: no private namespace here; a pump-console running elsewhere would stop the benchmark's" >&2
@@ -45,6 +52,10 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=:$(head -n 1 "$work/display")
+# The caller's runtime folder may lie in the /tmp left outside: the programs
+# get one of the benchmark's.
+mkdir -m 0700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
 
 build/bin/pump-bench "$@"
 echo

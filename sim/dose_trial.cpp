@@ -1,14 +1,19 @@
 #include "dose_trial.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <regex>
 #include <thread>
 
+#include <stdlib.h>
+
 #include "job_events.h"
 #include "job_flags.h"
 #include "job_runner.h"
+#include "motion_window.h"
+#include "pump_byte_codes.h"
 #include "serial_link.h"
 #include "simulator_process.h"
 
@@ -92,10 +97,14 @@ std::string startMmForFarLimitAfter(double seconds)
     return std::to_string(60 - seconds * mmPerSecond);
 }
 
-DoseTrial runDoseTrial(const DoseTrialSetup& setup)
+namespace {
+
+// Nothing when the job found no pump although the simulator answered its
+// probe: a busy machine held the bytes past the probe's 20 ms.
+std::optional<DoseTrial> runWithByteLog(const DoseTrialSetup& setup, const std::string& byteLog)
 {
     std::vector<std::string> options = setup.simulatorOptions;
-    options.push_back("--verbose");
+    options.insert(options.end(), {"--verbose", "--byte-log", byteLog});
     SimulatorProcess simulator(options);
     SerialLink link;
     DoseTrial trial;
@@ -113,10 +122,15 @@ DoseTrial runDoseTrial(const DoseTrialSetup& setup)
     JobRunner runner(flags, events, link);
     const RunPlan plan = planFor(setup.seconds);
     std::promise<JobResult> ended;
-    runner.startRunJob({plan, RunPlan{}}, [&ended](const JobResult& result) { ended.set_value(result); });
+    HostMoments moments;
+    runner.startRunJob({plan, RunPlan{}}, [&ended, &moments](const JobResult& result) {
+        moments.endedMs = monotonicMs();
+        ended.set_value(result);
+    });
     if (setup.stopAfter) {
         if (events.waitForStart(5s)) {
             std::this_thread::sleep_for(*setup.stopAfter);
+            moments.stopAskedMs = monotonicMs();
             runner.stop();
         } else {
             trial.failure = "channel A did not start";
@@ -124,6 +138,8 @@ DoseTrial runDoseTrial(const DoseTrialSetup& setup)
     }
     const JobResult result = ended.get_future().get();
     link.waitUntilIdle();
+    if (result.outcome == JobOutcome::NotConnected && byteLogged(byteLog, false, simcodes::REPLY_CONNECTED))
+        return std::nullopt;
     const auto& moved = result.moved[0];
     if (!moved && trial.failure.empty())
         trial.failure = "the job recorded no motion of channel A";
@@ -133,5 +149,33 @@ DoseTrial runDoseTrial(const DoseTrialSetup& setup)
     if (!counted && trial.failure.empty())
         trial.failure = "no travel in the simulator's log";
     trial.counted = counted.value_or(0);
+    if (result.outcome != JobOutcome::LineFailed)
+        trial.allowedMs = allowedMotionMs(byteLog, moments, setup.seconds);
     return trial;
+}
+
+} // namespace
+
+DoseTrial runDoseTrial(const DoseTrialSetup& setup)
+{
+    char folder[] = "/tmp/pump-dose-trial-XXXXXX";
+    if (!mkdtemp(folder)) {
+        DoseTrial trial;
+        trial.failure = "no folder for the byte log";
+        return trial;
+    }
+    // A trial whose probe the machine held too long is taken again, three
+    // times at most: it is about the dose, not about the machine's load.
+    std::optional<DoseTrial> trial;
+    for (int attempt = 1; !trial && attempt <= 3; ++attempt) {
+        const std::string byteLog = std::string(folder) + "/bytes-" + std::to_string(attempt);
+        trial = runWithByteLog(setup, byteLog);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (!trial) {
+        trial.emplace();
+        trial->failure = "the simulator answered each probe after the program's 20 ms";
+    }
+    return *trial;
 }

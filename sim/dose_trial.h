@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dispensed_dose.h"
@@ -24,6 +25,9 @@ struct DoseTrialSetup {
 struct DoseTrial {
     DispensedDose dose;  // what the job recorded
     double counted = 0;  // microlitres the simulator's steps moved
+    // The time the job may have recorded, by causality alone (see
+    // allowedMotionMs); empty for a failed line.
+    std::optional<std::pair<double, double>> allowedMs;
     std::string failure; // why the trial could not be taken; empty when it was
 
     double errorPercent() const { return 100 * (dose.microlitres - counted) / counted; }

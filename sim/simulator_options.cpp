@@ -124,7 +124,9 @@ Simulates the two-channel syringe pump controller on a pseudo-terminal (or a
 serial device). The first line printed is the device path to give the console
 as its serial port.
 
-  --speed N               run the pump N times faster than the wall clock (default 1, at most 1000)
+  --speed N               run the pump N times faster than the wall clock (default 1, at most 1000);
+                          the console times runs on the wall clock, so the volumes it records
+                          are the program's divided by N
   --device PATH           serve this serial device instead of a new pseudo-terminal
   --stroke-mm MM          plunger travel from home to the far limit (default 60)
   --start-mm MM           both plungers' positions at start (default 0, home)

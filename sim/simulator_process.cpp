@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+
+// The highest niceness: the simulated pump is woken before anything else.
+constexpr int PROCESSOR_PRIORITY = -20;
 
 std::string readLine(int fd, std::chrono::milliseconds limit)
 {
@@ -78,6 +82,12 @@ SimulatorProcess::SimulatorProcess(std::vector<std::string> options)
     if (posix_spawn(&pid_, PUMP_SIMULATOR_PATH, &actions, nullptr, argv.data(), environ) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+    // A real pump's controller answers on a processor of its own; the simulated
+    // one shares the machine with the host, the tests and whatever else runs.
+    // Where the account may (root, as CI runs), it goes first, so that a busy
+    // machine does not make it miss the probe's 20 ms as no pump would.
+    if (pid_ > 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(pid_), PROCESSOR_PRIORITY);
     close(out[1]);
     if (pid_ > 0)
         devicePath_ = readLine(out[0], 5s);

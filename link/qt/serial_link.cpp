@@ -2,6 +2,8 @@
 
 #include <QEventLoop>
 
+#include <future>
+
 #include "serial_pump_port.h"
 
 namespace {
@@ -21,12 +23,18 @@ SerialLink::SerialLink() : JobThread(&makeSerialPort)
 {
 }
 
-PortOpenResult SerialLink::open(const std::string& portName)
+void SerialLink::open(const std::string& portName, Opened opened)
 {
     portName_ = portName;
-    PortOpenResult opened;
     // The port is the one makeSerialPort made.
-    post([&opened, portName](PumpPort& port) { opened = static_cast<SerialPumpPort&>(port).open(portName); });
-    waitUntilIdle();
-    return opened;
+    post([portName, opened = std::move(opened)](PumpPort& port) {
+        opened(static_cast<SerialPumpPort&>(port).open(portName));
+    });
+}
+
+PortOpenResult SerialLink::open(const std::string& portName)
+{
+    std::promise<PortOpenResult> outcome;
+    open(portName, [&outcome](const PortOpenResult& result) { outcome.set_value(result); });
+    return outcome.get_future().get();
 }

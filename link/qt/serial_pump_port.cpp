@@ -41,7 +41,9 @@ void requestLowLatency([[maybe_unused]] QSerialPort& serial)
 
 // Why the open failed, in the port's own words. Qt reports a port locked by
 // another program as a permission error too; only the device's own access
-// rights tell a missing permission from a busy port.
+// rights tell a missing permission from a busy port. A file or device that
+// opened but has no line settings (/dev/null, a regular file) is named as not
+// a serial port, before the system's own words for it.
 PortOpenResult openFailure(const QSerialPort& serial, const std::string& devicePath)
 {
     std::string text = serial.errorString().toStdString();
@@ -49,6 +51,8 @@ PortOpenResult openFailure(const QSerialPort& serial, const std::string& deviceP
     if (serial.error() == QSerialPort::PermissionError) {
         missingPermission = ::access(devicePath.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
         text = std::strerror(missingPermission ? EACCES : EBUSY);
+    } else if (serial.errorString() == QString::fromLocal8Bit(std::strerror(ENOTTY))) {
+        text = "not a serial port: " + text;
     }
     return PortOpenResult::failure(devicePath + ": " + text, missingPermission);
 }

@@ -119,6 +119,16 @@ public:
         pid_ = -1;
     }
 
+    // Sends the signal; the status the program then ended with (128 + the
+    // signal that ended it).
+    int signalAndWait(int signal)
+    {
+        kill(pid_, signal);
+        const int status = exitStatusOf(pid_);
+        pid_ = -1;
+        return status;
+    }
+
     std::string errors() const { return readAll(errPath_); }
 
 private:
@@ -339,6 +349,57 @@ TEST_F(ConsoleRunHistoryTest, UnwritableHistoryStopsNoJobAndIsToldOnce)
     runToItsEnd();
     EXPECT_EQ(occurrences(console.errors(), "Could not write the run history"), 1u) << console.errors();
 }
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool duringARun;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleSignalled : public ConsoleRunHistoryTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// A logout (SIGHUP), a shutdown (SIGTERM) or Ctrl+C (SIGINT): during a run the
+// pump gets its stop byte and the history the job's end, as STOP gives them;
+// idle, the console ends at once although its fields changed since the last
+// save (no question holds it up). Either way it ends by the signal.
+TEST_P(ConsoleSignalled, StopsThePumpRecordsTheEndAndExits)
+{
+    const SignalCase& c = GetParam();
+    SimulatorProcess simulator({"--verbose"});
+    ASSERT_FALSE(simulator.devicePath().empty());
+    const ConsolePlace place(scratch, simulator.devicePath());
+    ConsoleCopy console(place, "console");
+    ASSERT_TRUE(console.startUp(screen, scratch.program("600"))) << console.errors();
+    SocatClient client(place.socketPath);
+    ASSERT_EQ(errorOf(client.call(command({"subscribe"}))), QStringLiteral("success"));
+    ASSERT_EQ(errorOf(client.call(command({"set", "A", "flow rate", "5"}))), QStringLiteral("success"));
+    if (c.duringARun) {
+        ASSERT_EQ(errorOf(client.call(command({"run"}))), QStringLiteral("success"));
+        ASSERT_TRUE(client.waitEvent(QStringLiteral("status")));
+        ASSERT_TRUE(simulator.waitForLog("host -> pump  15 (0x0F)"));
+    }
+
+    EXPECT_EQ(console.signalAndWait(c.signal), 128 + c.signal) << console.errors();
+
+    EXPECT_EQ(occurrences(simulator.log(), "host -> pump  20 (0x14)"), c.duringARun ? 1u : 0u) << simulator.log();
+    if (!c.duringARun) {
+        EXPECT_FALSE(std::filesystem::exists(scratch.historyPath()));
+        return;
+    }
+    HistoryReader reader = readWholeHistory(scratch.historyPath());
+    ASSERT_EQ(reader.jobs().size(), 1u);
+    EXPECT_EQ(reader.jobs()[0].outcomeText(), "stopped");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleSignalled, testing::Values(
+    SignalCase{"TermDuringARun", SIGTERM, true},
+    SignalCase{"HangUpDuringARun", SIGHUP, true},
+    SignalCase{"InterruptDuringARun", SIGINT, true},
+    SignalCase{"TermWhenIdle", SIGTERM, false},
+    SignalCase{"HangUpWhenIdle", SIGHUP, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ProgramFileCase {
     const char* name;

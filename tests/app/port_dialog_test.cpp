@@ -10,13 +10,16 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "answering_opener.h"
 #include "caption_frame.h"
 #include "modal_answer.h"
 #include "open_pump_port.h"
@@ -179,10 +182,10 @@ TEST_P(PortStartTest, ShowsStoresAndOpensThePortName)
     int boxes = 0;
     ModalAnswer<QMessageBox> boxAnswer([&](QMessageBox& box) { ++boxes; box.accept(); }, ModalAnswer<QMessageBox>::Repeat);
 
-    openPumpPort(console, dialog, [&](const std::string& name) {
+    openPumpPort(console, dialog, answeringWith([&](const std::string& name) {
         opened.push_back(name);
         return PortOpenResult::success();
-    });
+    }));
 
     EXPECT_EQ(shownIndex, c.shownIndex);
     EXPECT_EQ(shownText, c.shownText);
@@ -220,7 +223,7 @@ TEST_F(PortDialogTest, TypedNameComesBackInTheEditFieldAtTheNextStart)
     auto start = [&](std::function<void(PortSelectionDialog&)> act) {
         PortSelectionDialog dialog(settingsPath);
         ModalAnswer<PortSelectionDialog> answer(act);
-        openPumpPort(console, dialog, [](const std::string&) { return PortOpenResult::success(); });
+        openPumpPort(console, dialog, answeringWith([](const std::string&) { return PortOpenResult::success(); }));
     };
     start([](PortSelectionDialog& shown) {
         QComboBox& list = portList(shown);
@@ -263,7 +266,9 @@ TEST_F(PortDialogTest, PortThatCannotBeOpenedIsReportedByTheConsole)
         QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
     }, ModalAnswer<QMessageBox>::Repeat);
 
-    openPumpPort(console, dialog, [](const std::string&) { return PortOpenResult::failure("/dev/ttyS0: No such file or directory"); });
+    openPumpPort(console, dialog, answeringWith([](const std::string&) {
+        return PortOpenResult::failure("/dev/ttyS0: No such file or directory");
+    }));
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("COM port open failed!"));
@@ -271,6 +276,30 @@ TEST_F(PortDialogTest, PortThatCannotBeOpenedIsReportedByTheConsole)
     EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(boxes[0].owner, &console);
+}
+
+// An open that takes its time runs on another thread, and the console's thread
+// serves its events meanwhile: here a timer, which finishes the open from a
+// thread of its own as the link's thread does.
+TEST_F(PortDialogTest, ConsoleThreadServesItsEventsWhileThePortOpens)
+{
+    QWidget console;
+    PortSelectionDialog dialog(settingsPath);
+    ModalAnswer<PortSelectionDialog> operatorAnswer([](PortSelectionDialog& shown) { shown.accept(); });
+    SerialLink::Opened pending;
+    std::thread link;
+    QTimer served;
+    QObject::connect(&served, &QTimer::timeout, [&] {
+        if (pending && !link.joinable())
+            link = std::thread([&pending] { pending(PortOpenResult::success()); });
+    });
+    served.start(5);
+
+    openPumpPort(console, dialog, [&](const std::string&, SerialLink::Opened opened) { pending = std::move(opened); });
+
+    ASSERT_TRUE(link.joinable());
+    link.join();
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 // After a port that failed, the dialog comes back with its name until a port
@@ -309,11 +338,11 @@ TEST_P(PortThatFailed, IsOfferedAgainUntilAPortOpensOrTheOperatorCancels)
     ModalAnswer<QMessageBox> boxAnswer([&](QMessageBox& box) { ++boxes; box.accept(); }, ModalAnswer<QMessageBox>::Repeat);
     std::vector<std::string> opened;
 
-    openPumpPort(console, dialog, [&](const std::string& name) {
+    openPumpPort(console, dialog, answeringWith([&](const std::string& name) {
         opened.push_back(name);
         const bool fails = std::find(c.failing.begin(), c.failing.end(), name) != c.failing.end();
         return fails ? PortOpenResult::failure("/dev/" + name + ": No such file or directory") : PortOpenResult::success();
-    });
+    }));
 
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(opened, c.opened);

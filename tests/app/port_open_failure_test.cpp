@@ -8,10 +8,8 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -20,13 +18,14 @@
 #include <utility>
 #include <vector>
 
+#include "answering_opener.h"
 #include "modal_answer.h"
 #include "pseudo_terminal.h"
+#include "run_as_nobody.h"
 #include "open_pump_port.h"
 #include "port_selection_dialog.h"
 #include "serial_link.h"
 
-extern char** environ;
 
 namespace {
 
@@ -68,7 +67,7 @@ Report startWith(const PortOpenResult& result)
     });
     QWidget console;
     CapturedStandardError standardError;
-    openPumpPort(console, dialog, [&](const std::string&) { return result; });
+    openPumpPort(console, dialog, answeringWith([&](const std::string&) { return result; }));
     report.standardError = standardError.text();
     return report;
 }
@@ -99,15 +98,29 @@ TEST(PortOpenFailure, OpenedPortSaysNothing)
     EXPECT_TRUE(report.standardError.empty());
 }
 
-// The reasons the serial port itself gives.
-TEST(SerialPortOpenReason, MissingDevice)
+// The reasons the serial port itself gives: a device that is not there, and
+// one that is no serial line, named as such before the system's words.
+struct ReasonCase {
+    const char* name;
+    const char* device;
+    const char* reason;
+};
+
+class SerialPortOpenReasonOf : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(SerialPortOpenReasonOf, Device)
 {
     SerialLink link;
-    const PortOpenResult result = link.open("/dev/pump-test-no-such-port");
+    const PortOpenResult result = link.open(GetParam().device);
     EXPECT_FALSE(result.opened);
-    EXPECT_EQ(result.reason, "/dev/pump-test-no-such-port: No such file or directory");
+    EXPECT_EQ(result.reason, GetParam().reason);
     EXPECT_FALSE(result.missingPermission);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, SerialPortOpenReasonOf, ::testing::Values(
+    ReasonCase{"Missing", "/dev/pump-test-no-such-port", "/dev/pump-test-no-such-port: No such file or directory"},
+    ReasonCase{"NoSerialLine", "/dev/null", "/dev/null: not a serial port: Inappropriate ioctl for device"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialPortOpenReason, PortInUseByAnotherProgramIsBusyNotAPermission)
 {
@@ -121,31 +134,11 @@ TEST(SerialPortOpenReason, PortInUseByAnotherProgramIsBusyNotAPermission)
     EXPECT_FALSE(result.missingPermission);
 }
 
-// Runs this test program again with only the named test, as the unprivileged
-// account nobody; its exit status.
-int runAsNobody(const std::string& test)
-{
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-        return -1;
-    const std::string filter = "--gtest_filter=" + test;
-    std::vector<const char*> argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                     self, filter.c_str(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "setpriv", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Root may open any device, so as root the check runs as nobody.
 TEST(SerialPortOpenReason, DeviceTheUserMayNotUse)
 {
-    if (geteuid() == 0) {
-        EXPECT_EQ(runAsNobody("SerialPortOpenReason.DeviceTheUserMayNotUse"), 0);
-        return;
-    }
+    if (AsNobody::needed())
+        return AsNobody::runCurrentTest();
     PseudoTerminal device;
     ASSERT_EQ(chmod(device.path().c_str(), 0), 0);
     SerialLink link;

@@ -111,8 +111,9 @@ TEST_P(UnwritableHistory, RunGoesOnAndSaysWhyOnce)
     SimulatorProcess simulator({"--speed", "10"});
     const std::string errPath = scratch.folder + "/err.txt";
     const pid_t pid = startPumpRun(scratch, simulator.devicePath(), scratch.program("2"), errPath, GetParam().shell);
-    EXPECT_EQ(exitStatusOf(pid), 0);
+    const int status = exitStatusOf(pid);
     const std::string errors = readAll(errPath);
+    EXPECT_EQ(status, 0) << errors;
     const std::string reason = "Could not write the run history";
     const auto first = errors.find(reason);
     EXPECT_NE(first, std::string::npos) << errors;

@@ -1,7 +1,7 @@
 // pump-run as a program against pump-simulator on a pseudo-terminal: each way a
 // run can end, with its exit status, its output and its record (a run history
-// of its own), and what the record says was dispensed against the simulator's
-// own count of the travel.
+// of its own), and the time the record says the pump moved against what the
+// bytes on the line allow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "bad_program_files.h"
+#include "motion_window.h"
 #include "scratch_folder.h"
 #include "simulator_process.h"
 #include "whole_history.h"
@@ -35,9 +36,6 @@ using namespace std::chrono_literals;
 
 constexpr double DIAMETER_MM = 14.5;
 constexpr double FLOW_UL_PER_S = 10000.0 / 60;  // 10 ml/min: 1763 timer counts, 9075 steps a second
-// How far the host's view of a byte's moment may lag the pump's on a busy
-// machine: the simulator may take the start later after its send than the stop.
-constexpr double LAG_SECONDS = 0.05;
 
 // pump-run as a child: its standard output on a pseudo-terminal when asked
 // (so that it shows its live line), else in a file; standard error in a file.
@@ -87,7 +85,11 @@ public:
         return false;
     }
 
-    void signal(int number) { kill(pid_, number); }
+    void signal(int number)
+    {
+        moments_.stopAskedMs = monotonicMs();
+        kill(pid_, number);
+    }
 
     // Its exit status, or -1 when it did not end in time.
     int waitForExit(milliseconds limit = 10s)
@@ -96,6 +98,7 @@ public:
             drainTerminal(10ms);
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                moments_.endedMs = monotonicMs();
                 pid_ = -1;
                 drainTerminal(50ms);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -106,6 +109,8 @@ public:
 
     std::string output() const { return master_ >= 0 ? terminalText_ : readAll(outPath_); }
     std::string errors() const { return readAll(errPath_); }
+    // When it was asked to stop and seen to have ended.
+    const HostMoments& moments() const { return moments_; }
 
 private:
     void drainTerminal(milliseconds wait)
@@ -127,6 +132,7 @@ private:
 
     pid_t pid_ = -1;
     int master_ = -1;
+    HostMoments moments_;
     std::string terminalText_;
     std::string outPath_;
     std::string errPath_;
@@ -170,18 +176,23 @@ DispensedDose dispensedA(const JobSummary& job)
 }
 
 // The record's volume is the flow rate times the milliseconds of moving, at
-// the rate the pump really steps at (a count of 1763 for 1763.43). It agrees
-// with the simulator's count within 0.1 % plus what the host's view of the
-// start and the end may lag behind the pump's on a busy machine (LAG). Prints
-// the figures.
-void expectVolume(const DispensedDose& dose, SimulatorProcess& simulator)
+// the rate the pump really steps at (a count of 1763 for 1763.43), and those
+// milliseconds lie where the simulator's byte log and the moments the test saw
+// allow, however late a busy machine schedules pump-run or the simulator.
+// Prints the volume next to the simulator's count of its travel.
+void expectVolume(const DispensedDose& dose, SimulatorProcess& simulator, const PumpRun& run,
+                  const std::string& byteLog, std::uint32_t durationSeconds)
 {
     constexpr double STEP_RATE_RATIO = 1763.4277225000003 / 1763;
     const double counted = simulatorMicrolitres(simulator);
     EXPECT_DOUBLE_EQ(dose.microlitres, FLOW_UL_PER_S * STEP_RATE_RATIO * double(dose.milliseconds) / 1000);
     std::printf("simulator %.3f ul; record %.3f ul (%+.3f %%)\n", counted, dose.microlitres,
                 100 * (dose.microlitres - counted) / counted);
-    EXPECT_NEAR(dose.microlitres, counted, 0.001 * counted + LAG_SECONDS * FLOW_UL_PER_S);
+    const auto allowed = allowedMotionMs(byteLog, run.moments(), durationSeconds);
+    ASSERT_TRUE(allowed) << readAll(byteLog);
+    const auto milliseconds = double(dose.milliseconds);
+    EXPECT_GE(milliseconds, allowed->first - 1) << "allowed " << allowed->first << " to " << allowed->second << " ms";
+    EXPECT_LE(milliseconds, allowed->second + 1) << "allowed " << allowed->first << " to " << allowed->second << " ms";
 }
 
 // Whole seconds the channel moved, as the console's clock would show them.
@@ -194,9 +205,9 @@ void expectNoTerminalControl(const std::string& output)
 
 TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
 {
-    SimulatorProcess simulator({"--verbose"});
-    ASSERT_FALSE(simulator.devicePath().empty());
     ScratchFolder scratch;
+    SimulatorProcess simulator({"--verbose", "--byte-log", scratch.file("bytes")});
+    ASSERT_FALSE(simulator.devicePath().empty());
     const std::string record = scratch.file("runs.jsonl");
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("2")}, true);
     ASSERT_TRUE(run.waitForOutput("A: Moving Forward"));
@@ -224,7 +235,7 @@ TEST(PumpRunPtyTest, CompletedRunOnATerminalWithItsRecord)
     const DispensedDose dose = dispensedA(job);
     EXPECT_EQ(movedSeconds(dose), 2);
     EXPECT_FALSE(dose.lowerBound);
-    expectVolume(dose, simulator);
+    expectVolume(dose, simulator, run, scratch.file("bytes"), 2);
 }
 
 TEST(PumpRunPtyTest, DryRunOpensNoPort)
@@ -319,8 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadProgramFileRun, ::testing::ValuesIn(BAD_PROGR
 
 TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
 {
-    SimulatorProcess simulator({"--verbose"});
     ScratchFolder scratch;
+    SimulatorProcess simulator({"--verbose", "--byte-log", scratch.file("bytes")});
     const std::string record = scratch.file("runs.jsonl");
     const auto launched = steady_clock::now();
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
@@ -342,15 +353,15 @@ TEST(PumpRunPtyTest, CtrlCStopsTheRunAndRecordsWhatWentIn)
     EXPECT_GE(dose.milliseconds, 4000);
     EXPECT_LE(dose.milliseconds, duration_cast<milliseconds>(ranAtMost).count());
     EXPECT_FALSE(dose.lowerBound);
-    expectVolume(dose, simulator);
+    expectVolume(dose, simulator, run, scratch.file("bytes"), 60);
 }
 
 // The pump leaves out its eleventh acknowledgement: after the probe's, the
 // select's and the eight parameters', the one of the stop.
 TEST(PumpRunPtyTest, SigtermStopThatThePumpDoesNotConfirm)
 {
-    SimulatorProcess simulator({"--verbose", "--drop-ack", "11"});
     ScratchFolder scratch;
+    SimulatorProcess simulator({"--verbose", "--drop-ack", "11", "--byte-log", scratch.file("bytes")});
     const std::string record = scratch.file("runs.jsonl");
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("60")});
     ASSERT_TRUE(run.waitForOutput("A: Moving Forward"));
@@ -366,9 +377,8 @@ TEST(PumpRunPtyTest, SigtermStopThatThePumpDoesNotConfirm)
     const DispensedDose dose = dispensedA(job);
     EXPECT_TRUE(dose.lowerBound);
     // Up to the stop's send: the three seconds of waiting for its
-    // acknowledgement (500 ul) do not count.
-    EXPECT_LE(dose.microlitres, simulatorMicrolitres(simulator) + LAG_SECONDS * FLOW_UL_PER_S);
-    expectVolume(dose, simulator);
+    // acknowledgement (500 ul) lie beyond what the line allows.
+    expectVolume(dose, simulator, run, scratch.file("bytes"), 60);
 }
 
 TEST(PumpRunPtyTest, SilentPumpIsNotConnected)
@@ -392,8 +402,8 @@ TEST(PumpRunPtyTest, FarLimitEndsTheRun)
 {
     // Two seconds of travel left before the far limit of a ten-second run.
     const double startMm = 60 - 2 * (16e6 / 1763) / 8990;
-    SimulatorProcess simulator({"--verbose", "--start-a-mm", std::to_string(startMm)});
     ScratchFolder scratch;
+    SimulatorProcess simulator({"--verbose", "--start-a-mm", std::to_string(startMm), "--byte-log", scratch.file("bytes")});
     const std::string record = scratch.file("runs.jsonl");
     PumpRun run(scratch, {"--port", simulator.devicePath(), "--record", record, scratch.program("10")});
     EXPECT_EQ(run.waitForExit(), 1);
@@ -404,7 +414,7 @@ TEST(PumpRunPtyTest, FarLimitEndsTheRun)
     EXPECT_EQ(job.outcomeText(), "far limit");
     const DispensedDose dose = dispensedA(job);
     EXPECT_EQ(movedSeconds(dose), 2);
-    expectVolume(dose, simulator);
+    expectVolume(dose, simulator, run, scratch.file("bytes"), 10);
 }
 
 TEST(PumpRunPtyTest, LineFailureMidRun)

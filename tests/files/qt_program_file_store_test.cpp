@@ -16,6 +16,7 @@
 #include "program_file.h"
 #include "program_file_commands.h"
 #include "qt_program_file_store.h"
+#include "run_as_nobody.h"
 #include "settings_printer.h"
 
 namespace {
@@ -141,10 +142,13 @@ class FailingSave : public QtProgramFilesTest, public ::testing::WithParamInterf
 
 TEST_P(FailingSave, KeepsTheEarlierFileAndTheStateAndSaysWhy)
 {
+    if (GetParam().byPermissions && AsNobody::needed())
+        return AsNobody::runCurrentTest();
     const std::string target = GetParam().prepare(dir.path().toStdString());
     const std::string folder = QFileInfo(QString::fromStdString(target)).path().toStdString();
-    if (GetParam().byPermissions && permitted(target, W_OK) && permitted(folder, W_OK))
-        GTEST_SKIP() << "file permissions do not bind this user";
+    if (GetParam().byPermissions) {
+        ASSERT_FALSE(permitted(target, W_OK) && permitted(folder, W_OK)) << "file permissions do not bind this user";
+    }
     const DosingState before = state;
     console.savePaths = {target};
 
@@ -220,9 +224,12 @@ class FailingLoad : public QtProgramFilesTest, public ::testing::WithParamInterf
 
 TEST_P(FailingLoad, KeepsTheRecordsAndSaysSo)
 {
+    if (GetParam().byPermissions && AsNobody::needed())
+        return AsNobody::runCurrentTest();
     const std::string source = GetParam().prepare(dir.path().toStdString());
-    if (GetParam().byPermissions && permitted(source, R_OK))
-        GTEST_SKIP() << "file permissions do not bind this user";
+    if (GetParam().byPermissions) {
+        ASSERT_FALSE(permitted(source, R_OK)) << "file permissions do not bind this user";
+    }
     const DosingState before = state;
     console.answers = {ProgramFileConsole::Answer::No};
     console.openPaths = {source};

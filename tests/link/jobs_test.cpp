@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -511,3 +513,46 @@ TEST(JobsTest, StopCommandActsOnlyWhileAJobIsActive)
 }
 
 } // namespace
+
+// A port whose closing the device holds up until released, as a wedged adapter's does.
+class PortThatHoldsItsClosing : public PumpPort {
+public:
+    PortThatHoldsItsClosing(std::shared_future<void> released, std::shared_ptr<std::promise<void>> closed)
+        : released_(std::move(released)), closed_(std::move(closed))
+    {
+    }
+    ~PortThatHoldsItsClosing() override
+    {
+        released_.wait();
+        closed_->set_value();
+    }
+    void sendByte(std::uint8_t) override {}
+    Poll pollByte() override { return Poll::empty(); }
+    Poll waitByte(TimePoint) override { return Poll::empty(); }
+    void wake() override {}
+    void discardInput() override {}
+
+private:
+    std::shared_future<void> released_;
+    std::shared_ptr<std::promise<void>> closed_;
+};
+
+// The link's end runs every job posted, then leaves a port that will not close
+// to the process's end instead of holding the program's exit.
+TEST(JobThreadEnd, RunsItsJobsAndLeavesAPortThatWillNotClose)
+{
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> portClosed = closed->get_future();
+    int jobsRun = 0;
+    {
+        JobThread link([&] { return std::make_unique<PortThatHoldsItsClosing>(released, closed); });
+        link.post([&jobsRun](PumpPort&) { ++jobsRun; });
+        link.post([&jobsRun](PumpPort&) { ++jobsRun; });
+    }
+    EXPECT_EQ(jobsRun, 2);
+    EXPECT_EQ(portClosed.wait_for(0s), std::future_status::timeout);
+    release.set_value();
+    portClosed.wait();
+}

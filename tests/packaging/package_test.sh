@@ -98,7 +98,10 @@ if [ -f "${metainfo[0]}" ]; then
   provided=$(sed -n 's|^ *<binary>\(.*\)</binary>$|\1|p' "${metainfo[0]}" | sort)
   [ "$provided" = "$installed" ] || fail "metainfo provides $(tr '\n' ' ' <<<"$provided"), usr/bin holds $(tr '\n' ' ' <<<"$installed")"
   if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "${metainfo[0]}" || fail "appstreamcli validate"
+    # Pedantic: even its hints (lines P:) count.
+    validation=$(appstreamcli validate --pedantic --no-net "${metainfo[0]}" 2>&1) || fail "appstreamcli validate: $validation"
+    ! grep -qE '^ *[EWIP]: ' <<<"$validation" || fail "appstreamcli validate --pedantic: $validation"
+    grep -q '<release version="'"$version"'" date="' "${metainfo[0]}" || fail "metainfo has no release $version"
   else
     echo "appstreamcli not found: metainfo not validated"
   fi
