@@ -5,7 +5,7 @@
 #   scripts/bench.sh --short    1 short repetition: proves the benchmark works (CI)
 # Installs what is missing, builds plain (build/), starts a virtual screen (Xvfb)
 # and runs build/bin/pump-bench there: the real pump-console against
-# pump-simulator --pace. bench/README.md says what each figure is and how it is
+# pump-simulator --pace. tools/bench/README.md says what each figure is and how it is
 # taken. Exits 0 whatever the figures; nonzero only when the benchmark broke.
 set -euo pipefail
 cd "$(dirname "$0")/.."
