@@ -164,10 +164,24 @@ bool isRecord(const json& o)
         return hasKeys(o, more) && o["job"].is_string() && o["job"] != "" && o["time"].is_string()
             && parseIsoUtcTime(o["time"].get<std::string>()) && isSha(o["prev"]);
     };
+    const auto named = [](const json& v) { return v.is_string() && v != ""; };
+    const auto textOrNull = [](const json& v) { return v.is_null() || v.is_string(); };
     const json type = o.contains("type") ? o["type"] : json();
+    if (type == "start" && o.contains("kind") && o["kind"] == "sequence")
+        return common({"source", "kind", "version", "user", "host", "port", "program", "programSha256", "name", "steps",
+                       "flowUnits"})
+            && textIn(o["source"], {"console", "pump-run"}) && o["version"].is_string() && o["user"].is_string()
+            && o["host"].is_string() && o["port"].is_string() && o["program"].is_string() && isSha(o["programSha256"])
+            && o["name"].is_string() && isWhole(o["steps"], 1, 9.3e18) && hasKeys(o["flowUnits"], {"A", "B"})
+            && textOrNull(o["flowUnits"]["A"]) && textOrNull(o["flowUnits"]["B"]);
+    if (type == "start" && o.contains("sequence") && !(named(o["sequence"]) && o.contains("step") && named(o["step"])))
+        return false;
     if (type == "start")
-        return common({"source", "kind", "version", "user", "host", "port", "program", "programSha256",
-                       "changedSinceLoad", "values", "plans"})
+        return common(o.contains("sequence")
+                          ? std::set<std::string>{"source", "kind", "version", "user", "host", "port", "program",
+                                                  "programSha256", "changedSinceLoad", "values", "plans", "sequence", "step"}
+                          : std::set<std::string>{"source", "kind", "version", "user", "host", "port", "program",
+                                                  "programSha256", "changedSinceLoad", "values", "plans"})
             && textIn(o["source"], {"console", "pump-run"}) && textIn(o["kind"], {"run", "home"})
             && o["version"].is_string() && o["user"].is_string() && o["host"].is_string() && o["port"].is_string()
             && (o["program"].is_null() || o["program"].is_string())
@@ -181,6 +195,12 @@ bool isRecord(const json& o)
         return common({"channel", "status"}) && textIn(o["channel"], {"A", "B"}) && o["status"].is_string();
     if (type == "message")
         return common({"text"}) && o["text"].is_string();
+    if (type == "sequence" && o.contains("text"))
+        return common({"step", "state", "text"}) && named(o["step"]) && o["state"] == "waiting for the operator"
+            && o["text"].is_string();
+    if (type == "sequence")
+        return common({"step", "state"}) && named(o["step"])
+            && textIn(o["state"], {"running", "waiting", "paused", "resumed", "done", "still waiting"});
     if (type == "end")
         return common({"outcome", "dispensed"})
             && textIn(o["outcome"], {"completed", "far limit", "ended", "stopped", "not connected",
@@ -214,7 +234,7 @@ Line readLineRef(const std::string& text)
 
 struct Event {
     std::int64_t ms;
-    int kind;  // 0 status, 1 moving, 2 message
+    int kind;  // 0 status, 1 moving, 2 message, 3 a step, 4 an operator text
     std::optional<int> channel;
 };
 
@@ -223,11 +243,21 @@ struct Job {
     std::shared_ptr<JobStart> start;
     std::vector<Event> events;
     std::int64_t latest = 0;
+    bool isSequence = false;
+    std::optional<std::size_t> sequence;  // a dose step's, once its sequence started
 };
 
 JobStart startOf(const json& o)
 {
     JobStart s;
+    if (o["kind"] == "sequence") {
+        for (int c = 0; c < 2; ++c) {
+            const json& unit = o["flowUnits"][c == 0 ? "A" : "B"];
+            s.values[std::size_t(c)].flowUnit = unit.is_null() ? "" : unit.get<std::string>();
+            s.values[std::size_t(c)].selected = unit.is_null() ? 0 : 1;
+        }
+        return s;
+    }
     for (int c = 0; c < 2; ++c) {
         const json& v = o["values"][c == 0 ? "A" : "B"];
         PumpChannelSettings& p = s.values[std::size_t(c)];
@@ -331,11 +361,26 @@ ReferenceReading referenceReading(std::string_view bytes)
             } else if (type == "end" && j.out.outcome) {
                 result.bad.emplace_back(number, BadLine::Fault::NotARecord);
                 j.out.damaged = true;
+            } else if (type == "sequence" && j.out.hasStart && !j.isSequence) {
+                result.bad.emplace_back(number, BadLine::Fault::NotARecord);
+                j.out.damaged = true;
             } else {
                 if (type == "start") {
                     j.out.hasStart = true;
                     j.out.startMs = ms;
                     j.start = std::make_shared<JobStart>(startOf(o));
+                    j.isSequence = o["kind"] == "sequence";
+                    if (o.contains("sequence") && index.count(o["sequence"].get<std::string>())) {
+                        const std::size_t at = index[o["sequence"].get<std::string>()];
+                        if (jobs[at].out.hasStart && jobs[at].isSequence)
+                            j.sequence = at;
+                    }
+                } else if (type == "sequence") {
+                    j.events.push_back({ms, 3, std::nullopt});
+                    if (o["state"] == "still waiting")
+                        j.events.pop_back();
+                    if (o.contains("text"))
+                        j.events.push_back({ms, 4, std::nullopt});
                 } else if (type == "end") {
                     j.out.outcome = o["outcome"];
                     j.out.lastMs = ms;
@@ -353,6 +398,8 @@ ReferenceReading referenceReading(std::string_view bytes)
                     j.events.push_back({ms, 1, o["channel"] == "A" ? 0 : 1});
                 }
                 j.latest = std::max(j.latest, ms);
+                if (j.sequence)
+                    jobs[*j.sequence].latest = std::max(jobs[*j.sequence].latest, ms);
             }
         }
         if (damageNext)
@@ -401,7 +448,22 @@ ReferenceReading referenceReading(std::string_view bytes)
                     dispensedDose(j.start->values[std::size_t(c)], (*j.start->plans)[std::size_t(c)], moved, true);
             }
         }
-        result.jobs.push_back(r);
     }
+    // A sequence without its end: at least what its steps dispensed.
+    for (const Job& step : jobs) {
+        if (!step.sequence || jobs[*step.sequence].out.outcome)
+            continue;
+        for (std::size_t c = 0; c < 2; ++c) {
+            auto& total = jobs[*step.sequence].out.dispensed[c];
+            if (!step.out.dispensed[c])
+                continue;
+            if (!total)
+                total = DispensedDose{0, 0, true};
+            total->milliseconds += step.out.dispensed[c]->milliseconds;
+            total->microlitres += step.out.dispensed[c]->microlitres;
+        }
+    }
+    for (const Job& j : jobs)
+        result.jobs.push_back(j.out);
     return result;
 }

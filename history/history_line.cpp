@@ -52,7 +52,21 @@ RunPlan plan(object o)
                    .durationSeconds = std::uint32_t(o.at_key("durationSeconds").get_int64().value_unsafe())};
 }
 
-JobStart start(object o)
+// A sequence's start keeps each channel's flow unit in its values.
+void sequenceStart(object o, JobStart& s)
+{
+    s.sequenceName = text(o, "name");
+    s.sequenceSteps = o.at_key("steps").get_int64().value_unsafe();
+    const object units = member(o, "flowUnits");
+    for (const char* channel : {"A", "B"}) {
+        const auto unit = nullableText(units, channel);
+        PumpChannelSettings& values = s.values[channel[0] == 'A' ? 0 : 1];
+        values.flowUnit = unit.value_or("");
+        values.selected = unit ? 1 : 0;
+    }
+}
+
+JobStart start(object o, LineForm form)
 {
     JobStart s;
     s.source = text(o, "source");
@@ -63,6 +77,12 @@ JobStart start(object o)
     s.port = text(o, "port");
     s.programPath = nullableText(o, "program");
     s.programSha256 = nullableText(o, "programSha256");
+    if (form.sequenceKind) {
+        sequenceStart(o, s);
+        return s;
+    }
+    if (form.sequenceMember)
+        s.inSequence = SequencePlace{text(o, "sequence"), text(o, "step")};
     s.changedSinceLoad = o.at_key("changedSinceLoad").get_bool().value_unsafe();
     const object v = member(o, "values");
     s.values = {values(member(v, "A")), values(member(v, "B"))};
@@ -91,15 +111,23 @@ JobEnd end(object o)
                   .dispensed = {dose(d.at_key("A").value_unsafe()), dose(d.at_key("B").value_unsafe())}};
 }
 
-decltype(HistoryRecord::body) body(object o, std::string_view type, bool clock)
+JobStep step(object o, LineForm form)
+{
+    return JobStep{text(o, "step"), *stepStateOf(o.at_key("state").get_string().value_unsafe()),
+                   form.text ? std::optional(text(o, "text")) : std::nullopt};
+}
+
+decltype(HistoryRecord::body) body(object o, std::string_view type, LineForm form)
 {
     if (type == "start")
-        return start(o);
+        return start(o, form);
     if (type == "end")
         return end(o);
     if (type == "message")
         return JobMessage{text(o, "text")};
-    if (!clock)
+    if (type == "sequence")
+        return step(o, form);
+    if (!form.clock)
         return JobStatus{channel(o), text(o, "status")};
     if (o.at_key("clock").get_string().value_unsafe() == "started")
         return JobMotion{channel(o)};
@@ -110,12 +138,18 @@ decltype(HistoryRecord::body) body(object o, std::string_view type, bool clock)
 void readRecord(object o, LineReading& reading)
 {
     std::string_view type;
-    bool clock = false;
+    LineForm form;
     for (const auto field : o) {
         if (field.key == "type" && field.value.is_string() && type.empty())
             type = field.value.get_string().value_unsafe();
         else if (field.key == "clock")
-            clock = true;
+            form.clock = true;
+        else if (field.key == "text")
+            form.text = true;
+        else if (field.key == "sequence")
+            form.sequenceMember = true;
+        else if (field.key == "kind")
+            form.sequenceKind = field.value.is_string() && field.value.get_string().value_unsafe() == "sequence";
         else if (field.key == "job" && field.value.is_string() && !field.value.get_string().value_unsafe().empty())
             reading.jobs.emplace_back(field.value.get_string().value_unsafe());
         else if (field.key == "prev" && field.value.is_string()) {
@@ -123,7 +157,7 @@ void readRecord(object o, LineReading& reading)
             reading.hasPrev = true;
         }
     }
-    const auto rules = recordRules(type, clock);
+    const auto rules = recordRules(type, form);
     if (rules.empty()) {
         reading.fault = "no known \"type\"";
         return;
@@ -135,7 +169,7 @@ void readRecord(object o, LineReading& reading)
     const auto ms = parseIsoUtcTime(o.at_key("time").get_string().value_unsafe());
     reading.record.job = reading.jobs.front();
     reading.record.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms));
-    reading.record.body = body(o, type, clock);
+    reading.record.body = body(o, type, form);
     reading.isRecord = true;
 }
 

@@ -46,17 +46,30 @@ std::int64_t millisecondsOf(std::chrono::system_clock::time_point time)
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-// The event a record adds to its job's timeline; none for a start, an end, or
-// a line that only says a channel still moves.
-std::optional<JobEvent> eventOf(decltype(HistoryRecord::body)& body)
+// The events a record adds to its job's timeline; none for a start, an end,
+// or a line that only says a channel still moves or a sequence still waits.
+void addEvents(decltype(HistoryRecord::body)& body, std::int64_t timeMs, std::vector<JobEvent>& events)
 {
-    if (auto* status = std::get_if<JobStatus>(&body))
-        return JobEvent{0, JobEvent::Kind::Status, status->channel, std::move(status->text)};
-    if (const auto* motion = std::get_if<JobMotion>(&body))
-        return JobEvent{0, JobEvent::Kind::Moving, motion->channel, {}};
-    if (auto* message = std::get_if<JobMessage>(&body))
-        return JobEvent{0, JobEvent::Kind::Message, std::nullopt, std::move(message->text)};
-    return std::nullopt;
+    using Kind = JobEvent::Kind;
+    if (auto* status = std::get_if<JobStatus>(&body)) {
+        events.push_back({timeMs, Kind::Status, status->channel, {}, std::move(status->text)});
+    } else if (const auto* motion = std::get_if<JobMotion>(&body)) {
+        events.push_back({timeMs, Kind::Moving, motion->channel, {}, {}});
+    } else if (auto* message = std::get_if<JobMessage>(&body)) {
+        events.push_back({timeMs, Kind::Message, std::nullopt, {}, std::move(message->text)});
+    } else if (auto* step = std::get_if<JobStep>(&body); step && step->state != StepState::StillWaiting) {
+        events.push_back({timeMs, Kind::Step, std::nullopt, step->state, std::move(step->step)});
+        if (step->text)
+            events.push_back({timeMs, Kind::Operator, std::nullopt, {}, std::move(*step->text)});
+    }
+}
+
+void addTo(std::optional<DispensedDose>& total, const DispensedDose& part)
+{
+    if (!total)
+        total = DispensedDose{.milliseconds = 0, .microlitres = 0, .lowerBound = true};
+    total->milliseconds += part.milliseconds;
+    total->microlitres += part.microlitres;
 }
 
 } // namespace
@@ -242,19 +255,38 @@ void HistoryReader::apply(HistoryRecord& record, std::size_t jobIndex, std::int6
         job.hasStart = true;
         job.startMs = timeMs;
         job.start = shared(std::move(*start));
+        job.sequence = sequenceOf(*job.start);
     } else if (auto* end = std::get_if<JobEnd>(&record.body)) {
         if (job.outcome)
             return refuse("a second end line of job " + job.job);
         job.outcome = std::move(end->outcome);
         job.dispensed = end->dispensed;
         job.endMs = timeMs;
-    } else if (auto event = eventOf(record.body)) {
-        event->timeMs = timeMs;
-        job.events.push_back(std::move(*event));
+    } else {
+        if (std::holds_alternative<JobStep>(record.body) && job.hasStart && !job.start->isSequence())
+            return refuse("a sequence line of job " + job.job + ", which is no sequence");
+        addEvents(record.body, timeMs, job.events);
     }
     job.latestLineMs = std::max(job.latestLineMs, timeMs);
+    // A sequence goes on while its steps do.
+    if (job.sequence) {
+        JobSummary& sequence = jobs_[*job.sequence];
+        sequence.latestLineMs = std::max(sequence.latestLineMs, timeMs);
+    }
     letGoOfEventsIfEnded(job);
     settled_ = false;
+}
+
+// A dose step's run belongs to the sequence it names once that sequence has
+// started; else it stands alone.
+std::optional<std::uint32_t> HistoryReader::sequenceOf(const JobStart& start) const
+{
+    if (!start.inSequence)
+        return std::nullopt;
+    const auto at = jobIndex(start.inSequence->sequence);
+    if (!at || !jobs_[*at].hasStart || !jobs_[*at].start->isSequence())
+        return std::nullopt;
+    return std::uint32_t(*at);
 }
 
 void HistoryReader::markDamaged(const std::vector<std::size_t>& jobs)
@@ -315,6 +347,14 @@ void HistoryReader::settle()
             job.damaged = true;
         for (Channel channel : {Channel::A, Channel::B})
             job.dispensed[channelIndex(channel)] = lowerBound(job, channel);
+    }
+    // An interrupted sequence dispensed at least what its steps did.
+    for (const JobSummary& step : jobs_) {
+        if (!step.sequence || !jobs_[*step.sequence].interrupted())
+            continue;
+        for (std::size_t c = 0; c < step.dispensed.size(); ++c)
+            if (step.dispensed[c])
+                addTo(jobs_[*step.sequence].dispensed[c], *step.dispensed[c]);
     }
     settled_ = true;
 }

@@ -33,12 +33,15 @@ struct BadLine {
     std::string text() const;
 };
 
-// One thing a job did, in the order it was written.
+// One thing a job did, in the order it was written. A sequence's step is told
+// by its number in `text` and its state; an operator step's text follows as
+// an event of its own.
 struct JobEvent {
-    enum class Kind { Status, Moving, Message };
+    enum class Kind { Status, Moving, Message, Step, Operator };
     std::int64_t timeMs = 0;  // since 1970, UTC
     Kind kind = Kind::Status;
     std::optional<Channel> channel;
+    StepState state = StepState::Running;  // a Step's
     std::string text;
 };
 
@@ -49,16 +52,20 @@ const std::shared_ptr<const JobStart>& noJobStart();
 struct JobSummary {
     std::string job;
     bool hasStart = false;  // false when its start line is missing
+    bool damaged = false;   // one of its lines was skipped, or the chain broke next to one
+    // A dose step's run: where its sequence is in the jobs, once that started
+    // (32 bits fit beside the flags: a summary is most of a reader's memory).
+    std::optional<std::uint32_t> sequence;
     std::int64_t startMs = 0;
     std::shared_ptr<const JobStart> start = noJobStart();
     std::vector<JobEvent> events;        // none once it ended, for a reader of summaries
     std::optional<std::string> outcome;  // as the end line stores it; none: the end line is missing
     std::int64_t endMs = 0;              // its end line's time, when it has one
-    std::int64_t latestLineMs = 0;       // the latest time of any of its lines
+    // The latest time of any of its lines; a sequence's counts its steps' too.
+    std::int64_t latestLineMs = 0;
     // Per channel that moved: from the end line, or for a job without one a
-    // lower bound up to its last line.
+    // lower bound up to its last line (for a sequence, the sum of its steps').
     std::array<std::optional<DispensedDose>, 2> dispensed;
-    bool damaged = false;  // one of its lines was skipped, or the chain broke next to one
 
     bool interrupted() const { return !outcome; }
     // Its end, or else its latest line.
@@ -136,6 +143,7 @@ private:
     void follow(LineReading& line);
     void settleUnchained(bool chained, const std::vector<std::size_t>& jobsAfter);
     void apply(HistoryRecord& record, std::size_t jobIndex, std::int64_t number);
+    std::optional<std::uint32_t> sequenceOf(const JobStart& start) const;
     void markDamaged(const std::vector<std::size_t>& jobs);
     std::shared_ptr<const JobStart> shared(JobStart&& start);
     std::size_t jobIndexFor(const std::string& id);

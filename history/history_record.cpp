@@ -59,6 +59,8 @@ struct BodyWriter {
         out["port"] = start.port;
         out["program"] = nullable(start.programPath);
         out["programSha256"] = nullable(start.programSha256);
+        if (start.isSequence())
+            return sequenceStart(start);
         out["changedSinceLoad"] = start.changedSinceLoad;
         Json values = Json::object();
         Json plans = start.plans ? Json::object() : Json(nullptr);
@@ -70,6 +72,21 @@ struct BodyWriter {
         }
         out["values"] = std::move(values);
         out["plans"] = std::move(plans);
+        if (start.inSequence) {
+            out["sequence"] = start.inSequence->sequence;
+            out["step"] = start.inSequence->step;
+        }
+    }
+    void sequenceStart(const JobStart& start)
+    {
+        out["name"] = start.sequenceName;
+        out["steps"] = start.sequenceSteps;
+        Json units = Json::object();
+        for (Channel channel : CHANNELS) {
+            const PumpChannelSettings& values = start.values[channelIndex(channel)];
+            units[channelName(channel)] = values.selected == 1 ? Json(values.flowUnit) : Json(nullptr);
+        }
+        out["flowUnits"] = std::move(units);
     }
     void operator()(const JobStatus& status)
     {
@@ -87,6 +104,13 @@ struct BodyWriter {
         out["clock"] = "running";
     }
     void operator()(const JobMessage& message) { out["text"] = message.text; }
+    void operator()(const JobStep& step)
+    {
+        out["step"] = step.step;
+        out["state"] = stepStateWord(step.state);
+        if (step.text)
+            out["text"] = *step.text;
+    }
     void operator()(const JobEnd& end)
     {
         out["outcome"] = end.outcome;
@@ -96,11 +120,19 @@ struct BodyWriter {
 
 const char* typeName(const HistoryRecord& record)
 {
-    static constexpr const char* NAMES[] = {"start", "status", "status", "status", "message", "end"};
+    static constexpr const char* NAMES[] = {"start", "status", "status", "status", "message", "end", "sequence"};
     return NAMES[record.body.index()];
 }
 
 } // namespace
+
+std::optional<StepState> stepStateOf(std::string_view word)
+{
+    for (std::size_t i = 0; i < STEP_STATE_WORDS.size(); ++i)
+        if (STEP_STATE_WORDS[i] == word)
+            return StepState(i);
+    return std::nullopt;
+}
 
 std::string jsonText(const nlohmann::ordered_json& json)
 {

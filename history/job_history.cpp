@@ -48,6 +48,11 @@ void JobHistory::message(std::string text)
     record(JobMessage{std::move(text)});
 }
 
+void JobHistory::step(std::string number, StepState state, std::optional<std::string> text)
+{
+    record(JobStep{std::move(number), state, std::move(text)});
+}
+
 void JobHistory::end(JobEnd end)
 {
     record(std::move(end));

@@ -115,6 +115,8 @@ std::string eventWords(const JobEvent& event)
     case JobEvent::Kind::Status: return channel + event.text;
     case JobEvent::Kind::Moving: return channel + "started moving";
     case JobEvent::Kind::Message: return "message: " + event.text;
+    case JobEvent::Kind::Step: return "step " + event.text + ": " + std::string(stepStateWord(event.state));
+    case JobEvent::Kind::Operator: return "operator: " + event.text;
     }
     return event.text;
 }

@@ -72,7 +72,8 @@ struct TimelineEntry {
     std::string text;
 };
 
-// "A: Moving Forward", "A: started moving", "message: Program Terminated".
+// "A: Moving Forward", "A: started moving", "message: Program Terminated",
+// "step 4.1 (pass 2 of 3): done", "operator: Put a full syringe on A.".
 std::string eventWords(const JobEvent& event);
 // The job's start, its events and its end, in order.
 std::vector<TimelineEntry> timeline(const JobSummary& job);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "history_record.h"
 #include "iso_time.h"
 
 namespace {
@@ -58,6 +59,21 @@ bool isKind(std::string_view text)
 {
     return OneOf<2>{{"run", "home"}}(text);
 }
+bool isSequenceKind(std::string_view text)
+{
+    return text == "sequence";
+}
+// A step's state as a "sequence" line stores it; an operator step's text
+// comes only with its wait.
+bool isStepState(std::string_view text)
+{
+    const auto state = stepStateOf(text);
+    return state && *state != StepState::WaitingForOperator;
+}
+bool isOperatorState(std::string_view text)
+{
+    return stepStateOf(text) == StepState::WaitingForOperator;
+}
 
 constexpr MemberRule text(std::string_view key, bool (*check)(std::string_view) = anyText)
 {
@@ -72,6 +88,21 @@ constexpr MemberRule whole(std::string_view key, double min, double max)
 constexpr MemberRule object(std::string_view key, std::span<const MemberRule> members, bool nullable = false)
 {
     return {.key = key, .kind = ValueKind::Object, .nullable = nullable, .members = members};
+}
+
+constexpr MemberRule nullableText(std::string_view key, bool (*check)(std::string_view) = anyText)
+{
+    return {.key = key, .kind = ValueKind::Text, .nullable = true, .text = check};
+}
+
+// The rows of one table, then those of another.
+template <std::size_t N, std::size_t M>
+constexpr std::array<MemberRule, N + M> joined(const MemberRule (&first)[N], const MemberRule (&then)[M])
+{
+    std::array<MemberRule, N + M> rules{};
+    std::copy(std::begin(first), std::end(first), rules.begin());
+    std::copy(std::begin(then), std::end(then), rules.begin() + N);
+    return rules;
 }
 
 constexpr MemberRule JOB = text("job", notEmpty);
@@ -110,20 +141,34 @@ bool isStart(std::string_view text) { return text == "start"; }
 bool isStatus(std::string_view text) { return text == "status"; }
 bool isMessage(std::string_view text) { return text == "message"; }
 bool isEnd(std::string_view text) { return text == "end"; }
+bool isSequence(std::string_view text) { return text == "sequence"; }
 
-constexpr MemberRule START[] = {
+constexpr MemberRule RUN_START[] = {
     JOB, type(isStart), TIME,
     text("source", isSource), text("kind", isKind), text("version"), text("user"), text("host"), text("port"),
-    {.key = "program", .kind = ValueKind::Text, .nullable = true, .text = anyText},
-    {.key = "programSha256", .kind = ValueKind::Text, .nullable = true, .text = isSha256},
+    nullableText("program"), nullableText("programSha256", isSha256),
     {.key = "changedSinceLoad", .kind = ValueKind::Flag},
     object("values", VALUES), object("plans", PLANS, true),
+};
+constexpr auto START = joined(RUN_START, {PREV});
+// A dose step's run: its sequence's job id and its step's number.
+constexpr auto STEP_START = joined(RUN_START, {text("sequence", notEmpty), text("step", notEmpty), PREV});
+// Each channel's flow unit, null for a channel no dose step uses.
+constexpr MemberRule FLOW_UNITS[] = {nullableText("A"), nullableText("B")};
+constexpr MemberRule SEQUENCE_START[] = {
+    JOB, type(isStart), TIME,
+    text("source", isSource), text("kind", isSequenceKind), text("version"), text("user"), text("host"), text("port"),
+    text("program"), text("programSha256", isSha256), text("name"),
+    whole("steps", 1, double(std::numeric_limits<std::int64_t>::max())), object("flowUnits", FLOW_UNITS),
     PREV,
 };
 constexpr MemberRule STATUS[] = {JOB, type(isStatus), TIME, text("channel", isChannel), text("status"), PREV};
 constexpr MemberRule CLOCK[] = {JOB, type(isStatus), TIME, text("channel", isChannel), text("clock", isClock), PREV};
 constexpr MemberRule MESSAGE[] = {JOB, type(isMessage), TIME, text("text"), PREV};
 constexpr MemberRule END[] = {JOB, type(isEnd), TIME, text("outcome", isStoredOutcome), object("dispensed", DISPENSED), PREV};
+constexpr MemberRule STEP[] = {JOB, type(isSequence), TIME, text("step", notEmpty), text("state", isStepState), PREV};
+constexpr MemberRule OPERATOR_STEP[] = {
+    JOB, type(isSequence), TIME, text("step", notEmpty), text("state", isOperatorState), text("text"), PREV};
 
 const char* kindName(const MemberRule& rule)
 {
@@ -224,16 +269,19 @@ bool isStoredOutcome(std::string_view text)
                      "line failed", "stop not confirmed"}}(text);
 }
 
-std::span<const MemberRule> recordRules(std::string_view type, bool clock)
+std::span<const MemberRule> recordRules(std::string_view type, LineForm form)
 {
+    using Rules = std::span<const MemberRule>;
     if (type == "start")
-        return START;
+        return form.sequenceKind ? Rules(SEQUENCE_START) : form.sequenceMember ? Rules(STEP_START) : Rules(START);
     if (type == "status")
-        return clock ? std::span<const MemberRule>(CLOCK) : std::span<const MemberRule>(STATUS);
+        return form.clock ? Rules(CLOCK) : Rules(STATUS);
     if (type == "message")
         return MESSAGE;
     if (type == "end")
         return END;
+    if (type == "sequence")
+        return form.text ? Rules(OPERATOR_STEP) : Rules(STEP);
     return {};
 }
 

@@ -31,13 +31,25 @@ struct MemberRule {
     bool optional = false;  // may be left out
 };
 
-// The members of a line of this type ("start", "status", "message", "end"),
-// the "clock" form of a status line apart; empty for an unknown type.
-std::span<const MemberRule> recordRules(std::string_view type, bool clock);
+// What sets a line's form apart within its type: a status line with a
+// "clock" (a channel's motion), a start of kind "sequence", a start with a
+// "sequence" member (a dose step's run), a "sequence" line with a "text" (an
+// operator step).
+struct LineForm {
+    bool clock = false;
+    bool sequenceKind = false;
+    bool sequenceMember = false;
+    bool text = false;
+};
+
+// The members of a line of this type ("start", "status", "message", "end",
+// "sequence") in this form; empty for an unknown type.
+std::span<const MemberRule> recordRules(std::string_view type, LineForm form);
 
 // Why the object does not hold exactly the members of the rules: a member
 // twice, missing, unknown, or of another type or range. Nothing when it does.
 std::optional<std::string> ruleBreach(simdjson::dom::object object, std::span<const MemberRule> rules);
 
-// The outcome words the writer stores.
+// The outcome words the writer stores in an end line, a run's and a
+// sequence's alike.
 bool isStoredOutcome(std::string_view text);

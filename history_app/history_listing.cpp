@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +55,50 @@ std::string settingsText(const PumpChannelSettings& s, const std::optional<RunPl
     return text;
 }
 
+// The kind, or for a dose step's run its step, indented under its sequence.
+std::string kindWords(const JobSummary& job)
+{
+    const auto& place = job.start->inSequence;
+    if (!place)
+        return job.start->kind;
+    return (job.sequence ? "  step " : "step ") + place->step;
+}
+
+// A run's or a homing's program, values and plans; a dose step's sequence.
+std::string runHeader(const JobStart& s)
+{
+    std::string text;
+    if (s.inSequence)
+        text += "Step " + s.inSequence->step + " of sequence " + s.inSequence->sequence + "\n";
+    text += "Program: " + (s.programPath ? *s.programPath : "(no file)");
+    if (s.programSha256)
+        text += " (SHA-256 " + *s.programSha256 + ")";
+    text += s.changedSinceLoad ? ", fields changed after loading\n" : "\n";
+    for (Channel channel : CHANNELS) {
+        const PumpChannelSettings& values = s.values[channelIndex(channel)];
+        text += std::string("Channel ") + channelName(channel) + ": ";
+        if (values.selected != 1) {
+            text += "not selected\n";
+            continue;
+        }
+        std::optional<RunPlan> plan;
+        if (s.plans)
+            plan = (*s.plans)[channelIndex(channel)];
+        text += settingsText(values, plan) + "\n";
+    }
+    return text;
+}
+
+// A sequence's file, its name and its steps.
+std::string sequenceHeader(const JobStart& s)
+{
+    std::string text = "Sequence: " + s.programPath.value_or("?");
+    if (s.programSha256)
+        text += " (SHA-256 " + *s.programSha256 + ")";
+    return text + "\nName: " + (s.sequenceName.empty() ? std::string("(none)") : s.sequenceName) + ", "
+        + std::to_string(s.sequenceSteps) + (s.sequenceSteps == 1 ? " step\n" : " steps\n");
+}
+
 constexpr std::size_t COLUMNS = 9;
 constexpr char CELL_END = '\x1f';  // between a row's cells while it waits for the widths
 
@@ -78,14 +123,32 @@ std::vector<const JobSummary*> jobsBetween(const std::deque<JobSummary>& jobs, s
                                            std::optional<std::int64_t> untilMs)
 {
     const auto startOf = [](const JobSummary& job) { return job.hasStart ? job.startMs : job.lastMs(); };
-    std::vector<const JobSummary*> chosen;
-    for (const JobSummary& job : jobs)
-        if ((!sinceMs || startOf(job) >= *sinceMs) && (!untilMs || startOf(job) < *untilMs))
-            chosen.push_back(&job);
     // Newest first; jobs that started together keep the order of their lines.
-    std::stable_sort(chosen.begin(), chosen.end(),
-                     [&](const JobSummary* a, const JobSummary* b) { return startOf(*a) > startOf(*b); });
-    return chosen;
+    const auto newestFirst = [&](std::vector<const JobSummary*>& list) {
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const JobSummary* a, const JobSummary* b) { return startOf(*a) > startOf(*b); });
+    };
+    std::vector<const JobSummary*> chosen;
+    // A sequence's steps go with it, whenever they started.
+    std::unordered_map<const JobSummary*, std::vector<const JobSummary*>> stepsOf;
+    for (const JobSummary& job : jobs) {
+        if (job.sequence)
+            stepsOf[&jobs[*job.sequence]].push_back(&job);
+        else if ((!sinceMs || startOf(job) >= *sinceMs) && (!untilMs || startOf(job) < *untilMs))
+            chosen.push_back(&job);
+    }
+    newestFirst(chosen);
+    if (stepsOf.empty())
+        return chosen;
+    std::vector<const JobSummary*> listed;
+    for (const JobSummary* job : chosen) {
+        listed.push_back(job);
+        if (const auto steps = stepsOf.find(job); steps != stepsOf.end()) {
+            newestFirst(steps->second);
+            listed.insert(listed.end(), steps->second.begin(), steps->second.end());
+        }
+    }
+    return listed;
 }
 
 void writeJobTable(std::FILE* out, const std::vector<const JobSummary*>& jobs, std::int64_t nowMs)
@@ -108,7 +171,7 @@ void writeJobTable(std::FILE* out, const std::vector<const JobSummary*>& jobs, s
             const std::string& text = words.channels[channelIndex(c)].volume;
             return text.empty() ? std::string("-") : text;
         };
-        addRow({job->hasStart ? localTime(job->startMs) : "?", job->start->source, job->start->user, job->start->kind,
+        addRow({job->hasStart ? localTime(job->startMs) : "?", job->start->source, job->start->user, kindWords(*job),
                 programWords(*job), words.outcome, volume(Channel::A), volume(Channel::B), job->job});
     }
     std::string line;
@@ -164,7 +227,20 @@ void writeJobsJson(std::FILE* out, const std::vector<const JobSummary*>& jobs, s
             shown["volume"] = said.volume;
             shown["moved"] = said.moved;
         }
-        text = jsonText(line);
+        // A sequence and its steps say so; other jobs keep the members they always had.
+        if (s.isSequence() || s.inSequence) {
+            Json more = line;
+            if (s.isSequence()) {
+                more["name"] = s.sequenceName;
+                more["steps"] = s.sequenceSteps;
+            } else {
+                more["sequence"] = s.inSequence->sequence;
+                more["step"] = s.inSequence->step;
+            }
+            text = jsonText(more);
+        } else {
+            text = jsonText(line);
+        }
         text += '\n';
         std::fwrite(text.data(), 1, text.size(), out);
     }
@@ -173,27 +249,10 @@ void writeJobsJson(std::FILE* out, const std::vector<const JobSummary*>& jobs, s
 std::string jobTimeline(const JobSummary& job, std::int64_t nowMs)
 {
     std::string text = "Job " + job.job;
-    if (job.hasStart) {
-        const JobStart& s = *job.start;
-        text += "\nProgram: " + (s.programPath ? *s.programPath : "(no file)");
-        if (s.programSha256)
-            text += " (SHA-256 " + *s.programSha256 + ")";
-        text += s.changedSinceLoad ? ", fields changed after loading\n" : "\n";
-        for (Channel channel : CHANNELS) {
-            const PumpChannelSettings& values = s.values[channelIndex(channel)];
-            text += std::string("Channel ") + channelName(channel) + ": ";
-            if (values.selected != 1) {
-                text += "not selected\n";
-                continue;
-            }
-            std::optional<RunPlan> plan;
-            if (s.plans)
-                plan = (*s.plans)[channelIndex(channel)];
-            text += settingsText(values, plan) + "\n";
-        }
-    } else {
+    if (!job.hasStart)
         text += ": its start line is missing\n";
-    }
+    else
+        text += "\n" + (job.start->isSequence() ? sequenceHeader(*job.start) : runHeader(*job.start));
     for (const TimelineEntry& entry : timeline(job))
         text += localTime(entry.timeMs, true) + "  " + entry.text + "\n";
     const JobWords words = jobWords(jobFacts(job), nowMs);
@@ -224,7 +283,7 @@ void writeJobsCsv(std::FILE* out, const std::deque<JobSummary>& jobs, std::int64
 {
     std::string text = "job,started,source,kind,user,host,port,program,programSha256,changedSinceLoad,outcome,"
                        "damaged,channel,syringeVolume,syringeDiameter,flowRate,flowUnit,targetMode,targetValue,"
-                       "targetUnit,volume,moved,movedMilliseconds,volumeUl,lowerBound\r\n";
+                       "targetUnit,volume,moved,movedMilliseconds,volumeUl,lowerBound,sequence,step\r\n";
     for (const JobSummary& job : jobs) {
         const JobWords words = jobWords(jobFacts(job), nowMs);
         const JobStart& s = *job.start;
@@ -234,13 +293,15 @@ void writeJobsCsv(std::FILE* out, const std::deque<JobSummary>& jobs, std::int64
                 continue;
             const auto& dose = job.dispensed[channelIndex(channel)];
             const ChannelWords& said = words.channels[channelIndex(channel)];
-            const std::array<std::string, 25> fields{
+            const auto& place = s.inSequence;
+            const std::array<std::string, 27> fields{
                 job.job, job.hasStart ? isoText(job.startMs) : "", s.source, s.kind, s.user, s.host, s.port,
                 s.programPath.value_or(""), s.programSha256.value_or(""), s.changedSinceLoad ? "true" : "false",
                 words.outcome, job.damaged ? "true" : "false", channelName(channel), v.syringeVolume,
                 v.syringeDiameter, v.flowRate, v.flowUnit, v.targetMode, v.targetValue, v.targetUnit, said.volume,
                 said.moved, dose ? std::to_string(dose->milliseconds) : "",
-                dose ? Json(dose->microlitres).dump() : "", dose ? (dose->lowerBound ? "true" : "false") : ""};
+                dose ? Json(dose->microlitres).dump() : "", dose ? (dose->lowerBound ? "true" : "false") : "",
+                place ? place->sequence : "", place ? place->step : ""};
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 text += csvField(fields[i]);
                 text += i + 1 < fields.size() ? "," : "\r\n";

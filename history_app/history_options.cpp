@@ -114,13 +114,14 @@ std::string historyUsage()
        pump-history [--file FILE] verify
        pump-history [--file FILE] export --csv
 
-Reads the run history that pump-console and pump-run write: every run and
-homing with its start, its status changes and messages, and what each channel
-dispensed.
+Reads the run history that pump-console and pump-run write: every run,
+homing and sequence with its start, its status changes and messages, and what
+each channel dispensed.
 
-  list           the jobs, newest first: start time, source, user, program
-                 file, outcome and the volume of channel A and B (">=" marks a
-                 lower bound: the pump moved at least that much)
+  list           the jobs, newest first: start time, source, user, kind, program
+                 file, outcome and the volume of channel A and B ("at least"
+                 marks a lower bound: the pump moved at least that much); a
+                 sequence's dose steps right below it
   --since TIME   only jobs that started at or after TIME (local time:
                  YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS])
   --until TIME   only jobs that started before TIME (a date alone: up to the

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <unordered_map>
+
 #include "history_reader.h"
 #include "job_words.h"
 #include "job_summary_view.h"
@@ -19,12 +21,50 @@ void HistoryTableModel::setJobs(const std::deque<JobSummary>* jobs, std::int64_t
 {
     beginResetModel();
     jobs_ = jobs;
-    count_ = jobs ? jobs->size() : 0;
+    orderAll();
     nowMs_ = nowMs;
     running_.clear();
-    for (std::size_t i = 0; i < count_; ++i)
+    for (std::size_t i = 0; i < order_.size(); ++i)
         noteIfRunning(i);
     endResetModel();
+}
+
+// Each sequence's steps come before it from the bottom up, so that the newest
+// step is right below it.
+void HistoryTableModel::orderAll()
+{
+    const std::size_t count = jobs_ ? jobs_->size() : 0;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> steps;
+    for (std::size_t i = 0; i < count; ++i)
+        if (const auto& sequence = (*jobs_)[i].sequence)
+            steps[*sequence].push_back(i);
+    order_.clear();
+    order_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((*jobs_)[i].sequence)
+            continue;
+        if (const auto found = steps.find(i); found != steps.end())
+            order_.insert(order_.end(), found->second.begin(), found->second.end());
+        order_.push_back(i);
+    }
+    placeOf_.assign(count, 0);
+    for (std::size_t place = 0; place < order_.size(); ++place)
+        placeOf_[order_[place]] = place;
+}
+
+// A new job goes on top; a sequence's new step right below its sequence.
+void HistoryTableModel::show(std::size_t jobIndex)
+{
+    const auto& sequence = (*jobs_)[jobIndex].sequence;
+    const std::size_t place = sequence && *sequence < placeOf_.size() ? placeOf_[*sequence] : order_.size();
+    const int row = static_cast<int>(order_.size() - place);
+    beginInsertRows({}, row, row);
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(place), jobIndex);
+    placeOf_.resize(std::max(placeOf_.size(), jobIndex + 1));
+    for (std::size_t p = place; p < order_.size(); ++p)
+        placeOf_[order_[p]] = p;
+    noteIfRunning(jobIndex);
+    endInsertRows();
 }
 
 void HistoryTableModel::noteIfRunning(std::size_t jobIndex)
@@ -46,20 +86,14 @@ void HistoryTableModel::jobsGrew(std::size_t previousCount, const std::vector<st
 {
     nowMs_ = nowMs;
     for (std::size_t jobIndex : changed) {
-        if (jobIndex >= count_)
+        if (jobIndex >= order_.size())
             continue;
         noteIfRunning(jobIndex);
         rowChanged(jobIndex);
     }
     const std::size_t total = jobs_ ? jobs_->size() : 0;
-    if (total > previousCount && total > count_) {
-        beginInsertRows({}, 0, static_cast<int>(total - count_) - 1);
-        const std::size_t from = count_;
-        count_ = total;
-        for (std::size_t i = from; i < total; ++i)
-            noteIfRunning(i);
-        endInsertRows();
-    }
+    for (std::size_t i = std::max(previousCount, order_.size()); i < total; ++i)
+        show(i);
 }
 
 void HistoryTableModel::setNow(std::int64_t nowMs)
@@ -82,17 +116,17 @@ const JobSummary* HistoryTableModel::jobAt(int row) const
 
 std::size_t HistoryTableModel::jobIndexOf(int row) const
 {
-    return count_ - 1 - static_cast<std::size_t>(row);
+    return order_[order_.size() - 1 - static_cast<std::size_t>(row)];
 }
 
 int HistoryTableModel::rowOfJob(std::size_t jobIndex) const
 {
-    return jobIndex < count_ ? static_cast<int>(count_ - 1 - jobIndex) : -1;
+    return jobIndex < order_.size() ? static_cast<int>(order_.size() - 1 - placeOf_[jobIndex]) : -1;
 }
 
 int HistoryTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(count_);
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 int HistoryTableModel::columnCount(const QModelIndex& parent) const
@@ -112,6 +146,10 @@ QString HistoryTableModel::text(std::size_t jobIndex, int column) const
         return fromUtf8(job.start->user);
     case ProgramColumn:
         return fromUtf8(programWords(job));
+    case StepColumn:
+        if (job.start->inSequence)
+            return fromUtf8(job.start->inSequence->step);
+        return job.start->isSequence() ? QStringLiteral("%1 steps").arg(job.start->sequenceSteps) : QString();
     case OutcomeColumn:
         return outcomeText(job, nowMs_);
     case VolumeAColumn:
@@ -147,6 +185,6 @@ QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const titles[ColumnCount] = {"Start", "Source", "User", "Program", "Outcome", "Volume A", "Volume B"};
+    static const char* const titles[ColumnCount] = {"Start", "Source", "User", "Program", "Step", "Outcome", "Volume A", "Volume B"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }

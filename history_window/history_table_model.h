@@ -11,10 +11,15 @@ struct JobSummary;
 
 // The jobs of the run history, newest first, one row each, read straight from
 // the reader's summaries (no copy: a history of 100,000 jobs is shown at once).
+// A sequence's dose steps are right below it, newest first, with their step
+// number in a column of their own.
 class HistoryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { StartColumn, SourceColumn, UserColumn, ProgramColumn, OutcomeColumn, VolumeAColumn, VolumeBColumn, ColumnCount };
+    enum Column {
+        StartColumn, SourceColumn, UserColumn, ProgramColumn, StepColumn, OutcomeColumn, VolumeAColumn, VolumeBColumn,
+        ColumnCount
+    };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -39,9 +44,14 @@ private:
     QString text(std::size_t jobIndex, int column) const;
     void noteIfRunning(std::size_t jobIndex);
     void rowChanged(std::size_t jobIndex);
+    void orderAll();
+    void show(std::size_t jobIndex);
 
     const std::deque<JobSummary>* jobs_ = nullptr;
-    std::size_t count_ = 0;  // the rows shown; the vector may already hold more
+    // The jobs shown, from the bottom row up: the oldest first, each sequence
+    // after its steps. The vector of jobs may already hold more.
+    std::vector<std::size_t> order_;
+    std::vector<std::size_t> placeOf_;  // a shown job's place in order_
     std::int64_t nowMs_ = 0;
     std::set<std::size_t> running_;  // jobs shown as running
 };

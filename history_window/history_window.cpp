@@ -37,7 +37,7 @@ void setColumnWidths(QTableView* table)
 {
     const QFontMetrics metrics(table->font());
     const char* const samples[HistoryTableModel::ColumnCount] = {
-        "0000-00-00 00:00:00", "pump-run", "username", "program-file.txt", "device not connected",
+        "0000-00-00 00:00:00", "pump-run", "username", "program-file.txt", "4.1 (pass 2 of 3)", "device not connected",
         "at least 0000.00 ul", "at least 0000.00 ul"};
     for (int column = 0; column < HistoryTableModel::ColumnCount; ++column)
         table->setColumnWidth(column, metrics.horizontalAdvance(QString::fromUtf8(samples[column])) + 16);
@@ -235,11 +235,15 @@ void HistoryWindow::historyGrew(std::size_t previousCount, const std::vector<std
     // Whoever watches the newest job goes on watching the newest: a new job
     // on top takes the selection from it.
     const bool followNewest = !selectedJob_ || table_->selectionModel()->currentIndex().row() == 0;
+    const std::optional<std::size_t> selectedBefore = selectedJob_;
     model_->jobsGrew(previousCount, changed, clock_());
     const std::size_t count = follower_->jobs().size();
     if (count > previousCount && followNewest && filter_->rowCount() > 0)
         table_->selectRow(0);
-    else if (selectedJob_ && std::find(changed.begin(), changed.end(), *selectedJob_) != changed.end())
+    // The newest job on top may be the one selected already: a sequence whose
+    // new step came in below it.
+    if (selectedJob_ && selectedJob_ == selectedBefore
+        && std::find(changed.begin(), changed.end(), *selectedJob_) != changed.end())
         showSelectedJob();
 }
 

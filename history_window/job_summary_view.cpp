@@ -60,6 +60,8 @@ JobView jobView(const JobSummary& job, std::int64_t nowMs)
         view.events.push_back({utc(entry.timeMs), fromUtf8(entry.text)});
 
     for (Channel channel : {Channel::A, Channel::B}) {
+        if (job.start->isSequence())
+            view.channels[channelIndex(channel)].total = channelVolumeText(job, channel, nowMs);
         if (!movesChannel(job, channel))
             continue;
         const std::size_t c = channelIndex(channel);

@@ -17,6 +17,9 @@ struct ChannelView {
     double plannedMicrolitres = 0;  // what the whole planned duration delivers
     bool lowerBound = false;        // the pump may have moved more
     bool millilitres = false;       // the channel's flow unit is in ml
+    // A sequence's channel has no line of its own (its steps have theirs):
+    // its volume over all its steps, in words, or empty.
+    QString total{};
 };
 
 enum class JobState { Running, Ended, Interrupted };

@@ -92,6 +92,9 @@ QString chartSummary(const JobView& job, const std::vector<VolumeCurve>& curves)
             volume += QStringLiteral(" so far");
         sentences << QStringLiteral("%1: %2, %3.").arg(channelTitle(curve.channel), volume, job.outcome);
     }
+    for (Channel channel : {Channel::A, Channel::B})
+        if (const QString& total = job.channels[channelIndex(channel)].total; !total.isEmpty())
+            sentences << QStringLiteral("%1: %2 over its steps, %3.").arg(channelTitle(channel), total, job.outcome);
     if (sentences.isEmpty())
         return QStringLiteral("No volume delivered: %1.").arg(job.outcome);
     return sentences.join(QLatin1Char(' '));

@@ -80,6 +80,30 @@ inline JobStart runStart(std::array<PumpChannelSettings, 2> values, std::optiona
     return start;
 }
 
+// A sequence's start: its file, the steps a run takes, and channel A dosing
+// in ml/min (B in none of its steps).
+inline JobStart sequenceStart(std::int64_t steps, const std::string& path = "/lab/wash.sequence.json")
+{
+    JobStart start{.source = "console", .kind = "sequence", .version = "1.0.0", .user = "ada", .host = "lab1",
+                   .port = "/dev/ttyUSB0", .programPath = path, .programSha256 = std::string(64, 'b'),
+                   .changedSinceLoad = false, .values = {}, .plans = std::nullopt, .inSequence = std::nullopt,
+                   .sequenceName = "Wash", .sequenceSteps = steps};
+    start.values[0].flowUnit = "ml/min";
+    start.values[0].selected = 1;
+    start.values[1].selected = 0;
+    return start;
+}
+
+// A dose step's run of channel A alone, under its sequence.
+inline JobStart stepStart(const std::string& seconds, const std::string& sequence, const std::string& step)
+{
+    const PumpChannelSettings off{"10ul", "", "0.001", "ul/hr", "Duration", "", "Minute", "", 0};
+    JobStart start = runStart({tenMlPerMinute(seconds), off}, "/lab/wash.sequence.json");
+    start.programSha256 = std::string(64, 'b');
+    start.inSequence = SequencePlace{sequence, step};
+    return start;
+}
+
 inline void append(const std::string& path, const std::string& job, std::int64_t ms,
                    decltype(HistoryRecord::body) body)
 {

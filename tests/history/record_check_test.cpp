@@ -21,10 +21,13 @@ void replace(std::string& text, const std::string& from, const std::string& to)
     text.replace(at, from.size(), to);
 }
 
-// Job "a1" runs channel A to completion; job "b2" follows it.
+// Job "a1" runs channel A to completion; job "b2" follows it. Then sequence
+// "s3" runs its dose step 1 as job "s4", waits for the operator at step 2 and
+// is stopped there.
 std::vector<std::string> sampleRecords()
 {
     const PumpChannelSettings off{"10ul", "", "0.001", "ul/hr", "Duration", "", "Minute", "", 0};
+    const DispensedDose stepDose{2000, 333.41420353564, false};
     const std::vector<HistoryRecord> records{
         {"a1", sampleTime(0), runStart({tenMlPerMinute("2"), off})},
         {"a1", sampleTime(110), JobMotion{Channel::A}},
@@ -33,6 +36,14 @@ std::vector<std::string> sampleRecords()
         {"b2", sampleTime(10'000), runStart({tenMlPerMinute("2"), off})},
         {"b2", sampleTime(10'100), JobMessage{"a message"}},
         {"b2", sampleTime(12'200), JobEnd{"stopped", {DispensedDose{1000, 166.7, false}, std::nullopt}}},
+        {"s3", sampleTime(20'000), sequenceStart(2)},
+        {"s3", sampleTime(20'010), JobStep{"1", StepState::Running, std::nullopt}},
+        {"s4", sampleTime(20'020), stepStart("2", "s3", "1")},
+        {"s4", sampleTime(22'100), JobEnd{"completed", {stepDose, std::nullopt}}},
+        {"s3", sampleTime(22'110), JobStep{"1", StepState::Done, std::nullopt}},
+        {"s3", sampleTime(22'120), JobStep{"2", StepState::WaitingForOperator, "Change the syringe."}},
+        {"s3", sampleTime(52'120), JobStep{"2", StepState::StillWaiting, std::nullopt}},
+        {"s3", sampleTime(60'000), JobEnd{"stopped", {stepDose, std::nullopt}}},
     };
     std::vector<std::string> texts;
     for (const HistoryRecord& record : records)
@@ -53,9 +64,9 @@ std::string chained(const std::vector<std::string>& records)
     return text;
 }
 
-HistoryReader read(const std::string& text)
+HistoryReader read(const std::string& text, JobDetail detail = JobDetail::Summary)
 {
-    HistoryReader reader(JobDetail::Summary);
+    HistoryReader reader(detail);
     reader.feed(text);
     reader.finish();
     return reader;
@@ -63,13 +74,24 @@ HistoryReader read(const std::string& text)
 
 TEST(RecordCheckTest, WhatTheWriterWritesReadsBackAsItWas)
 {
-    HistoryReader reader = read(chained(sampleRecords()));
+    HistoryReader reader = read(chained(sampleRecords()), JobDetail::Timeline);
     EXPECT_TRUE(reader.badLines().empty()) << reader.badLines()[0].text();
     const JobSummary& a1 = reader.jobs()[0];
     EXPECT_EQ(*a1.start, runStart({tenMlPerMinute("2"), {"10ul", "", "0.001", "ul/hr", "Duration", "", "Minute", "", 0}}));
     EXPECT_EQ(a1.dispensed[0], (DispensedDose{2000, 333.41420353564, false}));
     EXPECT_EQ(a1.startMs, sampleTime(0).time_since_epoch() / std::chrono::milliseconds(1));
     EXPECT_FALSE(a1.damaged);
+
+    const JobSummary& sequence = reader.jobs()[2];
+    EXPECT_EQ(*sequence.start, sequenceStart(2));
+    EXPECT_EQ(sequence.outcome, "stopped");
+    std::vector<std::string> steps;
+    for (const JobEvent& event : sequence.events)
+        steps.push_back(eventWords(event));
+    EXPECT_EQ(steps, (std::vector<std::string>{"step 1: running", "step 1: done", "step 2: waiting for the operator",
+                                               "operator: Change the syringe."}));
+    EXPECT_EQ(*reader.jobs()[3].start, stepStart("2", "s3", "1"));
+    EXPECT_EQ(reader.jobs()[3].sequence, 2u);
 }
 
 struct CheckCase {
@@ -102,12 +124,13 @@ TEST_P(RecordCheck, ReportsTheLineAndDamagesItsJob)
     for (const JobSummary& job : reader.jobs()) {
         if (job.damaged)
             damaged.push_back(job.job);
-        EXPECT_EQ(jobWords(jobFacts(job), 0).outcome, job.damaged ? "damaged" : job.job == "a1" ? "completed" : "stopped");
+        const bool completed = job.job == "a1" || job.job == "s4";
+        EXPECT_EQ(jobWords(jobFacts(job), 0).outcome, job.damaged ? "damaged" : completed ? "completed" : "stopped");
         for (const auto& dose : job.dispensed)
             EXPECT_TRUE(!dose || dose->microlitres < 1000) << job.job;
     }
     EXPECT_EQ(damaged, GetParam().damagedJobs);
-    EXPECT_EQ(reader.jobs().size(), 2u) << "no job made up, none lost";
+    EXPECT_EQ(reader.jobs().size(), 4u) << "no job made up, none lost";
 }
 
 using Fault = BadLine::Fault;
@@ -152,7 +175,39 @@ INSTANTIATE_TEST_SUITE_P(Faults, RecordCheck, testing::Values(
     CheckCase{"BadTime", 5, [](std::string& r) { replace(r, ".100Z", ".1Z"); },
               Fault::NotARecord, R"(member "time" is out of its range)", {"b2"}},
     CheckCase{"SecondStartOfAJob", 4, [](std::string& r) { replace(r, R"("job":"b2")", R"("job":"a1")"); },
-              Fault::NotARecord, "a second start line of job a1", {"a1"}}),
+              Fault::NotARecord, "a second start line of job a1", {"a1"}},
+    CheckCase{"StepStateAsNumber", 8, [](std::string& r) { replace(r, R"("state":"running")", R"("state":1)"); },
+              Fault::NotARecord, R"(member "state" is not a string)", {"s3"}},
+    CheckCase{"UnknownStepState", 8, [](std::string& r) { replace(r, R"("state":"running")", R"("state":"sleeping")"); },
+              Fault::NotARecord, R"(member "state" is out of its range)", {"s3"}},
+    CheckCase{"DuplicatedStepOnASequenceLine", 11, [](std::string& r) { replace(r, R"("step":"1")", R"("step":"1","step":"2")"); },
+              Fault::NotARecord, R"(member "step" twice)", {"s3"}},
+    CheckCase{"UnknownMemberOnASequenceLine", 11, [](std::string& r) { replace(r, R"("step":)", R"("channel":"A","step":)"); },
+              Fault::NotARecord, R"(unknown member "channel")", {"s3"}},
+    CheckCase{"OperatorTextOnAnotherState", 11, [](std::string& r) { replace(r, R"("state":"done")", R"("state":"done","text":"x")"); },
+              Fault::NotARecord, R"(member "state" is out of its range)", {"s3"}},
+    CheckCase{"OperatorWaitWithoutItsText", 12, [](std::string& r) { replace(r, R"(,"text":"Change the syringe.")", ""); },
+              Fault::NotARecord, R"(member "state" is out of its range)", {"s3"}},
+    CheckCase{"StepCountAsText", 7, [](std::string& r) { replace(r, R"("steps":2)", R"("steps":"2")"); },
+              Fault::NotARecord, R"(member "steps" is not a whole number)", {"s3"}},
+    CheckCase{"NoStepCount", 7, [](std::string& r) { replace(r, R"("steps":2)", R"("steps":0)"); },
+              Fault::NotARecord, R"(member "steps" is out of its range)", {"s3"}},
+    CheckCase{"FlowUnitOfAChannelMissing", 7, [](std::string& r) { replace(r, R"(,"B":null)", ""); },
+              Fault::NotARecord, R"(member "flowUnits.B" missing)", {"s3"}},
+    CheckCase{"SequenceStartWithARunsMember", 7,
+              [](std::string& r) { replace(r, R"("name":)", R"("changedSinceLoad":false,"name":)"); },
+              Fault::NotARecord, R"(unknown member "changedSinceLoad")", {"s3"}},
+    CheckCase{"SequenceWithoutItsFile", 7,
+              [](std::string& r) { replace(r, R"("program":"/lab/wash.sequence.json")", R"("program":null)"); },
+              Fault::NotARecord, R"(member "program" is not a string)", {"s3"}},
+    CheckCase{"StepRunWithoutItsNumber", 9, [](std::string& r) { replace(r, R"(,"step":"1")", ""); },
+              Fault::NotARecord, R"(member "step" missing)", {"s4"}},
+    CheckCase{"StepRunWithAnEmptyNumber", 9, [](std::string& r) { replace(r, R"("step":"1")", R"("step":"")"); },
+              Fault::NotARecord, R"(member "step" is out of its range)", {"s4"}},
+    CheckCase{"SequenceLineOfARun", 5,
+              [](std::string& r) { replace(r, R"("type":"message")", R"("type":"sequence")");
+                                   replace(r, R"("text":"a message")", R"("step":"1","state":"done")"); },
+              Fault::NotARecord, "a sequence line of job b2, which is no sequence", {"b2"}}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 // Two power cuts in a row: a write cut short, then the next writer's repair

@@ -138,6 +138,30 @@ TEST(JobsBetweenTest, NewestFirst)
     EXPECT_EQ(startedAt({}), "");
 }
 
+// A sequence counts as one job for the time range, whenever its steps
+// started: they go with it, right below it.
+TEST(JobsBetweenTest, ASequencesStepsGoWithIt)
+{
+    std::deque<JobSummary> jobs(4);
+    const std::vector<std::pair<std::string, std::int64_t>> started{{"s", 10}, {"s1", 20}, {"r", 25}, {"s2", 30}};
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].job = started[i].first;
+        jobs[i].hasStart = true;
+        jobs[i].startMs = started[i].second;
+    }
+    jobs[1].sequence = 0;
+    jobs[3].sequence = 0;
+    const auto listed = [&](std::optional<std::int64_t> since, std::optional<std::int64_t> until) {
+        std::string order;
+        for (const JobSummary* job : jobsBetween(jobs, since, until))
+            order += job->job + " ";
+        return order;
+    };
+    EXPECT_EQ(listed(std::nullopt, std::nullopt), "r s s2 s1 ");
+    EXPECT_EQ(listed(15, std::nullopt), "r ");
+    EXPECT_EQ(listed(std::nullopt, 15), "s s2 s1 ");
+}
+
 // Every row of a long table is padded to the widest cell, whichever row holds
 // it, and the rows keep their order; so do the JSON lines.
 TEST(JobTableTest, RowsArePaddedToTheWidestCellAndKeepTheirOrder)

@@ -60,17 +60,33 @@ public:
     void startRun(const std::string& job, std::int64_t ms, Channel channel, const PumpChannelSettings& values,
                   const RunPlan& plan, const std::string& user = "ada", const std::string& program = "/home/ada/mix.txt")
     {
-        JobStart start;
-        start.source = "console";
-        start.kind = "run";
-        start.version = "1.0.0";
-        start.user = user;
-        start.host = "lab1";
-        start.port = "/dev/ttyUSB0";
-        start.programPath = program;
-        start.values[channelIndex(channel)] = values;
-        start.plans = std::array<RunPlan, 2>{};
-        (*start.plans)[channelIndex(channel)] = plan;
+        add(job, ms, runStart(channel, values, plan, user, program));
+    }
+    // A sequence whose dose steps run channel A in the flow unit's family.
+    void startSequence(const std::string& job, std::int64_t ms, std::int64_t steps, const std::string& flowUnitA)
+    {
+        JobStart start = runStart(Channel::A, {}, {}, "ada", "/home/ada/wash.sequence.json");
+        start.kind = "sequence";
+        start.programSha256 = std::string(64, 'b');
+        start.plans.reset();
+        start.values[0].flowUnit = flowUnitA;
+        start.values[0].selected = 1;
+        start.values[1].selected = 0;
+        start.sequenceName = "Wash";
+        start.sequenceSteps = steps;
+        add(job, ms, start);
+    }
+    void step(const std::string& job, std::int64_t ms, const std::string& number, StepState state,
+              std::optional<std::string> text = std::nullopt)
+    {
+        add(job, ms, JobStep{number, state, std::move(text)});
+    }
+    // A dose step's run of channel A.
+    void startStep(const std::string& job, std::int64_t ms, const PumpChannelSettings& values, const RunPlan& plan,
+                   const std::string& sequence, const std::string& step)
+    {
+        JobStart start = runStart(Channel::A, values, plan, "ada", "/home/ada/wash.sequence.json");
+        start.inSequence = SequencePlace{sequence, step};
         add(job, ms, start);
     }
     void moving(const std::string& job, std::int64_t ms, Channel channel) { add(job, ms, JobMotion{channel}); }
@@ -104,6 +120,23 @@ public:
     }
 
 private:
+    static JobStart runStart(Channel channel, const PumpChannelSettings& values, const RunPlan& plan,
+                             const std::string& user, const std::string& program)
+    {
+        JobStart start;
+        start.source = "console";
+        start.kind = "run";
+        start.version = "1.0.0";
+        start.user = user;
+        start.host = "lab1";
+        start.port = "/dev/ttyUSB0";
+        start.programPath = program;
+        start.values[channelIndex(channel)] = values;
+        start.plans = std::array<RunPlan, 2>{};
+        (*start.plans)[channelIndex(channel)] = plan;
+        return start;
+    }
+
     template <typename Body> void add(const std::string& job, std::int64_t ms, Body body)
     {
         const HistoryRecord record{job, std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)), std::move(body)};

@@ -16,6 +16,7 @@
 
 #include "history_filter.h"
 #include "history_fixture.h"
+#include "history_reader.h"
 #include "history_table_model.h"
 #include "history_window.h"
 #include "volume_chart.h"
@@ -134,6 +135,48 @@ TEST_F(HistoryWindowTest, NewJobTakesTheSelectionOnlyFromTheNewest)
     history.endedRun("4", T0 + 300000, "completed", 60000, 100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 4; }));
     EXPECT_EQ(window.selectedJobId(), QStringLiteral("4"));
+}
+
+// A sequence runs while the window is open: each new step's job comes in
+// right below it (the newest step first), the sequence stays selected, its
+// timeline grows and its chart's text says what its steps delivered; a job
+// after it comes on top.
+TEST_F(HistoryWindowTest, ASequencesNewStepComesRightBelowIt)
+{
+    history.endedRun("old", T0, "completed", 60'000, 100);
+    const PumpChannelSettings values = channelValues("100", "ul/min");
+    history.startSequence("seq", now, 2, "ul/min");
+    history.step("seq", now + 10, "1", StepState::Running);
+    history.startStep("step1", now + 20, values, planFor(values, 60), "seq", "1");
+    history.end("step1", now + 60'100, "completed", Channel::A, DispensedDose{60'000, 100, false});
+    ASSERT_TRUE(startAndLoad(window));
+    const auto order = [&] {
+        QStringList jobs;
+        for (int row = 0; row < rows(); ++row)
+            jobs << QString::fromStdString(window.model()->jobAt(row)->job);
+        return jobs;
+    };
+    ASSERT_EQ(order(), (QStringList{"seq", "step1", "old"}));
+    EXPECT_EQ(cell(0, HistoryTableModel::StepColumn), QStringLiteral("2 steps"));
+    EXPECT_EQ(cell(1, HistoryTableModel::StepColumn), QStringLiteral("1"));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("seq"));
+    // No line of its own, but what its steps delivered.
+    EXPECT_EQ(window.chartSummary()->text(), QStringLiteral("Syringe Pump A: at least 100 ul over its steps, running."));
+
+    history.step("seq", now + 60'200, "1", StepState::Done);
+    history.step("seq", now + 60'210, "2", StepState::Running);
+    history.startStep("step2", now + 60'220, values, planFor(values, 60), "seq", "2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 4; }));
+    EXPECT_EQ(order(), (QStringList{"seq", "step2", "step1", "old"}));
+    EXPECT_EQ(window.selectedJobId(), QStringLiteral("seq"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.timeline()->topLevelItemCount() == 4; }))
+        << "its start and three step lines";
+
+    history.endedRun("new", now + 200'000, "completed", 60'000, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 5; }));
+    EXPECT_EQ(order(), (QStringList{"new", "seq", "step2", "step1", "old"}));
+    for (int row = 0; row < rows(); ++row)
+        EXPECT_EQ(window.model()->rowOfJob(window.model()->jobIndexOf(row)), row);
 }
 
 TEST_F(HistoryWindowTest, AJobWhoseWriterIsGoneShowsAsInterruptedOnceItsTimeIsUp)

@@ -6,7 +6,13 @@
 #include <random>
 
 #include "gate.h"
+#include "history_reader.h"
+#include "history_recorder.h"
+#include "history_writer.h"
+#include "job_words.h"
+#include "scratch_folder.h"
 #include "session_rig.h"
+#include "sha256_hex.h"
 
 namespace {
 
@@ -124,6 +130,79 @@ TEST(SequenceTest, APausedWaitHoldsItsClockAndStopEndsTheSequence)
     EXPECT_FALSE(rig.log.has("ready"));
     rig.session.dismiss();
     ASSERT_TRUE(rig.waitFor("ready"));
+}
+
+// The run history of a sequence: the sequence is a job of its own, with a
+// line for each step's start and end and the operator's text, its box's
+// message and its end with each channel's total; each dose step is a job that
+// names the sequence and its step. While it waits for the operator it notes
+// that it still does. The whole history checks out.
+TEST(SequenceTest, ItsHistoryHoldsTheSequenceWithItsStepsUnderIt)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("history.jsonl");
+    SequenceRig rig;
+    HistoryWriter writer(path, {}, "");
+    HistoryRecorder recorder(rig.session, writer, {"console", "1", [] { return std::string("/dev/null"); }}, 10ms);
+    ASSERT_TRUE(rig.session.runSequence("/s.sequence.json").ok());
+    ASSERT_TRUE(rig.waitForStep("2", "waiting"));
+    rig.loop.tick(Countdown::SequenceWait);
+    rig.loop.tick(Countdown::SequenceWait);
+    ASSERT_TRUE(rig.waitForStep("3", "waiting for the operator"));
+    ASSERT_TRUE(rig.loop.runUntil([&] {
+        writer.flush();
+        return readAll(path).find(R"("step":"3","state":"still waiting")") != std::string::npos;
+    }));
+    ASSERT_TRUE(rig.session.resume().ok());
+    ASSERT_TRUE(rig.waitFor("message Sequence completed (waits)"));
+    ASSERT_TRUE(rig.session.dismiss().ok());
+    ASSERT_TRUE(rig.waitFor("ready"));
+    writer.flush();
+
+    HistoryReader reader;
+    ASSERT_EQ(reader.readFile(path), std::nullopt);
+    reader.finish();
+    for (const BadLine& bad : reader.badLines())
+        ADD_FAILURE() << bad.text();
+    const auto& jobs = reader.jobs();
+    ASSERT_EQ(jobs.size(), 5u) << "the sequence and its four dose steps";
+    const JobSummary& sequence = jobs[0];
+    ASSERT_TRUE(sequence.hasStart);
+    EXPECT_EQ(sequence.start->kind, "sequence");
+    EXPECT_EQ(sequence.start->programPath, "/s.sequence.json");
+    EXPECT_EQ(sequence.start->programSha256, sha256Hex(SEQUENCE));
+    EXPECT_EQ(sequence.start->sequenceName, "Wash then load");
+    EXPECT_EQ(sequence.start->sequenceSteps, 6);
+    EXPECT_EQ(jobWords(jobFacts(sequence), sequence.lastMs()).outcome, "completed");
+    // 0.5 ml, then 100 ul three times, on A; 20 s at 100 ul/min on B; each in
+    // the flow unit of its channel's last dose.
+    ASSERT_TRUE(sequence.dispensed[0] && sequence.dispensed[1]);
+    EXPECT_NEAR(sequence.dispensed[0]->microlitres, 800, 800 * 0.001 + 1);
+    EXPECT_NEAR(sequence.dispensed[1]->microlitres, 100.0 / 3, 0.1);
+    EXPECT_FALSE(sequence.dispensed[0]->lowerBound);
+    EXPECT_TRUE(jobWords(jobFacts(sequence), 0).channels[0].volume.ends_with(" ml"));
+    EXPECT_TRUE(jobWords(jobFacts(sequence), 0).channels[1].volume.ends_with(" ul"));
+
+    std::vector<std::string> timeline;
+    for (const JobEvent& event : sequence.events)
+        timeline.push_back(eventWords(event));
+    const std::string pass = "step 4.1 (pass ";
+    EXPECT_EQ(timeline, (std::vector<std::string>{
+                            "step 1: running", "step 1: done", "step 2: waiting", "step 2: done",
+                            "step 3: waiting for the operator", "operator: Put a full syringe on channel A.",
+                            "step 3: done", pass + "1 of 3): running", pass + "1 of 3): done",
+                            pass + "2 of 3): running", pass + "2 of 3): done", pass + "3 of 3): running",
+                            pass + "3 of 3): done", "message: Sequence completed"}));
+
+    const std::vector<std::string> steps{"1", "4.1 (pass 1 of 3)", "4.1 (pass 2 of 3)", "4.1 (pass 3 of 3)"};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const JobSummary& step = jobs[i + 1];
+        ASSERT_TRUE(step.start->inSequence) << i;
+        EXPECT_EQ(*step.start->inSequence, (SequencePlace{sequence.job, steps[i]}));
+        EXPECT_EQ(step.sequence, 0u);
+        EXPECT_EQ(step.start->programPath, "/s.sequence.json");
+        EXPECT_EQ(step.outcome, "completed") << i;
+    }
 }
 
 // A file with a fault refuses the sequence whole: nothing is sent.
