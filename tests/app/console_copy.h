@@ -3,7 +3,7 @@
 // The whole pump-console program started by a test (PUMP_CONSOLE_PATH, the
 // console at a single-instance place of the test's own) on the test's X
 // screen against pump-simulator, driven through its control socket; and
-// pump-history (PUMP_HISTORY_PATH) to verify what it wrote.
+// what it leaves once killed.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "after_a_kill.h"
 #include "child_program.h"
 #include "control_clients.h"
 #include "scratch_folder.h"
@@ -26,14 +27,6 @@
 inline constexpr int START_WAIT_MS = 30000;
 
 inline QString errorOf(const QJsonObject& reply) { return reply.value(QStringLiteral("error")).toString(); }
-
-inline std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 // Where the consoles of a test keep their settings, history and control
 // socket, and the single-instance place they share, as copies started one
@@ -117,19 +110,3 @@ private:
     std::string errPath_;
     pid_t pid_ = -1;
 };
-
-// Whether the simulated pump has ended every run it started (a start command
-// in, a run's end out): a pump whose console was killed runs on to the run's
-// end, as a real one does.
-inline bool pumpIdle(const SimulatorProcess& simulator)
-{
-    const std::string log = simulator.log();
-    return occurrences(log, "host -> pump  15 (0x0F)") == occurrences(log, "pump -> host  30 (0x1E)");
-}
-
-inline void expectHistoryVerifies(const ScratchFolder& scratch)
-{
-    const pid_t pid = startProgram({PUMP_HISTORY_PATH, "verify"}, {"XDG_DATA_HOME=" + scratch.folder},
-                                   scratch.file("verify.out"), scratch.file("verify.err"));
-    EXPECT_EQ(exitStatusOf(pid), 0) << readAll(scratch.file("verify.out")) << readAll(scratch.file("verify.err"));
-}

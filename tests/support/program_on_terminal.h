@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -125,8 +124,6 @@ private:
             output_.append(buffer, std::size_t(n));
             wait = std::chrono::milliseconds(0);
         }
-        if (wait.count() > 0 && !(p.revents & POLLIN))
-            return;
     }
 
     pid_t pid_ = -1;
