@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -122,6 +124,91 @@ TEST_F(ConsoleSequenceTest, RunsToItsEndWithTheOperatorStepResumedByTheSocket)
     HistoryReader reader = historyOnceEnded();
     expectTwoChannelSequenceRecorded(reader, simulator.log());
     expectTwoChannelSequenceWire(byteLog);
+}
+
+// A dose of 1 ml at 10 ml/min (6 s), a wait, the operator, and a dose that
+// never comes: the pump's every run is one part of step 1.
+std::string pausedSequence(const ScratchFolder& scratch)
+{
+    const std::string path = scratch.file("paused.sequence.json");
+    std::ofstream(path) << R"({"sequence": 1, "channels": {"A": {"syringe size": "10ml", "diameter": "14.5"}},
+        "steps": [{"dose": {"A": {"flow rate": "10", "flow unit": "ml/min", "target mode": "T_Volume",
+                                  "target value": "1", "target unit": "ml"}}},
+                  {"wait": "2"}, {"operator": "Go on."}, {"dose": {"A": {"flow rate": "10", "flow unit": "ml/min",
+                  "target mode": "Duration", "target value": "1", "target unit": "Second"}}}]})";
+    return path;
+}
+
+// Paused through the socket at random moments of a T_Volume dose and resumed,
+// the step's parts add up to its target within 0.1 % plus the pump's rounding
+// of the last part to whole seconds, by the simulator's own count; a pause
+// during the wait holds it; the operator step does not go on by itself; STOP
+// ends the whole sequence, told before its box is dismissed.
+TEST_F(ConsoleSequenceTest, PausedAndResumedAtRandomMoments)
+{
+    constexpr int PAUSES = 3;
+    constexpr double TARGET_UL = 1000;
+    constexpr auto LOOK = std::chrono::seconds(3);  // longer than the wait
+    const char* const given = std::getenv("PUMP_PAUSE_SEED");
+    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    std::printf("seed %u (PUMP_PAUSE_SEED repeats it)\n", seed);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, 1000);
+    const std::string byteLog = scratch.file("bytes.log");
+    SimulatorProcess simulator({"--verbose", "--byte-log", byteLog});
+    startConsole(simulator);
+    const std::string path = pausedSequence(scratch);
+    ASSERT_EQ(errorOf(client->call(command({"run_sequence", path.c_str()}))), QStringLiteral("success"));
+    ASSERT_TRUE(nextEvent("sequence_step", "running"));
+    for (int i = 0; i < PAUSES; ++i) {
+        QTest::qWait(moment(random));
+        ASSERT_EQ(errorOf(client->call(command({"pause"}))), QStringLiteral("success")) << "seed " << seed;
+        const auto paused = nextEvent("sequence_step", "paused");
+        ASSERT_TRUE(paused) << "seed " << seed;
+        ASSERT_EQ((*paused)[QStringLiteral("step")], QStringLiteral("1")) << "seed " << seed;
+        ASSERT_EQ(errorOf(client->call(command({"resume"}))), QStringLiteral("success"));
+    }
+    ASSERT_TRUE(nextEvent("sequence_step", "done"));
+
+    const auto runs = simulatorRuns(simulator.log());
+    ASSERT_EQ(runs.size(), std::size_t(PAUSES + 1)) << simulator.log();
+    PumpChannelSettings values;
+    applyDefaults(values);
+    values.syringeDiameter = "14.5";
+    values.flowRate = "10";
+    values.flowUnit = "ml/min";
+    double counted = 0;
+    for (const auto& run : runs)
+        counted += countedMicrolitres(run[0], values);
+    const double rounding = 0.5 * *flowMicrolitresPerSecond(values) * 1763.4277225000003 / 1763;
+    std::printf("%d pauses: the simulator moved %.3f ul of the %.0f ul target\n", PAUSES, counted, TARGET_UL);
+    EXPECT_NEAR(counted, TARGET_UL, 0.001 * TARGET_UL + rounding) << "seed " << seed;
+
+    // The wait, paused, holds: it neither ends nor lets the next step begin.
+    ASSERT_TRUE(nextEvent("sequence_step", "waiting"));
+    ASSERT_EQ(errorOf(client->call(command({"pause"}))), QStringLiteral("success"));
+    ASSERT_TRUE(nextEvent("sequence_step", "paused"));
+    EXPECT_FALSE(nextEvent("sequence_step", nullptr, int(std::chrono::milliseconds(LOOK).count())));
+    EXPECT_EQ(sequenceState()[QStringLiteral("state")], QStringLiteral("paused"));
+    ASSERT_EQ(errorOf(client->call(command({"resume"}))), QStringLiteral("success"));
+    ASSERT_TRUE(nextEvent("sequence_step", "done"));
+
+    // The operator step waits for a resume however long it takes.
+    ASSERT_TRUE(nextEvent("sequence_step", "waiting for the operator"));
+    EXPECT_FALSE(nextEvent("sequence_step", nullptr, int(std::chrono::milliseconds(LOOK).count())));
+    EXPECT_EQ(sequenceState()[QStringLiteral("state")], QStringLiteral("waiting for the operator"));
+
+    const std::size_t startsBeforeStop = occurrences(readAll(byteLog), "in 15\n");
+    ASSERT_EQ(errorOf(client->call(command({"stop"}))), QStringLiteral("success"));
+    const auto ended = nextEvent("sequence_ended");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ((*ended)[QStringLiteral("outcome")], QStringLiteral("stopped"));
+    // Told while its box still waits for OK.
+    EXPECT_EQ(client->call(command({"get_state"}))[QStringLiteral("data")][QStringLiteral("message")],
+              QStringLiteral("Program Terminated"));
+    dismissLastBox();
+    EXPECT_EQ(occurrences(readAll(byteLog), "in 15\n"), startsBeforeStop);
+    EXPECT_EQ(historyOnceEnded().jobs().front().outcomeText(), "stopped");
 }
 
 } // namespace
