@@ -211,4 +211,24 @@ TEST_F(ConsoleSequenceTest, PausedAndResumedAtRandomMoments)
     EXPECT_EQ(historyOnceEnded().jobs().front().outcomeText(), "stopped");
 }
 
+// STOP during a dose is the job's STOP: the pump stops, the sequence ends as
+// stopped while the job's box waits for OK, and no later step begins.
+TEST_F(ConsoleSequenceTest, StopDuringADoseEndsTheWholeSequence)
+{
+    const std::string byteLog = scratch.file("bytes.log");
+    SimulatorProcess simulator({"--verbose", "--byte-log", byteLog});
+    startConsole(simulator);
+    const std::string path = pausedSequence(scratch);
+    ASSERT_EQ(errorOf(client->call(command({"run_sequence", path.c_str()}))), QStringLiteral("success"));
+    ASSERT_TRUE(nextEvent("sequence_step", "running"));
+    ASSERT_EQ(errorOf(client->call(command({"stop"}))), QStringLiteral("success"));
+    const auto ended = nextEvent("sequence_ended");
+    ASSERT_TRUE(ended);
+    EXPECT_EQ((*ended)[QStringLiteral("outcome")], QStringLiteral("stopped"));
+    EXPECT_FALSE(client->call(command({"get_state"}))[QStringLiteral("data")][QStringLiteral("message")].isNull());
+    dismissLastBox();
+    EXPECT_EQ(occurrences(readAll(byteLog), "in 15\n"), 1u);
+    EXPECT_EQ(historyOnceEnded().jobs().front().outcomeText(), "stopped");
+}
+
 } // namespace
