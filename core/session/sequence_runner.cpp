@@ -85,6 +85,7 @@ void SequenceRunner::tellStep(const std::string& state)
 void SequenceRunner::beginStep()
 {
     phase_ = Phase::Step;
+    stepBegun_ = true;
     const UnrolledStep& step = progress_.step();
     if (const auto* dose = std::get_if<DoseStep>(&step.action)) {
         partsDispensed_ = {};
@@ -194,7 +195,7 @@ void SequenceRunner::jobFinished()
                 end("completed", true);
                 return;
             }
-            partsDispensed_ = {};
+            stepBegun_ = false;
         }
         phase_ = Phase::Step;
         setState(SequenceProgress::State::Paused, "paused");
@@ -237,6 +238,12 @@ CommandResult SequenceRunner::resume()
     if (progress_.state != SequenceProgress::State::Paused)
         return CommandResult::refused("The sequence is not paused.");
     tellStep("resumed");
+    // Held before it began (the dose before it ended as the pause came): the
+    // step runs whole, as it would have.
+    if (!stepBegun_) {
+        beginStep();
+        return CommandResult::done();
+    }
     const UnrolledStep& step = progress_.step();
     if (std::holds_alternative<WaitStep>(step.action)) {
         setState(SequenceProgress::State::Waiting, "waiting");

@@ -89,6 +89,9 @@ private:
     Phase phase_ = Phase::Step;
     bool jobRuns_ = false;
     bool stopping_ = false;
+    // Whether the current step has begun: a pause that comes as a dose ends
+    // holds the sequence before the next step.
+    bool stepBegun_ = false;
     std::optional<JobOutcome> stepOutcome_;
     // What each channel of the current dose step dispensed over its parts.
     std::array<DispensedDose, 2> partsDispensed_{};

@@ -159,9 +159,10 @@ void PumpController::startRun()
         startForward(c);
         any = true;
     }
-    if (any)
+    if (any) {
         mode_ = Mode::Running;
-    else
+        runStartSteps_ = {state(Channel::A).forwardSteps, state(Channel::B).forwardSteps};
+    } else
         sendToHost(REPLY_RUN_END);  // nothing to run: the run is over at once
 }
 
@@ -207,7 +208,17 @@ void PumpController::stopAll()
 {
     for (Channel c : bothChannels)
         freeze(c);
+    if (mode_ == Mode::Running)
+        endRun();
     mode_ = Mode::Idle;
+}
+
+void PumpController::endRun()
+{
+    RunTravel travel;
+    for (Channel c : bothChannels)
+        travel.forwardSteps[channelIndex(c)] = state(c).forwardSteps - runStartSteps_[channelIndex(c)];
+    endedRuns_.push_back(travel);
 }
 
 void PumpController::freeze(Channel channel)
@@ -307,6 +318,8 @@ void PumpController::finishChannels()
         return;
     if (std::any_of(channels_.begin(), channels_.end(), [](const ChannelState& s) { return s.motion != Motion::None; }))
         return;
+    if (mode_ == Mode::Running)
+        endRun();
     if (mode_ == Mode::Running && options_.faults.lateRunEnd)
         lateRunEnds_.push_back(now_ + *options_.faults.lateRunEnd);
     else
@@ -345,6 +358,13 @@ std::vector<PumpController::Output> PumpController::takeOutput()
 {
     std::vector<Output> taken;
     taken.swap(output_);
+    return taken;
+}
+
+std::vector<PumpController::RunTravel> PumpController::takeEndedRuns()
+{
+    std::vector<RunTravel> taken;
+    taken.swap(endedRuns_);
     return taken;
 }
 

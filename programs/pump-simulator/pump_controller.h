@@ -59,6 +59,12 @@ public:
         std::uint8_t byte;
     };
 
+    // How far each plunger moved forward in one run, from its start to the
+    // moment the last channel stopped (its end, its far limit, a STOP).
+    struct RunTravel {
+        std::array<std::int64_t, 2> forwardSteps{};
+    };
+
     explicit PumpController(PumpControllerOptions options = {});
 
     // A byte from the host, arriving at the current controller time.
@@ -70,6 +76,8 @@ public:
     void advance(Duration step) { advanceTo(now_ + step); }
     // The bytes sent to the host since the last call, oldest first.
     std::vector<Output> takeOutput();
+    // The runs that ended since the last call, oldest first.
+    std::vector<RunTravel> takeEndedRuns();
 
     Duration now() const { return now_; }
     // When the controller next does something on its own (an event, noise,
@@ -128,6 +136,7 @@ private:
 
     void processDue();
     void finishChannels();
+    void endRun();
     Duration nextNoiseAt() const;
     void acknowledge(std::uint8_t byte);
     void sendToHost(std::uint8_t byte);
@@ -147,4 +156,6 @@ private:
     std::deque<Output> delayedReplies_;
     std::deque<Duration> lateRunEnds_;
     std::vector<Output> output_;
+    std::array<std::int64_t, 2> runStartSteps_{};  // forward steps when the current run started
+    std::vector<RunTravel> endedRuns_;
 };

@@ -138,6 +138,7 @@ private:
 
     void queueOutput()
     {
+        logEndedRuns();
         for (const auto& out : pump_.takeOutput())
             toHostQueue_.push_back({toHost_.arrival(wallTimeOf(out.at)), out.byte});
         writeArrived(steady_clock::now());
@@ -163,6 +164,18 @@ private:
         std::fprintf(stderr, "%10.3f s  pump %11.3f s  %s %3u (0x%02X)\n", wall, pump, direction, unsigned(byte), unsigned(byte));
     }
 
+    // Each run's forward steps as it ends, before its run-end byte goes to
+    // the host, so that a host's record of each run can be checked against it.
+    void logEndedRuns()
+    {
+        for (const auto& run : pump_.takeEndedRuns()) {
+            ++runsEnded_;
+            if (options_.verbose)
+                std::fprintf(stderr, "pump-simulator: run %d ended: forward steps A %lld, B %lld\n", runsEnded_,
+                             static_cast<long long>(run.forwardSteps[0]), static_cast<long long>(run.forwardSteps[1]));
+        }
+    }
+
     // How far each plunger moved forward in runs, so that a host's count of
     // what was dispensed can be checked against it.
     void logTravel() const
@@ -183,6 +196,7 @@ private:
     LinePacer toHost_;
     std::deque<OnTheLine> toPumpQueue_;
     std::deque<OnTheLine> toHostQueue_;
+    int runsEnded_ = 0;
     steady_clock::time_point start_ = steady_clock::now();
 };
 

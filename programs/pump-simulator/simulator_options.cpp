@@ -144,7 +144,8 @@ as its serial port.
                           0.52 ms), both ways: a reply reaches the host no sooner than on a real line
   --byte-log FILE         append a line per byte to FILE: CLOCK_MONOTONIC seconds, in/out, byte
   --verbose               log every byte in and out, with times, on stderr,
-                          and each plunger's forward travel at exit
+                          each run's forward steps as it ends, and each plunger's
+                          forward travel at exit
   --help                  show this text
   --version               show the version
 )";

@@ -274,6 +274,26 @@ TEST(PumpControllerTiming, CountsForwardTravelOfRunsOnly)
     EXPECT_EQ(pump.forwardSteps(Channel::A), 899);
 }
 
+// Each run's own travel, however it ends: the same run as above, stopped
+// with A at its far limit; a homing and a start with nothing armed are no
+// runs; then a run of B alone that ends by itself.
+TEST(PumpControllerTiming, TellsEachRunsTravel)
+{
+    PumpController pump(startingAt(59.9, 1));
+    send(pump, join({selectA(1000), selectB(1000), {15}}));
+    pump.advance(2500ms);
+    send(pump, {20, 27});
+    pump.advance(10s);
+    send(pump, {15});
+    send(pump, join({selectB(25), {15}}));
+    pump.advance(1s);
+    const auto runs = pump.takeEndedRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].forwardSteps, (std::array<std::int64_t, 2>{899, 10000}));
+    EXPECT_EQ(runs[1].forwardSteps, (std::array<std::int64_t, 2>{0, 1000}));
+    EXPECT_TRUE(pump.takeEndedRuns().empty());
+}
+
 TEST(PumpControllerTiming, DecodesTheParameterBlock)
 {
     PumpController pump;
