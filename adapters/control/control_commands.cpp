@@ -16,7 +16,7 @@ Result usage(const char* text) { return failure(std::string("usage: ") + text); 
 
 Result outcomeOf(const CommandResult& result)
 {
-    return result.ok() ? success() : failure(*result.refusal);
+    return result.ok() ? success() : failure(result.refusalForClient());
 }
 
 // Whether every argument is a string and their count is within the bounds.

@@ -13,11 +13,15 @@ enum class RefusalBox { Application, Notice };
 struct CommandResult {
     std::optional<std::string> refusal;
     RefusalBox box = RefusalBox::Application;
+    // What a client of the control socket is told where it is less than the
+    // box says: a refused sequence's fault, without the box's title and path.
+    std::optional<std::string> clientRefusal;
 
     bool ok() const { return !refusal; }
+    const std::string& refusalForClient() const { return clientRefusal ? *clientRefusal : *refusal; }
     static CommandResult done() { return {}; }
     static CommandResult refused(std::string text, RefusalBox box = RefusalBox::Application)
     {
-        return {std::move(text), box};
+        return {std::move(text), box, std::nullopt};
     }
 };

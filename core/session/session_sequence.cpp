@@ -34,8 +34,11 @@ CommandResult Session::runSequence(const std::string& path)
         return *held;
     const ProgramFileStore::ReadResult file = store_.readFile(path);
     const SequenceRead read = file.bytes ? readSequenceFile(*file.bytes) : SequenceRead{std::nullopt, file.error};
-    if (!read.sequence)
-        return CommandResult::refused(sequenceRefusal(path, read.fault));
+    if (!read.sequence) {
+        CommandResult refused = CommandResult::refused(sequenceRefusal(path, read.fault));
+        refused.clientRefusal = read.fault;
+        return refused;
+    }
     job_ = Job::Sequence;
     messageWaits_ = MessageWaits::UnlessCompleted;
     sequence_ = std::make_unique<SequenceRunner>(*this, path, sha256Hex(*file.bytes), *read.sequence);

@@ -1,6 +1,7 @@
-// Every bad sequence file is refused with its fault in the console's box
-// (picked through the context menu's file dialog) and as the control socket's
-// error, with nothing sent to the pump and no job begun.
+// Every bad sequence file is refused in the console's box (picked through the
+// context menu's file dialog) with what, where and why, and with its fault
+// alone as the control socket's error, with nothing sent to the pump and no
+// job begun.
 #include "console_fixture.h"
 
 #include <QFileDialog>
@@ -66,7 +67,7 @@ TEST_P(BadSequenceRefusal, AsTheSocketsError)
     SocatClient client(socketPath);
     MessageBoxCatcher boxes;
     const QJsonObject reply = client.call(QJsonArray{QStringLiteral("run_sequence"), QString::fromStdString(path)});
-    EXPECT_EQ(reply[QStringLiteral("error")].toString(), QString::fromStdString(refusal()));
+    EXPECT_EQ(reply[QStringLiteral("error")].toString(), QString::fromStdString(GetParam().fault));
     QApplication::processEvents();
     EXPECT_TRUE(boxes.texts.empty());
 }
