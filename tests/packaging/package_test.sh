@@ -112,7 +112,9 @@ fi
 for page in "${programs[@]}"; do
   gzip -t "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "no man page $page.1.gz"
 done
-gzip -t "$root/usr/share/man/man5/pump-program.5.gz" 2>/dev/null || fail "no man page pump-program.5.gz"
+for page in pump-program pump-sequence; do
+  gzip -t "$root/usr/share/man/man5/$page.5.gz" 2>/dev/null || fail "no man page $page.5.gz"
+done
 doc=$root/usr/share/doc/pump-console
 [ -f "$doc/README.md" ] || fail "no README in usr/share/doc/pump-console"
 head -n 1 "$doc/copyright" 2>/dev/null | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
