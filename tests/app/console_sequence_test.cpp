@@ -162,7 +162,13 @@ TEST_F(ConsoleSequenceTest, PausedAndResumedAtRandomMoments)
     ASSERT_TRUE(nextEvent("sequence_step", "running"));
     for (int i = 0; i < PAUSES; ++i) {
         QTest::qWait(moment(random));
-        ASSERT_EQ(errorOf(client->call(command({"pause"}))), QStringLiteral("success")) << "seed " << seed;
+        if (const QString refused = errorOf(client->call(command({"pause"}))); refused != QStringLiteral("success")) {
+            // Says how the sequence ended before the pause came.
+            const auto ended = nextEvent("sequence_ended", nullptr, 0);
+            FAIL() << "pause refused: " << refused.toStdString() << "; sequence ended: "
+                   << (ended ? (*ended)[QStringLiteral("outcome")].toString().toStdString() : "no") << "; seed " << seed
+                   << "\n" << simulator.log();
+        }
         const auto paused = nextEvent("sequence_step", "paused");
         ASSERT_TRUE(paused) << "seed " << seed;
         ASSERT_EQ((*paused)[QStringLiteral("step")], QStringLiteral("1")) << "seed " << seed;
