@@ -323,7 +323,7 @@ std::shared_ptr<const JobStart> HistoryReader::shared(JobStart&& start)
 void HistoryReader::letGoOfEventsIfEnded(JobSummary& job) const
 {
     if (detail_ == JobDetail::Summary && job.outcome)
-        job.events = {};
+        job.events = std::vector<JobEvent>();
 }
 
 std::size_t HistoryReader::jobIndexFor(const std::string& id)

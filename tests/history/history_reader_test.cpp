@@ -81,6 +81,22 @@ TEST_F(HistorySampleTest, JobWithoutEndIsInterruptedWithALowerBound)
     EXPECT_EQ(job->dispensed[1], std::nullopt);
 }
 
+
+// A reader of summaries keeps the events of a job only until its end line
+// comes: then their memory goes too, or a large history's listing holds
+// them all. A job without an end keeps them for its lower bound.
+TEST_F(HistorySampleTest, SummariesLetGoOfTheEventsOfEndedJobs)
+{
+    HistoryReader reader(JobDetail::Summary);
+    ASSERT_EQ(reader.readFile(path), std::nullopt);
+    reader.finish();
+    for (const JobSummary& job : reader.jobs()) {
+        if (job.interrupted())
+            EXPECT_FALSE(job.events.empty()) << job.job;
+        else
+            EXPECT_EQ(job.events.capacity(), 0u) << job.job;
+    }
+}
 TEST_F(HistorySampleTest, FindsAJobByTheStartOfItsId)
 {
     append(path, "a2", 40'000, JobMessage{"x"});
