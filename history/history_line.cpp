@@ -151,7 +151,7 @@ void readRecord(object o, LineReading& reading)
         else if (field.key == "kind")
             form.sequenceKind = field.value.is_string() && field.value.get_string().value_unsafe() == "sequence";
         else if (field.key == "job" && field.value.is_string() && !field.value.get_string().value_unsafe().empty())
-            reading.jobs.emplace_back(field.value.get_string().value_unsafe());
+            (reading.job.empty() ? reading.job : reading.moreJobs.emplace_back()) = field.value.get_string().value_unsafe();
         else if (field.key == "prev" && field.value.is_string()) {
             reading.prev = field.value.get_string().value_unsafe();
             reading.hasPrev = true;
@@ -167,7 +167,6 @@ void readRecord(object o, LineReading& reading)
         return;
     }
     const auto ms = parseIsoUtcTime(o.at_key("time").get_string().value_unsafe());
-    reading.record.job = reading.jobs.front();
     reading.record.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms));
     reading.record.body = body(o, type, form);
     reading.isRecord = true;
@@ -185,7 +184,8 @@ void readLine(std::string_view line, simdjson::dom::parser& parser, LineReading&
 {
     sha256Hex(line, reading.hash);
     reading.hasPrev = false;
-    reading.jobs.clear();
+    reading.job.clear();
+    reading.moreJobs.clear();
     reading.isRecord = false;
     reading.fault.clear();
     element document;
