@@ -283,6 +283,49 @@ TEST_P(HistoryDamageTest, ReadsTheSameInAnyPieces)
     }
 }
 
+// A file of many batches: they are read on threads side by side and followed
+// in order. A long job has a line in every batch, and a line in the middle is
+// edited. It reads as the same lines fed one at a time.
+TEST(HistoryReaderTest, ReadsAFileOfManyBatchesAsLineByLine)
+{
+    std::string text;
+    std::string prev = NO_PREVIOUS_LINE;
+    const auto add = [&](const std::string& job, std::int64_t ms, decltype(HistoryRecord::body) body) {
+        const std::string line = historyLine(recordText({job, sampleTime(ms), std::move(body)}), prev);
+        prev = sha256Hex(line);
+        text += line + '\n';
+    };
+    add("long", 0, runStart({tenMlPerMinute("2"), tenMlPerMinute("2")}));
+    for (int i = 0; i < 800; ++i) {
+        const std::string job = "j" + std::to_string(i);
+        const std::int64_t ms = 1000 * (i + 1);
+        add(job, ms, runStart({tenMlPerMinute(std::to_string(i % 9 + 1)), tenMlPerMinute("2")}));
+        add(job, ms + 10, JobMotion{Channel::A});
+        add("long", ms + 20, JobProgress{Channel::B});
+        add(job, ms + 30, JobStatus{Channel::A, "Program Completed"});
+        add(job, ms + 40, JobEnd{"completed", {DispensedDose{i, 1.5 * i, false}, std::nullopt}});
+    }
+    // A millisecond of a line's time changed.
+    const std::size_t millisecond = text.find("\"time\":\"", text.size() / 2) + 28;
+    text[millisecond] = text[millisecond] == '9' ? '8' : '9';
+    ASSERT_GT(text.size(), std::size_t(1) << 20);
+    Scratch scratch;
+    const std::string path = scratch.file("history.jsonl");
+    writeText(path, text);
+
+    HistoryReader batches;
+    ASSERT_EQ(batches.readFile(path), std::nullopt);
+    batches.finish();
+    HistoryReader oneByOne;
+    for (const std::string& line : lines(text))
+        oneByOne.feed(line + '\n');
+    oneByOne.finish();
+    EXPECT_EQ(digest(batches), digest(oneByOne));
+    ASSERT_EQ(batches.badLines().size(), 1u);
+    EXPECT_EQ(batches.badLines()[0].fault, BadLine::Fault::ChainBroken);
+    EXPECT_EQ(batches.jobs().size(), 801u);
+}
+
 // A write cut short by a power loss leaves a last line without its line end.
 // The next writer ends it and chains past it: the reader reports it as torn,
 // not as damage, and loses nothing else.
