@@ -103,6 +103,8 @@ std::optional<std::string> HistoryReader::readFile(const std::string& path)
     std::optional<std::string> error;
     if (::fstat(fd, &status) != 0)
         error = std::strerror(errno);
+    else
+        reserveIndexFor(std::uint64_t(status.st_size) - std::min(fileOffset_, std::uint64_t(status.st_size)));
     while (!error && fileOffset_ < std::uint64_t(status.st_size)) {
         const std::size_t kept = buffer_.size();
         const std::size_t wanted = std::size_t(std::min<std::uint64_t>(READ_CHUNK, std::uint64_t(status.st_size) - fileOffset_));
@@ -319,6 +321,13 @@ void HistoryReader::letGoOfEventsIfEnded(JobSummary& job) const
 {
     if (detail_ == JobDetail::Summary && job.outcome)
         job.events = std::vector<JobEvent>();
+}
+
+// A job takes a kilobyte or more of a history (its start line alone): the
+// index is made large enough for the bytes at once, not grown job by job.
+void HistoryReader::reserveIndexFor(std::uint64_t bytes)
+{
+    index_.reserve(index_.size() + std::size_t(bytes / 1024));
 }
 
 std::size_t HistoryReader::jobIndexFor(const std::string& id)

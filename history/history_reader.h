@@ -152,6 +152,7 @@ private:
     std::optional<std::uint32_t> sequenceOf(const JobStart& start) const;
     void markDamaged(const std::vector<std::size_t>& jobs);
     std::shared_ptr<const JobStart> shared(JobStart&& start);
+    void reserveIndexFor(std::uint64_t bytes);
     std::size_t jobIndexFor(const std::string& id);
     void letGoOfEventsIfEnded(JobSummary& job) const;
     void settle();
