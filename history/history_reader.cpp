@@ -14,8 +14,11 @@
 
 namespace {
 
-// A batch of lines: its readings are a few megabytes.
+// A batch of lines: its readings are about a megabyte.
 constexpr std::size_t READ_CHUNK = 1 << 18;
+// Batches read side by side: beyond a few, following them in order on one
+// thread is what takes the time.
+constexpr unsigned BATCHES_AT_MOST = 8;
 
 // An interrupted run's channel moved from its start at least until the first
 // status it showed after that (its end, or the report of a failure), or else
@@ -70,7 +73,7 @@ const std::shared_ptr<const JobStart>& noJobStart()
 }
 
 HistoryReader::HistoryReader(JobDetail detail)
-    : detail_(detail), batchesAtOnce_(std::max(2u, std::thread::hardware_concurrency()))
+    : detail_(detail), batchesAtOnce_(std::clamp(std::thread::hardware_concurrency(), 2u, BATCHES_AT_MOST))
 {
 }
 HistoryReader::~HistoryReader() = default;
@@ -156,9 +159,9 @@ void HistoryReader::takeLines(std::size_t added)
         followOldestBatch();
     if (spareBatches_.empty())
         spareBatches_.push_back(std::make_unique<LineBatch>());
+    spareBatches_.back()->start(buffer_);
     batches_.push_back(std::move(spareBatches_.back()));
     spareBatches_.pop_back();
-    batches_.back()->start(buffer_);
 }
 
 void HistoryReader::followOldestBatch()

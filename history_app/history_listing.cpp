@@ -51,7 +51,7 @@ void addCsvField(std::string& text, std::string_view field)
 void writeInParts(std::FILE* out, std::size_t count, const std::function<std::string(std::size_t, std::size_t)>& part)
 {
     constexpr std::size_t JOBS_A_PART = 2048;
-    const std::size_t atOnce = std::max(2u, std::thread::hardware_concurrency());
+    const std::size_t atOnce = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
     std::deque<std::future<std::string>> parts;
     const auto writeOldest = [&] {
         const std::string text = parts.front().get();
