@@ -9,88 +9,103 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-// Members the rules have checked: each is there once, with its type.
-std::string text(object o, std::string_view key)
+// The members of an object the rules have checked: each is there once, with
+// its type. They are taken mostly in the order the writer writes them, so
+// each is looked for after the one taken before it, then from the start.
+class Members {
+public:
+    explicit Members(object o) : object_(o), next_(o.begin()) {}
+
+    element operator[](std::string_view key)
+    {
+        for (auto at = next_; at != object_.end(); ++at) {
+            if (at.key_equals(key)) {
+                next_ = at;
+                ++next_;
+                return at.value();
+            }
+        }
+        return object_.at_key(key).value_unsafe();
+    }
+    std::string text(std::string_view key) { return std::string((*this)[key].get_string().value_unsafe()); }
+    std::optional<std::string> nullableText(std::string_view key)
+    {
+        const element value = (*this)[key];
+        return value.is_null() ? std::nullopt : std::optional(std::string(value.get_string().value_unsafe()));
+    }
+    Members member(std::string_view key) { return Members((*this)[key].get_object().value_unsafe()); }
+    std::int64_t whole(std::string_view key) { return (*this)[key].get_int64().value_unsafe(); }
+
+private:
+    object object_;
+    object::iterator next_;
+};
+
+Channel channel(Members o)
 {
-    return std::string(o.at_key(key).get_string().value_unsafe());
+    return o["channel"].get_string().value_unsafe() == "A" ? Channel::A : Channel::B;
 }
 
-std::optional<std::string> nullableText(object o, std::string_view key)
-{
-    const element value = o.at_key(key).value_unsafe();
-    return value.is_null() ? std::nullopt : std::optional(std::string(value.get_string().value_unsafe()));
-}
-
-Channel channel(object o)
-{
-    return o.at_key("channel").get_string().value_unsafe() == "A" ? Channel::A : Channel::B;
-}
-
-object member(object o, std::string_view key)
-{
-    return o.at_key(key).get_object().value_unsafe();
-}
-
-PumpChannelSettings values(object o)
+PumpChannelSettings values(Members o)
 {
     PumpChannelSettings s;
-    s.syringeVolume = text(o, "syringeVolume");
-    s.syringeDiameter = text(o, "syringeDiameter");
-    s.flowRate = text(o, "flowRate");
-    s.flowUnit = text(o, "flowUnit");
-    s.targetMode = text(o, "targetMode");
-    s.targetValue = text(o, "targetValue");
-    s.targetUnit = text(o, "targetUnit");
-    s.selected = int(o.at_key("selected").get_int64().value_unsafe());
+    s.syringeVolume = o.text("syringeVolume");
+    s.syringeDiameter = o.text("syringeDiameter");
+    s.flowRate = o.text("flowRate");
+    s.flowUnit = o.text("flowUnit");
+    s.targetMode = o.text("targetMode");
+    s.targetValue = o.text("targetValue");
+    s.targetUnit = o.text("targetUnit");
+    s.selected = int(o.whole("selected"));
     return s;
 }
 
-RunPlan plan(object o)
+RunPlan plan(Members o)
 {
-    return RunPlan{.timerCount = o.at_key("timerCount").get_double().value_unsafe(),
-                   .prescaler = std::int32_t(o.at_key("prescaler").get_int64().value_unsafe()),
-                   .durationSeconds = std::uint32_t(o.at_key("durationSeconds").get_int64().value_unsafe())};
+    return RunPlan{.timerCount = o["timerCount"].get_double().value_unsafe(),
+                   .prescaler = std::int32_t(o.whole("prescaler")),
+                   .durationSeconds = std::uint32_t(o.whole("durationSeconds"))};
 }
 
 // A sequence's start keeps each channel's flow unit in its values.
-void sequenceStart(object o, JobStart& s)
+void sequenceStart(Members& o, JobStart& s)
 {
-    s.sequenceName = text(o, "name");
-    s.sequenceSteps = o.at_key("steps").get_int64().value_unsafe();
-    const object units = member(o, "flowUnits");
+    s.sequenceName = o.text("name");
+    s.sequenceSteps = o.whole("steps");
+    Members units = o.member("flowUnits");
     for (const char* channel : {"A", "B"}) {
-        const auto unit = nullableText(units, channel);
+        const auto unit = units.nullableText(channel);
         PumpChannelSettings& values = s.values[channel[0] == 'A' ? 0 : 1];
         values.flowUnit = unit.value_or("");
         values.selected = unit ? 1 : 0;
     }
 }
 
-JobStart start(object o, LineForm form)
+JobStart start(Members o, LineForm form)
 {
     JobStart s;
-    s.source = text(o, "source");
-    s.kind = text(o, "kind");
-    s.version = text(o, "version");
-    s.user = text(o, "user");
-    s.host = text(o, "host");
-    s.port = text(o, "port");
-    s.programPath = nullableText(o, "program");
-    s.programSha256 = nullableText(o, "programSha256");
+    s.source = o.text("source");
+    s.kind = o.text("kind");
+    s.version = o.text("version");
+    s.user = o.text("user");
+    s.host = o.text("host");
+    s.port = o.text("port");
+    s.programPath = o.nullableText("program");
+    s.programSha256 = o.nullableText("programSha256");
     if (form.sequenceKind) {
         sequenceStart(o, s);
         return s;
     }
-    if (form.sequenceMember)
-        s.inSequence = SequencePlace{text(o, "sequence"), text(o, "step")};
-    s.changedSinceLoad = o.at_key("changedSinceLoad").get_bool().value_unsafe();
-    const object v = member(o, "values");
-    s.values = {values(member(v, "A")), values(member(v, "B"))};
-    const element plans = o.at_key("plans").value_unsafe();
+    s.changedSinceLoad = o["changedSinceLoad"].get_bool().value_unsafe();
+    Members v = o.member("values");
+    s.values = {values(v.member("A")), values(v.member("B"))};
+    const element plans = o["plans"];
     if (!plans.is_null()) {
-        const object p = plans.get_object().value_unsafe();
-        s.plans = std::array<RunPlan, 2>{plan(member(p, "A")), plan(member(p, "B"))};
+        Members p(plans.get_object().value_unsafe());
+        s.plans = std::array<RunPlan, 2>{plan(p.member("A")), plan(p.member("B"))};
     }
+    if (form.sequenceMember)
+        s.inSequence = SequencePlace{o.text("sequence"), o.text("step")};
     return s;
 }
 
@@ -98,38 +113,42 @@ std::optional<DispensedDose> dose(element value)
 {
     if (value.is_null())
         return std::nullopt;
-    const object o = value.get_object().value_unsafe();
-    return DispensedDose{.milliseconds = o.at_key("movedMilliseconds").get_int64().value_unsafe(),
-                         .microlitres = o.at_key("volumeUl").get_double().value_unsafe(),
-                         .lowerBound = o.at_key("lowerBound").get_bool().value_unsafe()};
+    Members o(value.get_object().value_unsafe());
+    return DispensedDose{.milliseconds = o.whole("movedMilliseconds"),
+                         .microlitres = o["volumeUl"].get_double().value_unsafe(),
+                         .lowerBound = o["lowerBound"].get_bool().value_unsafe()};
 }
 
-JobEnd end(object o)
+JobEnd end(Members o)
 {
-    const object d = member(o, "dispensed");
-    return JobEnd{.outcome = text(o, "outcome"),
-                  .dispensed = {dose(d.at_key("A").value_unsafe()), dose(d.at_key("B").value_unsafe())}};
+    JobEnd end{.outcome = o.text("outcome"), .dispensed = {}};
+    Members d = o.member("dispensed");
+    end.dispensed = {dose(d["A"]), dose(d["B"])};
+    return end;
 }
 
-JobStep step(object o, LineForm form)
+JobStep step(Members o, LineForm form)
 {
-    return JobStep{text(o, "step"), *stepStateOf(o.at_key("state").get_string().value_unsafe()),
-                   form.text ? std::optional(text(o, "text")) : std::nullopt};
+    JobStep step{.step = o.text("step"), .state = *stepStateOf(o["state"].get_string().value_unsafe()), .text = {}};
+    if (form.text)
+        step.text = o.text("text");
+    return step;
 }
 
-decltype(HistoryRecord::body) body(object o, std::string_view type, LineForm form)
+decltype(HistoryRecord::body) body(object record, std::string_view type, LineForm form)
 {
+    Members o(record);
     if (type == "start")
         return start(o, form);
     if (type == "end")
         return end(o);
     if (type == "message")
-        return JobMessage{text(o, "text")};
+        return JobMessage{o.text("text")};
     if (type == "sequence")
         return step(o, form);
     if (!form.clock)
-        return JobStatus{channel(o), text(o, "status")};
-    if (o.at_key("clock").get_string().value_unsafe() == "started")
+        return JobStatus{channel(o), o.text("status")};
+    if (o["clock"].get_string().value_unsafe() == "started")
         return JobMotion{channel(o)};
     return JobProgress{channel(o)};
 }
@@ -151,7 +170,7 @@ void readRecord(object o, LineReading& reading)
         else if (field.key == "kind")
             form.sequenceKind = field.value.is_string() && field.value.get_string().value_unsafe() == "sequence";
         else if (field.key == "job" && field.value.is_string() && !field.value.get_string().value_unsafe().empty())
-            reading.jobs.emplace_back(field.value.get_string().value_unsafe());
+            (reading.job.empty() ? reading.job : reading.moreJobs.emplace_back()) = field.value.get_string().value_unsafe();
         else if (field.key == "prev" && field.value.is_string()) {
             reading.prev = field.value.get_string().value_unsafe();
             reading.hasPrev = true;
@@ -167,7 +186,6 @@ void readRecord(object o, LineReading& reading)
         return;
     }
     const auto ms = parseIsoUtcTime(o.at_key("time").get_string().value_unsafe());
-    reading.record.job = reading.jobs.front();
     reading.record.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(*ms));
     reading.record.body = body(o, type, form);
     reading.isRecord = true;
@@ -185,7 +203,8 @@ void readLine(std::string_view line, simdjson::dom::parser& parser, LineReading&
 {
     sha256Hex(line, reading.hash);
     reading.hasPrev = false;
-    reading.jobs.clear();
+    reading.job.clear();
+    reading.moreJobs.clear();
     reading.isRecord = false;
     reading.fault.clear();
     element document;

@@ -21,7 +21,8 @@ struct LineReading {
     bool looksTorn = false;          // not JSON, and begins as a record begins: a write cut short
     bool hasPrev = false;            // a "prev" member that is a string
     std::string prev;                // its text
-    std::vector<std::string> jobs;   // the ids its "job" members name (not empty)
+    std::string job;                 // the id its "job" member names; empty when none does
+    std::vector<std::string> moreJobs;  // those of further "job" members (a line that is no record)
     bool isRecord = false;
     HistoryRecord record;            // the record, when it is one
     std::string fault;               // why a JSON line is no record

@@ -10,23 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "history_line.h"
-
-// What reading lines takes, kept from batch to batch: a parser for each
-// thread and a reading for each line.
-struct HistoryReader::Parsers {
-    std::array<simdjson::dom::parser, 2> each;
-    std::vector<LineReading> readings;
-};
+#include "line_batch.h"
 
 namespace {
 
-// A chunk's lines are read side by side, then followed: its readings are a
-// few megabytes.
-constexpr std::size_t READ_CHUNK = 1 << 20;
-// Fewer lines than this are read on one thread: a second would cost more
-// to start than it saves.
-constexpr std::size_t LINES_FOR_TWO_THREADS = 512;
+// A batch of lines: its readings are about a megabyte.
+constexpr std::size_t READ_CHUNK = 1 << 18;
+// Batches read side by side: beyond a few, following them in order on one
+// thread is what takes the time.
+constexpr unsigned BATCHES_AT_MOST = 8;
 
 // An interrupted run's channel moved from its start at least until the first
 // status it showed after that (its end, or the report of a failure), or else
@@ -80,7 +72,10 @@ const std::shared_ptr<const JobStart>& noJobStart()
     return none;
 }
 
-HistoryReader::HistoryReader(JobDetail detail) : detail_(detail), parsers_(std::make_unique<Parsers>()) {}
+HistoryReader::HistoryReader(JobDetail detail)
+    : detail_(detail), batchesAtOnce_(std::clamp(std::thread::hardware_concurrency(), 2u, BATCHES_AT_MOST))
+{
+}
 HistoryReader::~HistoryReader() = default;
 HistoryReader::HistoryReader(HistoryReader&&) noexcept = default;
 HistoryReader& HistoryReader::operator=(HistoryReader&&) noexcept = default;
@@ -111,6 +106,8 @@ std::optional<std::string> HistoryReader::readFile(const std::string& path)
     std::optional<std::string> error;
     if (::fstat(fd, &status) != 0)
         error = std::strerror(errno);
+    else
+        reserveIndexFor(std::uint64_t(status.st_size) - std::min(fileOffset_, std::uint64_t(status.st_size)));
     while (!error && fileOffset_ < std::uint64_t(status.st_size)) {
         const std::size_t kept = buffer_.size();
         const std::size_t wanted = std::size_t(std::min<std::uint64_t>(READ_CHUNK, std::uint64_t(status.st_size) - fileOffset_));
@@ -125,16 +122,19 @@ std::optional<std::string> HistoryReader::readFile(const std::string& path)
         if (n <= 0)
             break;
         fileOffset_ += std::uint64_t(n);
-        takeLines();
+        takeLines(kept);
     }
     ::close(fd);
+    followAllBatches();
     return error;
 }
 
 void HistoryReader::feed(std::string_view bytes)
 {
+    const std::size_t kept = buffer_.size();
     buffer_.append(bytes);
-    takeLines();
+    takeLines(kept);
+    followAllBatches();
 }
 
 void HistoryReader::finish()
@@ -148,36 +148,36 @@ void HistoryReader::finish()
     settleUnchained(true, {});
 }
 
-// Reads every whole line in the buffer, the first half here and the second
-// on a thread beside it, then follows them in order.
-void HistoryReader::takeLines()
+// Starts reading the whole lines in the buffer as a batch, once the bytes
+// from `added` on end one; follows the oldest batch first when as many as
+// are read side by side are under way.
+void HistoryReader::takeLines(std::size_t added)
 {
-    // simdjson reads a little past each line's end: the padding is there to
-    // read, and is added before the lines are viewed.
-    const std::size_t size = buffer_.size();
-    buffer_.append(simdjson::SIMDJSON_PADDING, '\0');
-    std::vector<std::string_view> lines;
-    std::size_t from = 0;
-    for (std::size_t end; (end = buffer_.find('\n', from)) < size; from = end + 1)
-        lines.emplace_back(buffer_.data() + from, end - from);
-    std::vector<LineReading>& readings = parsers_->readings;
-    if (readings.size() < lines.size())
-        readings.resize(lines.size());
-    const auto readRange = [&](std::size_t first, std::size_t last, simdjson::dom::parser& parser) {
-        for (std::size_t i = first; i < last; ++i)
-            readLine(lines[i], parser, readings[i]);
-    };
-    const std::size_t half = lines.size() >= LINES_FOR_TWO_THREADS ? lines.size() / 2 : lines.size();
-    {
-        std::jthread second;
-        if (half < lines.size())
-            second = std::jthread([&] { readRange(half, lines.size(), parsers_->each[1]); });
-        readRange(0, half, parsers_->each[0]);
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        follow(readings[i]);
-    buffer_.resize(size);
-    buffer_.erase(0, from);
+    if (buffer_.find('\n', added) == std::string::npos)
+        return;
+    if (batches_.size() == batchesAtOnce_)
+        followOldestBatch();
+    if (spareBatches_.empty())
+        spareBatches_.push_back(std::make_unique<LineBatch>());
+    spareBatches_.back()->start(buffer_);
+    batches_.push_back(std::move(spareBatches_.back()));
+    spareBatches_.pop_back();
+}
+
+void HistoryReader::followOldestBatch()
+{
+    LineBatch& batch = *batches_.front();
+    batch.done.get();
+    for (std::size_t i = 0; i < batch.lines; ++i)
+        follow(batch.readings[i]);
+    spareBatches_.push_back(std::move(batches_.front()));
+    batches_.pop_front();
+}
+
+void HistoryReader::followAllBatches()
+{
+    while (!batches_.empty())
+        followOldestBatch();
 }
 
 // The lines that were not JSON since the last JSON line are told: cut
@@ -208,7 +208,9 @@ void HistoryReader::follow(LineReading& line)
     }
     // The jobs the line names: they are damaged with it, or it is theirs.
     lineJobs_.clear();
-    for (const std::string& id : line.jobs)
+    if (!line.job.empty())
+        lineJobs_.push_back(jobIndexFor(line.job));
+    for (const std::string& id : line.moreJobs)
         lineJobs_.push_back(jobIndexFor(id));
     // A line chains to the last JSON line; after lines that are not JSON, to
     // the last of them (it was whole, only not JSON), or past them to one
@@ -297,13 +299,13 @@ void HistoryReader::markDamaged(const std::vector<std::size_t>& jobs)
 }
 
 // Of the fields that tell starts apart most; equal starts are then compared whole.
-std::size_t HistoryReader::StartHash::operator()(const std::shared_ptr<const JobStart>& start) const
+std::size_t HistoryReader::StartHash::hash(const JobStart& start)
 {
-    std::size_t hash = std::hash<std::string_view>{}(start->programPath ? std::string_view(*start->programPath) : "");
+    std::size_t hash = std::hash<std::string_view>{}(start.programPath ? std::string_view(*start.programPath) : "");
     const auto mix = [&](std::string_view text) { hash = hash * 31 + std::hash<std::string_view>{}(text); };
-    mix(start->user);
-    mix(start->values[0].flowRate);
-    mix(start->values[1].flowRate);
+    mix(start.user);
+    mix(start.values[0].flowRate);
+    mix(start.values[1].flowRate);
     return hash;
 }
 
@@ -311,11 +313,9 @@ std::size_t HistoryReader::StartHash::operator()(const std::shared_ptr<const Job
 // same programs again and again, and a start is most of a job's memory.
 std::shared_ptr<const JobStart> HistoryReader::shared(JobStart&& start)
 {
-    auto made = std::make_shared<const JobStart>(std::move(start));
-    if (const auto found = starts_.find(made); found != starts_.end())
+    if (const auto found = starts_.find(start); found != starts_.end())
         return *found;
-    starts_.insert(made);
-    return made;
+    return *starts_.insert(std::make_shared<const JobStart>(std::move(start))).first;
 }
 
 // Only a job without an end takes its bounds from its events; a reader of
@@ -323,11 +323,21 @@ std::shared_ptr<const JobStart> HistoryReader::shared(JobStart&& start)
 void HistoryReader::letGoOfEventsIfEnded(JobSummary& job) const
 {
     if (detail_ == JobDetail::Summary && job.outcome)
-        job.events = {};
+        job.events = std::vector<JobEvent>();
+}
+
+// A job takes a kilobyte or more of a history (its start line alone): the
+// index is made large enough for the bytes at once, not grown job by job.
+void HistoryReader::reserveIndexFor(std::uint64_t bytes)
+{
+    index_.reserve(index_.size() + std::size_t(bytes / 1024));
 }
 
 std::size_t HistoryReader::jobIndexFor(const std::string& id)
 {
+    // A job's lines mostly follow one another.
+    if (!lastJobs_.empty() && jobs_[lastJobs_.front()].job == id)
+        return lastJobs_.front();
     if (const auto found = index_.find(id); found != index_.end())
         return found->second;
     JobSummary& job = jobs_.emplace_back();

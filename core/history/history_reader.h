@@ -13,6 +13,7 @@
 
 #include "history_record.h"
 
+struct LineBatch;
 struct LineReading;
 
 // A line of the history that the listings skip, and why.
@@ -92,8 +93,9 @@ enum class JobDetail {
 // Reads a history, also one that another program is appending to: only lines
 // with their line end are taken, the rest waits for the next read. Checks
 // each line and the chain, skips and reports bad lines, and gathers the jobs.
-// Lines are read (hashed, parsed, checked) on two threads side by side, then
-// followed in order through the chain and into their jobs.
+// Batches of lines are read (hashed, parsed, checked) on threads side by
+// side, and followed in order, through the chain and into their jobs, on the
+// calling thread meanwhile.
 class HistoryReader {
 public:
     explicit HistoryReader(JobDetail detail = JobDetail::Timeline);
@@ -128,32 +130,37 @@ private:
         bool looksTorn;
     };
 
-    // Equal starts, compared whole.
+    // Equal starts, compared whole; a start read is looked up as it is.
+    static const JobStart& startOf(const JobStart& start) { return start; }
+    static const JobStart& startOf(const std::shared_ptr<const JobStart>& start) { return *start; }
     struct StartHash {
-        std::size_t operator()(const std::shared_ptr<const JobStart>& start) const;
+        using is_transparent = void;
+        std::size_t operator()(const auto& start) const { return hash(startOf(start)); }
+        static std::size_t hash(const JobStart& start);
     };
     struct StartEqual {
-        bool operator()(const std::shared_ptr<const JobStart>& a, const std::shared_ptr<const JobStart>& b) const
-        {
-            return *a == *b;
-        }
+        using is_transparent = void;
+        bool operator()(const auto& a, const auto& b) const { return startOf(a) == startOf(b); }
     };
 
-    void takeLines();
+    void takeLines(std::size_t added);
+    void followOldestBatch();
+    void followAllBatches();
     void follow(LineReading& line);
     void settleUnchained(bool chained, const std::vector<std::size_t>& jobsAfter);
     void apply(HistoryRecord& record, std::size_t jobIndex, std::int64_t number);
     std::optional<std::uint32_t> sequenceOf(const JobStart& start) const;
     void markDamaged(const std::vector<std::size_t>& jobs);
     std::shared_ptr<const JobStart> shared(JobStart&& start);
+    void reserveIndexFor(std::uint64_t bytes);
     std::size_t jobIndexFor(const std::string& id);
     void letGoOfEventsIfEnded(JobSummary& job) const;
     void settle();
 
-    struct Parsers;
-
     JobDetail detail_;
-    std::unique_ptr<Parsers> parsers_;  // one for each thread that reads lines
+    std::size_t batchesAtOnce_;  // batches read side by side
+    std::deque<std::unique_ptr<LineBatch>> batches_;  // being read, oldest first
+    std::vector<std::unique_ptr<LineBatch>> spareBatches_;
     std::string buffer_;  // bytes fed that are not yet taken
     std::uint64_t fileOffset_ = 0;
     std::int64_t lines_ = 0;

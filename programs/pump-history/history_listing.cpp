@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <future>
+#include <thread>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -27,17 +30,42 @@ std::string isoText(std::int64_t ms)
     return isoUtcTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)));
 }
 
-std::string csvField(const std::string& text)
+void addCsvField(std::string& text, std::string_view field)
 {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        text += field;
+        return;
     }
-    return quoted + '"';
+    text += '"';
+    for (char c : field) {
+        if (c == '"')
+            text += '"';
+        text += c;
+    }
+    text += '"';
+}
+
+// Puts jobs [0, count) into text in parts, on threads side by side, and
+// writes the parts in order: a job's text depends on that job alone.
+// `part(from, to)` is the text of jobs [from, to).
+void writeInParts(std::FILE* out, std::size_t count, const std::function<std::string(std::size_t, std::size_t)>& part)
+{
+    constexpr std::size_t JOBS_A_PART = 2048;
+    const std::size_t atOnce = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    std::deque<std::future<std::string>> parts;
+    const auto writeOldest = [&] {
+        const std::string text = parts.front().get();
+        std::fwrite(text.data(), 1, text.size(), out);
+        parts.pop_front();
+    };
+    for (std::size_t from = 0; from < count; from += JOBS_A_PART) {
+        if (parts.size() == atOnce)
+            writeOldest();
+        const std::size_t to = std::min(count, from + JOBS_A_PART);
+        parts.push_back(std::async(count > JOBS_A_PART ? std::launch::async : std::launch::deferred, part, from, to));
+    }
+    while (!parts.empty())
+        writeOldest();
 }
 
 Json nullable(const std::optional<std::string>& text)
@@ -97,6 +125,84 @@ std::string sequenceHeader(const JobStart& s)
         text += " (SHA-256 " + *s.programSha256 + ")";
     return text + "\nName: " + (s.sequenceName.empty() ? std::string("(none)") : s.sequenceName) + ", "
         + std::to_string(s.sequenceSteps) + (s.sequenceSteps == 1 ? " step\n" : " steps\n");
+}
+
+// The job as `list --json` shows it, after `text`.
+void addJobJson(Json& line, const JobSummary& job, std::int64_t nowMs, std::string& text)
+{
+    const JobStart& s = *job.start;
+    const JobWords words = jobWords(jobFacts(job), nowMs);
+    line["job"] = job.job;
+    line["started"] = job.hasStart ? Json(isoText(job.startMs)) : Json(nullptr);
+    line["source"] = s.source;
+    line["kind"] = s.kind;
+    line["user"] = s.user;
+    line["host"] = s.host;
+    line["port"] = s.port;
+    line["program"] = nullable(s.programPath);
+    line["programSha256"] = nullable(s.programSha256);
+    line["changedSinceLoad"] = s.changedSinceLoad;
+    line["outcome"] = words.outcome;
+    line["damaged"] = job.damaged;
+    line["last"] = isoText(job.lastMs());
+    Json& dispensed = line["dispensed"];
+    for (Channel channel : CHANNELS) {
+        const auto& dose = job.dispensed[channelIndex(channel)];
+        Json& shown = dispensed[channelName(channel)];
+        if (!dose) {
+            shown = nullptr;
+            continue;
+        }
+        const ChannelWords& said = words.channels[channelIndex(channel)];
+        shown["movedMilliseconds"] = dose->milliseconds;
+        shown["volumeUl"] = dose->microlitres;
+        shown["lowerBound"] = dose->lowerBound;
+        shown["volume"] = said.volume;
+        shown["moved"] = said.moved;
+    }
+    // A sequence and its steps say so; other jobs keep the members they always had.
+    if (!s.isSequence() && !s.inSequence) {
+        text += jsonText(line);
+        return;
+    }
+    Json more = line;
+    if (s.isSequence()) {
+        more["name"] = s.sequenceName;
+        more["steps"] = s.sequenceSteps;
+    } else {
+        more["sequence"] = s.inSequence->sequence;
+        more["step"] = s.inSequence->step;
+    }
+    text += jsonText(more);
+}
+
+// The rows of the job, one for each channel it ran, after `text`.
+void addJobCsv(const JobSummary& job, std::int64_t nowMs, std::string& text)
+{
+    const JobWords words = jobWords(jobFacts(job), nowMs);
+    const JobStart& s = *job.start;
+    const std::string started = job.hasStart ? isoText(job.startMs) : "";
+    const auto& place = s.inSequence;
+    for (Channel channel : CHANNELS) {
+        const PumpChannelSettings& v = s.values[channelIndex(channel)];
+        if (v.selected != 1)
+            continue;
+        const auto& dose = job.dispensed[channelIndex(channel)];
+        const ChannelWords& said = words.channels[channelIndex(channel)];
+        const std::string milliseconds = dose ? std::to_string(dose->milliseconds) : "";
+        const std::string microlitres = dose ? Json(dose->microlitres).dump() : "";
+        const std::array<std::string_view, 27> fields{
+            job.job, started, s.source, s.kind, s.user, s.host, s.port,
+            s.programPath ? std::string_view(*s.programPath) : "", s.programSha256 ? std::string_view(*s.programSha256) : "",
+            s.changedSinceLoad ? "true" : "false", words.outcome, job.damaged ? "true" : "false", channelName(channel),
+            v.syringeVolume, v.syringeDiameter, v.flowRate, v.flowUnit, v.targetMode, v.targetValue, v.targetUnit,
+            said.volume, said.moved, milliseconds, microlitres, dose ? (dose->lowerBound ? "true" : "false") : "",
+            place ? std::string_view(place->sequence) : "", place ? std::string_view(place->step) : ""};
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            addCsvField(text, fields[i]);
+            text += i + 1 < fields.size() ? "," : "\r\n";
+        }
+    }
 }
 
 constexpr std::size_t COLUMNS = 9;
@@ -193,57 +299,16 @@ void writeJobTable(std::FILE* out, const std::vector<const JobSummary*>& jobs, s
 
 void writeJobsJson(std::FILE* out, const std::vector<const JobSummary*>& jobs, std::int64_t nowMs)
 {
-    // One object, its members set anew for each job: their places stay.
-    Json line;
-    std::string text;
-    for (const JobSummary* job : jobs) {
-        const JobStart& s = *job->start;
-        const JobWords words = jobWords(jobFacts(*job), nowMs);
-        line["job"] = job->job;
-        line["started"] = job->hasStart ? Json(isoText(job->startMs)) : Json(nullptr);
-        line["source"] = s.source;
-        line["kind"] = s.kind;
-        line["user"] = s.user;
-        line["host"] = s.host;
-        line["port"] = s.port;
-        line["program"] = nullable(s.programPath);
-        line["programSha256"] = nullable(s.programSha256);
-        line["changedSinceLoad"] = s.changedSinceLoad;
-        line["outcome"] = words.outcome;
-        line["damaged"] = job->damaged;
-        line["last"] = isoText(job->lastMs());
-        Json& dispensed = line["dispensed"];
-        for (Channel channel : CHANNELS) {
-            const auto& dose = job->dispensed[channelIndex(channel)];
-            Json& shown = dispensed[channelName(channel)];
-            if (!dose) {
-                shown = nullptr;
-                continue;
-            }
-            const ChannelWords& said = words.channels[channelIndex(channel)];
-            shown["movedMilliseconds"] = dose->milliseconds;
-            shown["volumeUl"] = dose->microlitres;
-            shown["lowerBound"] = dose->lowerBound;
-            shown["volume"] = said.volume;
-            shown["moved"] = said.moved;
+    writeInParts(out, jobs.size(), [&](std::size_t from, std::size_t to) {
+        std::string text;
+        // One object, its members set anew for each job: their places stay.
+        Json line;
+        for (std::size_t i = from; i < to; ++i) {
+            addJobJson(line, *jobs[i], nowMs, text);
+            text += '\n';
         }
-        // A sequence and its steps say so; other jobs keep the members they always had.
-        if (s.isSequence() || s.inSequence) {
-            Json more = line;
-            if (s.isSequence()) {
-                more["name"] = s.sequenceName;
-                more["steps"] = s.sequenceSteps;
-            } else {
-                more["sequence"] = s.inSequence->sequence;
-                more["step"] = s.inSequence->step;
-            }
-            text = jsonText(more);
-        } else {
-            text = jsonText(line);
-        }
-        text += '\n';
-        std::fwrite(text.data(), 1, text.size(), out);
-    }
+        return text;
+    });
 }
 
 std::string jobTimeline(const JobSummary& job, std::int64_t nowMs)
@@ -281,34 +346,15 @@ std::string jobsCsv(const std::deque<JobSummary>& jobs, std::int64_t nowMs)
 
 void writeJobsCsv(std::FILE* out, const std::deque<JobSummary>& jobs, std::int64_t nowMs)
 {
-    std::string text = "job,started,source,kind,user,host,port,program,programSha256,changedSinceLoad,outcome,"
-                       "damaged,channel,syringeVolume,syringeDiameter,flowRate,flowUnit,targetMode,targetValue,"
-                       "targetUnit,volume,moved,movedMilliseconds,volumeUl,lowerBound,sequence,step\r\n";
-    for (const JobSummary& job : jobs) {
-        const JobWords words = jobWords(jobFacts(job), nowMs);
-        const JobStart& s = *job.start;
-        for (Channel channel : CHANNELS) {
-            const PumpChannelSettings& v = s.values[channelIndex(channel)];
-            if (v.selected != 1)
-                continue;
-            const auto& dose = job.dispensed[channelIndex(channel)];
-            const ChannelWords& said = words.channels[channelIndex(channel)];
-            const auto& place = s.inSequence;
-            const std::array<std::string, 27> fields{
-                job.job, job.hasStart ? isoText(job.startMs) : "", s.source, s.kind, s.user, s.host, s.port,
-                s.programPath.value_or(""), s.programSha256.value_or(""), s.changedSinceLoad ? "true" : "false",
-                words.outcome, job.damaged ? "true" : "false", channelName(channel), v.syringeVolume,
-                v.syringeDiameter, v.flowRate, v.flowUnit, v.targetMode, v.targetValue, v.targetUnit, said.volume,
-                said.moved, dose ? std::to_string(dose->milliseconds) : "",
-                dose ? Json(dose->microlitres).dump() : "", dose ? (dose->lowerBound ? "true" : "false") : "",
-                place ? place->sequence : "", place ? place->step : ""};
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                text += csvField(fields[i]);
-                text += i + 1 < fields.size() ? "," : "\r\n";
-            }
-            std::fwrite(text.data(), 1, text.size(), out);
-            text.clear();
-        }
-    }
-    std::fwrite(text.data(), 1, text.size(), out);
+    const std::string header = "job,started,source,kind,user,host,port,program,programSha256,changedSinceLoad,"
+                                "outcome,damaged,channel,syringeVolume,syringeDiameter,flowRate,flowUnit,targetMode,"
+                                "targetValue,targetUnit,volume,moved,movedMilliseconds,volumeUl,lowerBound,sequence,"
+                                "step\r\n";
+    std::fwrite(header.data(), 1, header.size(), out);
+    writeInParts(out, jobs.size(), [&](std::size_t from, std::size_t to) {
+        std::string text;
+        for (std::size_t i = from; i < to; ++i)
+            addJobCsv(jobs[i], nowMs, text);
+        return text;
+    });
 }

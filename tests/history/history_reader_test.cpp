@@ -81,6 +81,22 @@ TEST_F(HistorySampleTest, JobWithoutEndIsInterruptedWithALowerBound)
     EXPECT_EQ(job->dispensed[1], std::nullopt);
 }
 
+
+// A reader of summaries keeps the events of a job only until its end line
+// comes: then their memory goes too, or a large history's listing holds
+// them all. A job without an end keeps them for its lower bound.
+TEST_F(HistorySampleTest, SummariesLetGoOfTheEventsOfEndedJobs)
+{
+    HistoryReader reader(JobDetail::Summary);
+    ASSERT_EQ(reader.readFile(path), std::nullopt);
+    reader.finish();
+    for (const JobSummary& job : reader.jobs()) {
+        if (job.interrupted())
+            EXPECT_FALSE(job.events.empty()) << job.job;
+        else
+            EXPECT_EQ(job.events.capacity(), 0u) << job.job;
+    }
+}
 TEST_F(HistorySampleTest, FindsAJobByTheStartOfItsId)
 {
     append(path, "a2", 40'000, JobMessage{"x"});
@@ -265,6 +281,49 @@ TEST_P(HistoryDamageTest, ReadsTheSameInAnyPieces)
             EXPECT_EQ(pieces.lineCount(), whole.lineCount());
         }
     }
+}
+
+// A file of many batches: they are read on threads side by side and followed
+// in order. A long job has a line in every batch, and a line in the middle is
+// edited. It reads as the same lines fed one at a time.
+TEST(HistoryReaderTest, ReadsAFileOfManyBatchesAsLineByLine)
+{
+    std::string text;
+    std::string prev = NO_PREVIOUS_LINE;
+    const auto add = [&](const std::string& job, std::int64_t ms, decltype(HistoryRecord::body) body) {
+        const std::string line = historyLine(recordText({job, sampleTime(ms), std::move(body)}), prev);
+        prev = sha256Hex(line);
+        text += line + '\n';
+    };
+    add("long", 0, runStart({tenMlPerMinute("2"), tenMlPerMinute("2")}));
+    for (int i = 0; i < 800; ++i) {
+        const std::string job = "j" + std::to_string(i);
+        const std::int64_t ms = 1000 * (i + 1);
+        add(job, ms, runStart({tenMlPerMinute(std::to_string(i % 9 + 1)), tenMlPerMinute("2")}));
+        add(job, ms + 10, JobMotion{Channel::A});
+        add("long", ms + 20, JobProgress{Channel::B});
+        add(job, ms + 30, JobStatus{Channel::A, "Program Completed"});
+        add(job, ms + 40, JobEnd{"completed", {DispensedDose{i, 1.5 * i, false}, std::nullopt}});
+    }
+    // A millisecond of a line's time changed.
+    const std::size_t millisecond = text.find("\"time\":\"", text.size() / 2) + 28;
+    text[millisecond] = text[millisecond] == '9' ? '8' : '9';
+    ASSERT_GT(text.size(), std::size_t(1) << 20);
+    Scratch scratch;
+    const std::string path = scratch.file("history.jsonl");
+    writeText(path, text);
+
+    HistoryReader batches;
+    ASSERT_EQ(batches.readFile(path), std::nullopt);
+    batches.finish();
+    HistoryReader oneByOne;
+    for (const std::string& line : lines(text))
+        oneByOne.feed(line + '\n');
+    oneByOne.finish();
+    EXPECT_EQ(digest(batches), digest(oneByOne));
+    ASSERT_EQ(batches.badLines().size(), 1u);
+    EXPECT_EQ(batches.badLines()[0].fault, BadLine::Fault::ChainBroken);
+    EXPECT_EQ(batches.jobs().size(), 801u);
 }
 
 // A write cut short by a power loss leaves a last line without its line end.

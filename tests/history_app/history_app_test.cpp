@@ -163,7 +163,8 @@ TEST(JobsBetweenTest, ASequencesStepsGoWithIt)
 }
 
 // Every row of a long table is padded to the widest cell, whichever row holds
-// it, and the rows keep their order; so do the JSON lines.
+// it, and the rows keep their order; so do the JSON lines and the CSV rows,
+// which are put into words in parts side by side.
 TEST(JobTableTest, RowsArePaddedToTheWidestCellAndKeepTheirOrder)
 {
     constexpr int JOBS = 3000;
@@ -177,6 +178,7 @@ TEST(JobTableTest, RowsArePaddedToTheWidestCellAndKeepTheirOrder)
         start->source = "console";
         start->kind = "run";
         start->user = i == JOBS - 1 ? "a-user-with-a-long-name" : "lab";
+        start->values[0].selected = 1;
         job.start = start;
         job.outcome = "completed";
     }
@@ -208,6 +210,12 @@ TEST(JobTableTest, RowsArePaddedToTheWidestCellAndKeepTheirOrder)
     std::istringstream json(printed([&](std::FILE* out) { writeJobsJson(out, rows, NOW_MS); }));
     for (row = 0; std::getline(json, line); ++row)
         ASSERT_TRUE(line.starts_with(R"({"job":"job)" + std::to_string(row) + '"')) << "line " << row;
+    EXPECT_EQ(row, JOBS);
+
+    std::istringstream csv(printed([&](std::FILE* out) { writeJobsCsv(out, jobs, NOW_MS); }));
+    std::getline(csv, line);
+    for (row = 0; std::getline(csv, line); ++row)
+        ASSERT_TRUE(line.starts_with("job" + std::to_string(row) + ',')) << "row " << row;
     EXPECT_EQ(row, JOBS);
 }
 

@@ -81,6 +81,8 @@ void HistoryFollower::start()
             // The first read hands over a whole copy, made here.
             if (first) {
                 update.all = jobs;
+                update.index.reserve(jobs.size());
+                marks.reserve(jobs.size());
                 for (std::size_t i = 0; i < jobs.size(); ++i) {
                     update.index.emplace(jobs[i].job, i);
                     marks.push_back(markOf(jobs[i]));
