@@ -98,7 +98,7 @@ bool ConsoleSession::subscribe()
             display_.unwatch(control_.fd());
     });
     const double sent = control_.send(R"({"command":["subscribe"],"request_id":1})");
-    if (!display_.waitUntil(sent + 2, [&] { return control_.find(sent, {"\"request_id\":1"}) != nullptr; }))
+    if (!display_.waitUntil(sent + 2, [&] { return control_.reply(sent, 1) != nullptr; }))
         return problem("the control socket did not answer subscribe"), false;
     return true;
 }
@@ -205,10 +205,9 @@ void ConsoleSession::probeWhileThePortOpens(double limit)
 {
     int requestId = 100;
     while (!display_.findMapped(CONSOLE_TITLE) && monotonicNow() < limit) {
-        const std::string reply = "\"request_id\":" + std::to_string(++requestId) + "}";
-        const double asked = control_.send(R"({"command":["get_state"],"request_id":)" + std::to_string(requestId) + "}");
+        const double asked = control_.send(R"({"command":["get_state"],"request_id":)" + std::to_string(++requestId) + "}");
         const ControlLine::Line* answer = nullptr;
-        if (!display_.waitUntil(limit, [&] { return (answer = control_.find(asked, {reply})) != nullptr; }))
+        if (!display_.waitUntil(limit, [&] { return (answer = control_.reply(asked, requestId)) != nullptr; }))
             return problem("the console did not answer get_state while its port opened");
         figures_.openRequestMs.push_back((answer->at - asked) * 1000);
         pause(0.05);
@@ -340,12 +339,12 @@ bool ConsoleSession::runAndStop(bool withAlt)
 }
 
 // Each message box of the job is confirmed with Enter once it has come up,
-// until the subscriber has read the job's end (which the console tells once its
-// boxes are dismissed) and no box is left: however late a busy machine shows a
-// box, the next run never starts under it.
+// until the subscriber has read that the console takes a new job again
+// (`ready`, told once the job's boxes are dismissed) and no box is left:
+// however late a busy machine shows a box, the next run never starts under it.
 bool ConsoleSession::dismissBoxes(double since)
 {
-    const auto ended = [&] { return control_.find(since, {"\"event\":\"job_ended\""}) != nullptr; };
+    const auto ended = [&] { return control_.find(since, {"\"event\":\"ready\""}) != nullptr; };
     for (int boxes = 0; boxes < 5; ++boxes) {
         xcb_window_t box = 0;
         if (!display_.waitUntil(monotonicNow() + 5, [&] {
@@ -464,7 +463,7 @@ std::string ConsoleSession::shownState()
 {
     const double asked = control_.send(R"({"command":["get_state"],"request_id":3})");
     const ControlLine::Line* state = nullptr;
-    display_.waitUntil(monotonicNow() + 2, [&] { return (state = control_.find(asked, {"\"request_id\":3}"})) != nullptr; });
+    display_.waitUntil(monotonicNow() + 2, [&] { return (state = control_.reply(asked, 3)) != nullptr; });
     return "windows " + display_.mappedNames() + "; state " + (state ? state->text : "unknown");
 }
 
