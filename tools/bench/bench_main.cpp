@@ -42,7 +42,8 @@ std::optional<Settings> parse(int argc, char** argv)
         const std::string a = argv[i];
         if (a == "--short") {
             s.repetitions = 1;
-            s.plan = {.idleSeconds = 3, .eventRuns = 2, .stopRuns = 2, .longRunSeconds = 5};
+            s.plan = {.idleSeconds = 3, .eventRuns = 2, .stopRuns = 2, .longRunSeconds = 5,
+                      .sequence = {.passes = 2, .lastSeconds = 5, .endWait = 3}};
             s.countdownSeconds = 20;
             s.stallEvery = 8;
         } else if (a == "--full") {
@@ -139,6 +140,24 @@ std::vector<BenchRow> tableOf(const std::vector<SessionFigures>& runs, std::opti
                     std::to_string(s.plan.longRunSeconds - 3) + " s of a run, /proc/PID/stat"});
     rows.push_back({"wake-ups of the console during a run", "/s", each(runs, [](F f) { return f.runWakeupsPerSecond; }), 5.0,
                     "same interval, /proc/PID/task/*/status"});
+    const SequencePlan& q = s.plan.sequence;
+    rows.push_back({"sequence: step's run-end byte -> next step's start byte / wire floor, p99", "x",
+                    each(runs, [](F f) { return percentile99(f.stepGapRatios); }), 1.2,
+                    sampleText(runs, [](F f) { return f.stepGapRatios.size(); }, "p99")});
+    rows.push_back({"CPU of the console during a sequence's dose", "%",
+                    each(runs, [](F f) { return f.sequenceDoseCpuPercent; }), 0.1,
+                    std::to_string(q.lastSeconds - 3) + " s of its last dose, as in a run"});
+    rows.push_back({"wake-ups of the console during a sequence's dose", "/s",
+                    each(runs, [](F f) { return f.sequenceDoseWakeupsPerSecond; }), 5.0, "same interval"});
+    rows.push_back({"CPU of the console during a sequence's wait", "%",
+                    each(runs, [](F f) { return f.sequenceWaitCpuPercent; }), 0.1,
+                    std::to_string(q.endWait - 1) + " s of its last wait"});
+    rows.push_back({"wake-ups of the console during a sequence's wait", "/s",
+                    each(runs, [](F f) { return f.sequenceWaitWakeupsPerSecond; }), 5.0, "same interval"});
+    rows.push_back({"  CPU of the console, the whole sequence", "%", each(runs, [](F f) { return f.sequenceWholeCpuPercent; }),
+                    std::nullopt, "first start byte to the wait's end, " + std::to_string(q.passes * 3 + 1) + " steps started"});
+    rows.push_back({"  wake-ups of the console, the whole sequence", "/s",
+                    each(runs, [](F f) { return f.sequenceWholeWakeupsPerSecond; }), std::nullopt, "same interval"});
     rows.push_back({"wake-ups of the console idle, port open", "/s", each(runs, [](F f) { return f.idleWakeupsPerSecond; }),
                     0.1, std::to_string(int(s.plan.idleSeconds)) + " s idle"});
     rows.push_back({"  CPU of the console idle, port open", "%", each(runs, [](F f) { return f.idleCpuPercent; }),

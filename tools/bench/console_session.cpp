@@ -18,9 +18,10 @@ namespace {
 constexpr const char* CONSOLE_TITLE = "VORTELL DODE DEZEZIVO ZORU";
 constexpr const char* PORT_DIALOG_TITLE = "COMPORT";
 constexpr const char* BOX_TITLE = "pump-console";
+constexpr const char* SEQUENCE_TITLE = "Sequence - pump-bench";
 constexpr std::uint8_t CONNECT = 5, CONNECTED = 10, START = 15, STOP = 20, RUN_END = 30, DONE_A = 31, DONE_B = 32;
 
-constexpr unsigned KEY_RETURN = 0xff0d, KEY_TAB = 0xff09, KEY_BACKSPACE = 0xff08, KEY_UP = 0xff52;
+constexpr unsigned KEY_RETURN = 0xff0d, KEY_TAB = 0xff09, KEY_BACKSPACE = 0xff08, KEY_UP = 0xff52, KEY_ESCAPE = 0xff1b;
 
 } // namespace
 
@@ -42,6 +43,7 @@ SessionFigures ConsoleSession::run(const SessionPlan& plan)
         going = going && retypeTargetB(std::to_string(plan.longRunSeconds)) && runToCompletion(true, plan.longRunSeconds);
         for (int i = 0; going && i < plan.stopRuns; ++i)
             going = runAndStop(false) && runAndStop(true) && runAndStopByRequest();
+        going = going && runSequence(plan.sequence);
         if (consolePid_ > 0)
             figures_.peakRssMb = double(ProcessCounts::of(consolePid_).peakRssKb) / 1024;
         exitConsole();
@@ -98,7 +100,7 @@ bool ConsoleSession::subscribe()
             display_.unwatch(control_.fd());
     });
     const double sent = control_.send(R"({"command":["subscribe"],"request_id":1})");
-    if (!display_.waitUntil(sent + 2, [&] { return control_.find(sent, {"\"request_id\":1"}) != nullptr; }))
+    if (!display_.waitUntil(sent + 2, [&] { return control_.reply(sent, 1) != nullptr; }))
         return problem("the control socket did not answer subscribe"), false;
     return true;
 }
@@ -133,6 +135,85 @@ bool ConsoleSession::runAndStopByRequest()
         return problem("the stop request sent no stop byte"), false;
     figures_.stopRequestMs.push_back((wire_.find(true, STOP, sent)->at - sent) * 1000);
     return dismissBoxes(started);
+}
+
+// The sequence file written beside the console's files and run with a
+// `run_sequence` request; its end's box confirmed. As with a run, a sequence
+// that ended "device not connected" though the simulated pump answered its
+// probe (a busy machine held the answer past 20 ms) is counted and started
+// again, three times at most.
+bool ConsoleSession::runSequence(const SequencePlan& plan)
+{
+    const std::string path = workDir_ + "/bench.sequence.json";
+    std::ofstream(path) << plan.json();
+    for (int attempt = 1;; ++attempt) {
+        double sent = 0;
+        if (runSequenceOnce(plan, path, sent))
+            break;
+        const bool answeredLate = wire_.find(false, CONNECTED, sent)
+            && control_.find(sent, {"\"event\":\"sequence_ended\"", "\"outcome\":\"device not connected\""});
+        if (!answeredLate || attempt == 3) {
+            const ControlLine::Line* reply = control_.reply(sent, 4);
+            return problem("the sequence did not complete; its request's reply " + (reply ? reply->text : "none") + "; "
+                           + shownState()), false;
+        }
+        ++figures_.probesAnsweredLate;
+        if (!dismissBoxes(sent))
+            return false;
+    }
+    // The console opened the sequence's window, which holds the keyboard: it
+    // is closed with Escape, as an operator would, and the console gets it back.
+    const xcb_window_t window = display_.findMapped(SEQUENCE_TITLE);
+    if (!window)
+        return problem("no sequence window came; " + shownState()), false;
+    press(KEY_ESCAPE);
+    if (!display_.waitUntil(monotonicNow() + 3, [&] { const auto* w = display_.window(window); return !w || !w->mapped; }))
+        return problem("the sequence window stayed after Escape"), false;
+    return true;
+}
+
+// One sequence from its request to its box confirmed. The console's counts
+// are read at its first start byte; in its last dose from 2 s after the start
+// byte to 1 s before its end, as in a run; in its last wait from half a second
+// after the run-end byte to half a second before the wait ends. The gaps
+// between steps come from the wire log afterwards. False when it did not
+// complete.
+bool ConsoleSession::runSequenceOnce(const SequencePlan& plan, const std::string& path, double& sent)
+{
+    sent = control_.send(R"({"command":["run_sequence",")" + path + R"("],"request_id":4})");
+    const std::size_t doses = plan.dosesAfterWait().size();
+    const double limit = sent + plan.plannedSeconds() + 20;
+    const auto ended = [&] { return control_.find(sent, {"\"event\":\"sequence_ended\""}) != nullptr; };
+    const auto startsSeen = [&](std::size_t n) {
+        return display_.waitUntil(limit, [&] { return runStarts(wire_, sent).size() >= n || ended(); }) && !ended();
+    };
+    if (!startsSeen(1))
+        return false;
+    const ProcessCounts first = ProcessCounts::of(consolePid_);
+    if (!startsSeen(doses))
+        return false;
+    const double lastStart = runStarts(wire_, sent)[doses - 1]->at;
+    display_.waitUntil(lastStart + 2);
+    const ProcessCounts doseFrom = ProcessCounts::of(consolePid_);
+    display_.waitUntil(lastStart + plan.lastSeconds - 1);
+    const ProcessCounts doseTo = ProcessCounts::of(consolePid_);
+    if (!waitForWire(false, RUN_END, lastStart, plan.lastSeconds + 5))
+        return false;
+    const double runEnd = wire_.find(false, RUN_END, lastStart)->at;
+    display_.waitUntil(runEnd + 0.5);
+    const ProcessCounts waitFrom = ProcessCounts::of(consolePid_);
+    display_.waitUntil(runEnd + plan.endWait - 0.5);
+    const ProcessCounts waitTo = ProcessCounts::of(consolePid_);
+    if (!display_.waitUntil(limit, ended) || !control_.find(sent, {"\"event\":\"sequence_ended\"", "\"outcome\":\"completed\""}))
+        return false;
+    figures_.sequenceDoseWakeupsPerSecond = wakeupsPerSecond(doseFrom, doseTo);
+    figures_.sequenceDoseCpuPercent = cpuPercent(doseFrom, doseTo);
+    figures_.sequenceWaitWakeupsPerSecond = wakeupsPerSecond(waitFrom, waitTo);
+    figures_.sequenceWaitCpuPercent = cpuPercent(waitFrom, waitTo);
+    figures_.sequenceWholeWakeupsPerSecond = wakeupsPerSecond(first, waitTo);
+    figures_.sequenceWholeCpuPercent = cpuPercent(first, waitTo);
+    figures_.stepGapRatios = stepGapRatios(wire_, sent, plan.dosesAfterWait());
+    return dismissBoxes(sent);
 }
 
 // A copy of pump-console running elsewhere on this machine (the single-instance
@@ -205,10 +286,9 @@ void ConsoleSession::probeWhileThePortOpens(double limit)
 {
     int requestId = 100;
     while (!display_.findMapped(CONSOLE_TITLE) && monotonicNow() < limit) {
-        const std::string reply = "\"request_id\":" + std::to_string(++requestId) + "}";
-        const double asked = control_.send(R"({"command":["get_state"],"request_id":)" + std::to_string(requestId) + "}");
+        const double asked = control_.send(R"({"command":["get_state"],"request_id":)" + std::to_string(++requestId) + "}");
         const ControlLine::Line* answer = nullptr;
-        if (!display_.waitUntil(limit, [&] { return (answer = control_.find(asked, {reply})) != nullptr; }))
+        if (!display_.waitUntil(limit, [&] { return (answer = control_.reply(asked, requestId)) != nullptr; }))
             return problem("the console did not answer get_state while its port opened");
         figures_.openRequestMs.push_back((answer->at - asked) * 1000);
         pause(0.05);
@@ -340,12 +420,12 @@ bool ConsoleSession::runAndStop(bool withAlt)
 }
 
 // Each message box of the job is confirmed with Enter once it has come up,
-// until the subscriber has read the job's end (which the console tells once its
-// boxes are dismissed) and no box is left: however late a busy machine shows a
-// box, the next run never starts under it.
+// until the subscriber has read that the console takes a new job again
+// (`ready`, told once the job's boxes are dismissed) and no box is left:
+// however late a busy machine shows a box, the next run never starts under it.
 bool ConsoleSession::dismissBoxes(double since)
 {
-    const auto ended = [&] { return control_.find(since, {"\"event\":\"job_ended\""}) != nullptr; };
+    const auto ended = [&] { return control_.find(since, {"\"event\":\"ready\""}) != nullptr; };
     for (int boxes = 0; boxes < 5; ++boxes) {
         xcb_window_t box = 0;
         if (!display_.waitUntil(monotonicNow() + 5, [&] {
@@ -371,18 +451,8 @@ void ConsoleSession::collectTransfer(double from)
     const WireLog::Byte* start = probe ? wire_.find(true, START, probe->at) : nullptr;
     if (!start)
         return;
-    double simulator = 0;
-    const WireLog::Byte* command = nullptr;
-    for (const WireLog::Byte& b : wire_.bytes()) {
-        if (b.at < probe->at || b.at > start->at)
-            continue;
-        if (b.toPump)
-            command = &b;
-        else if (command)
-            simulator += b.at - command->at, command = nullptr;
-    }
     figures_.transferMs.push_back((start->at - probe->at) * 1000);
-    figures_.simulatorShareMs.push_back(simulator * 1000);
+    figures_.simulatorShareMs.push_back(wire_.simulatorShare(probe->at, start->at) * 1000);
 }
 
 void ConsoleSession::exitConsole()
@@ -464,7 +534,7 @@ std::string ConsoleSession::shownState()
 {
     const double asked = control_.send(R"({"command":["get_state"],"request_id":3})");
     const ControlLine::Line* state = nullptr;
-    display_.waitUntil(monotonicNow() + 2, [&] { return (state = control_.find(asked, {"\"request_id\":3}"})) != nullptr; });
+    display_.waitUntil(monotonicNow() + 2, [&] { return (state = control_.reply(asked, 3)) != nullptr; });
     return "windows " + display_.mappedNames() + "; state " + (state ? state->text : "unknown");
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_sequence.h"
 #include "control_line.h"
 #include "x_display.h"
 #include "wire_log.h"
@@ -13,6 +14,7 @@ struct SessionPlan {
     int eventRuns = 10;          // whole short runs (A 1 s, B 2 s) for the event figures
     int stopRuns = 5;            // runs stopped with Enter on STOP, and as many with Alt+S
     int longRunSeconds = 30;     // a run whose middle is measured for CPU and wake-ups
+    SequencePlan sequence;       // run through the control socket after the runs
 };
 
 // What one repetition measured. Times in milliseconds; empty vectors and
@@ -24,6 +26,15 @@ struct SessionFigures {
     double idleCpuPercent = -1;
     double runWakeupsPerSecond = -1;
     double runCpuPercent = -1;
+    // Inside the sequence's last dose and inside its last wait (the intervals
+    // runSequenceOnce names), and over the whole sequence.
+    double sequenceDoseWakeupsPerSecond = -1;
+    double sequenceDoseCpuPercent = -1;
+    double sequenceWaitWakeupsPerSecond = -1;
+    double sequenceWaitCpuPercent = -1;
+    double sequenceWholeWakeupsPerSecond = -1;
+    double sequenceWholeCpuPercent = -1;
+    std::vector<double> stepGapRatios;      // run-end byte to the next step's start byte / its wire floor
     std::vector<double> transferMs;         // probe sent to start byte sent, per run
     std::vector<double> simulatorShareMs;   // of that, the simulator's own (command in to reply out)
     std::vector<double> eventToRepaintMs;   // event byte out to the status line's first repaint
@@ -63,6 +74,8 @@ private:
     bool runAndStop(bool withAlt);
     bool subscribe();
     bool runAndStopByRequest();
+    bool runSequence(const SequencePlan& plan);
+    bool runSequenceOnce(const SequencePlan& plan, const std::string& path, double& sent);
     void collectClientEvents(double started);
     double startRun(bool byClick);
     bool dismissBoxes(double since);

@@ -64,3 +64,17 @@ const ControlLine::Line* ControlLine::find(double from, const std::vector<std::s
     }
     return nullptr;
 }
+
+const ControlLine::Line* ControlLine::reply(double from, int requestId) const
+{
+    const std::string id = "\"request_id\":" + std::to_string(requestId);
+    for (const Line& line : lines_) {
+        if (line.at < from)
+            continue;
+        const std::size_t at = line.text.find(id);
+        const std::size_t after = at + id.size();
+        if (at != std::string::npos && after < line.text.size() && (line.text[after] == ',' || line.text[after] == '}'))
+            return &line;
+    }
+    return nullptr;
+}

@@ -28,6 +28,9 @@ public:
     const std::vector<Line>& lines() const { return lines_; }
     // The first line read at or after the time that holds every one of the parts.
     const Line* find(double from, const std::vector<std::string>& parts) const;
+    // The first reply read at or after the time to the request with that id,
+    // wherever the reply puts its request_id.
+    const Line* reply(double from, int requestId) const;
 
 private:
     int fd_ = -1;

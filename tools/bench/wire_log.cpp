@@ -42,3 +42,18 @@ const WireLog::Byte* WireLog::find(bool toPump, std::uint8_t value, double from)
             return &b;
     return nullptr;
 }
+
+double WireLog::simulatorShare(double from, double to) const
+{
+    double share = 0;
+    const Byte* command = nullptr;
+    for (const Byte& b : bytes_) {
+        if (b.at < from || b.at > to)
+            continue;
+        if (b.toPump)
+            command = &b;
+        else if (command)
+            share += b.at - command->at, command = nullptr;
+    }
+    return share;
+}

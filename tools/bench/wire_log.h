@@ -30,6 +30,9 @@ public:
     const std::vector<Byte>& bytes() const { return bytes_; }
     // The first byte in that direction with that value at or after the time.
     const Byte* find(bool toPump, std::uint8_t value, double from) const;
+    // The simulator's own share of the exchanges between the two times: each
+    // command from its arrival to the reply it handed to the host, summed.
+    double simulatorShare(double from, double to) const;
 
 private:
     std::string path_;

@@ -204,8 +204,10 @@ double XDisplay::key(unsigned keysym, bool alt, bool shift)
     if (shift)
         fakeKey(keycodeFor(KEYSYM_SHIFT_L), true);
     fakeKey(code, true);
-    xcb_flush(connection_);
+    // Taken before the press leaves: a busy machine may hold this process after
+    // the flush while the console already reacts.
     const double pressed = monotonicNow();
+    xcb_flush(connection_);
     fakeKey(code, false);
     if (shift)
         fakeKey(keycodeFor(KEYSYM_SHIFT_L), false);
