@@ -17,13 +17,18 @@ bool ByteLog::open(const std::string& path)
     return fd_ >= 0;
 }
 
-void ByteLog::write(const char* direction, std::uint8_t byte) const
+long long ByteLog::nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+void ByteLog::write(const char* direction, std::uint8_t byte, long long monotonicNs) const
 {
     if (fd_ < 0)
         return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::string text = line(now.tv_sec * 1'000'000'000LL + now.tv_nsec, direction, byte);
+    const std::string text = line(monotonicNs, direction, byte);
     // One write per line, so a reader never sees half a line; a reader that
     // went away costs nothing but the line.
     [[maybe_unused]] const ssize_t written = ::write(fd_, text.data(), text.size());

@@ -149,14 +149,18 @@ private:
         while (!toHostQueue_.empty() && toHostQueue_.front().arrives <= now) {
             const std::uint8_t byte = toHostQueue_.front().byte;
             toHostQueue_.pop_front();
+            // Taken before the write: the host may read the byte before this
+            // thread runs again.
+            const long long handedNs = ByteLog::nowNs();
             const bool written = ::write(line_.fd(), &byte, 1) == 1;
-            log(written ? "out" : "dropped", written ? "pump -> host" : "pump -> host (line full, dropped)", byte);
+            log(written ? "out" : "dropped", written ? "pump -> host" : "pump -> host (line full, dropped)", byte,
+                handedNs);
         }
     }
 
-    void log(const char* tag, const char* direction, std::uint8_t byte) const
+    void log(const char* tag, const char* direction, std::uint8_t byte, long long atNs = ByteLog::nowNs()) const
     {
-        byteLog_.write(tag, byte);
+        byteLog_.write(tag, byte, atNs);
         if (!options_.verbose)
             return;
         const double wall = duration<double>(steady_clock::now() - start_).count();
