@@ -162,10 +162,11 @@ TEST_P(SecondStartThatCannotHandOver, ShowsTheBoxAndEndsWhenItIsDismissed)
     EXPECT_EQ(second.state(), QProcess::Running);
 
     // The box may take the keyboard a moment after the window manager made it
-    // active: Enter until it is gone.
+    // active: Enter until it is gone. The copy may end while events are served
+    // between the presses, and waitForFinished() is false once it has ended.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         screen.key(KEYSYM_RETURN);
-        return second.waitForFinished(200);
+        return second.state() == QProcess::NotRunning || second.waitForFinished(200);
     }, 10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
