@@ -1,5 +1,6 @@
 #include "history_line.h"
 
+#include "channel_fields.h"
 #include "iso_time.h"
 #include "record_rules.h"
 #include "sha256_hex.h"
@@ -49,14 +50,12 @@ Channel channel(Members o)
 PumpChannelSettings values(Members o)
 {
     PumpChannelSettings s;
-    s.syringeVolume = o.text("syringeVolume");
-    s.syringeDiameter = o.text("syringeDiameter");
-    s.flowRate = o.text("flowRate");
-    s.flowUnit = o.text("flowUnit");
-    s.targetMode = o.text("targetMode");
-    s.targetValue = o.text("targetValue");
-    s.targetUnit = o.text("targetUnit");
-    s.selected = int(o.whole("selected"));
+    for (const ChannelField& field : CHANNEL_FIELDS) {
+        if (field.text)
+            s.*field.text = o.text(field.key);
+        else
+            s.selected = int(o.whole(field.key));
+    }
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "channel_fields.h"
 #include "iso_time.h"
 
 namespace {
@@ -22,10 +23,15 @@ Json nullable(const std::optional<std::string>& text)
 
 Json valuesJson(const PumpChannelSettings& s)
 {
-    return Json{{"syringeVolume", s.syringeVolume}, {"syringeDiameter", s.syringeDiameter},
-                {"flowRate", s.flowRate},           {"flowUnit", s.flowUnit},
-                {"targetMode", s.targetMode},       {"targetValue", s.targetValue},
-                {"targetUnit", s.targetUnit},       {"selected", std::int64_t{s.selected}}};
+    Json values = Json::object();
+    for (const ChannelField& field : CHANNEL_FIELDS) {
+        const std::string key(field.key);
+        if (field.text)
+            values[key] = s.*field.text;
+        else
+            values[key] = std::int64_t{s.selected};
+    }
+    return values;
 }
 
 Json planJson(const PumpChannelSettings& settings, const RunPlan& plan)

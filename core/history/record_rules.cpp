@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "channel_fields.h"
 #include "history_record.h"
 #include "iso_time.h"
 
@@ -115,10 +116,13 @@ constexpr MemberRule type(bool (*check)(std::string_view))
     return text("type", check);
 }
 
-constexpr MemberRule CHANNEL_VALUES[] = {
-    text("syringeVolume"), text("syringeDiameter"), text("flowRate"), text("flowUnit"),
-    text("targetMode"),    text("targetValue"),     text("targetUnit"), whole("selected", 0, 1),
-};
+// A channel's values, by the one table of the channel's fields.
+constexpr std::array<MemberRule, CHANNEL_FIELDS.size()> CHANNEL_VALUES = [] {
+    std::array<MemberRule, CHANNEL_FIELDS.size()> rules{};
+    for (std::size_t i = 0; i < CHANNEL_FIELDS.size(); ++i)
+        rules[i] = CHANNEL_FIELDS[i].text ? text(CHANNEL_FIELDS[i].key) : whole(CHANNEL_FIELDS[i].key, 0, 1);
+    return rules;
+}();
 constexpr MemberRule VALUES[] = {object("A", CHANNEL_VALUES), object("B", CHANNEL_VALUES)};
 
 constexpr MemberRule CHANNEL_PLAN[] = {
