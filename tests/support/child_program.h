@@ -10,12 +10,8 @@
 
 extern char** environ;
 
-// Starts a program as a child of the test; args[0] is its path. Each NAME=VALUE
-// of `environment` replaces the test's own variable of that name, the rest is
-// inherited. Its standard output and error go to these files, made or emptied.
-// The child's id, or -1 when it could not be started.
-inline pid_t startProgram(std::vector<std::string> args, const std::vector<std::string>& environment,
-                          const std::string& outPath, const std::string& errPath)
+// The settings given, then every inherited variable they do not set.
+inline std::vector<std::string> childEnvironment(const std::vector<std::string>& environment)
 {
     std::vector<std::string> env = environment;
     for (char** e = environ; *e; ++e) {
@@ -27,6 +23,17 @@ inline pid_t startProgram(std::vector<std::string> args, const std::vector<std::
         if (!replaced)
             env.push_back(variable);
     }
+    return env;
+}
+
+// Starts a program as a child of the test; args[0] is its path. Each NAME=VALUE
+// of `environment` replaces the test's own variable of that name, the rest is
+// inherited. Its standard output and error go to these files, made or emptied.
+// The child's id, or -1 when it could not be started.
+inline pid_t startProgram(std::vector<std::string> args, const std::vector<std::string>& environment,
+                          const std::string& outPath, const std::string& errPath)
+{
+    std::vector<std::string> env = childEnvironment(environment);
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());

@@ -14,6 +14,8 @@
 
 #include "child_program.h"
 
+#include "child_program.h"
+
 // A program started with its standard input and output on a new terminal (a
 // pseudo-terminal), as from a shell: the test reads what it prints and types
 // to it. Its standard error goes to a file. Killed outright when this goes.
@@ -25,16 +27,7 @@ public:
         int terminal = -1;
         if (openpty(&host_, &terminal, nullptr, nullptr, nullptr) != 0)
             return;
-        std::vector<std::string> env = environment;
-        for (char** e = environ; *e; ++e) {
-            const std::string variable = *e;
-            const std::string name = variable.substr(0, variable.find('=') + 1);
-            bool replaced = false;
-            for (const std::string& setting : environment)
-                replaced = replaced || setting.rfind(name, 0) == 0;
-            if (!replaced)
-                env.push_back(variable);
-        }
+        std::vector<std::string> env = childEnvironment(environment);
         std::vector<char*> argv, envp;
         for (auto& arg : args)
             argv.push_back(arg.data());
