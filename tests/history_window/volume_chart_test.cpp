@@ -119,6 +119,46 @@ INSTANTIATE_TEST_SUITE_P(
                 .cell = nullptr}),
     CaseName());
 
+// A sequence has no line of its own: its chart joins its steps' lines, each
+// where its step moved, flat while it waited between them.
+TEST(VolumeChart, ASequencesLineRunsThroughItsStepsAndHoldsWhileItWaits)
+{
+    HistoryFile history;
+    const PumpChannelSettings values = channelValues("100", "ul/min");
+    history.startSequence("seq", T0, 3, "ul/min");
+    history.step("seq", T0 + 10, "1", StepState::Running);
+    history.startStep("s1", T0 + 20, values, planFor(values, 60), "seq", "1");
+    history.moving("s1", T0 + 270, Channel::A);
+    history.status("s1", T0 + 60270, Channel::A, "Program Completed");
+    history.end("s1", T0 + 60300, "completed", Channel::A, DispensedDose{60'000, 100, false});
+    history.step("seq", T0 + 60310, "1", StepState::Done);
+    history.step("seq", T0 + 60320, "2", StepState::Running);  // a wait of 30 s
+    history.step("seq", T0 + 90320, "2", StepState::Done);
+    history.step("seq", T0 + 90330, "3", StepState::Running);
+    history.startStep("s3", T0 + 90340, values, planFor(values, 30), "seq", "3");
+    history.moving("s3", T0 + 90590, Channel::A);
+    history.status("s3", T0 + 120590, Channel::A, "Program Completed");
+    history.end("s3", T0 + 120600, "completed", Channel::A, DispensedDose{30'000, 50, false});
+    history.step("seq", T0 + 120610, "3", StepState::Done);
+    history.end("seq", T0 + 120620, "completed", Channel::A, DispensedDose{90'000, 150, false});
+    HistoryWindow window(history.qpath());
+    window.setClock([] { return T0 + DAY_MS; });
+    ASSERT_TRUE(startAndLoad(window));
+    ASSERT_EQ(window.selectedJobId(), QStringLiteral("seq"));
+
+    const QLineSeries* series = window.chart()->seriesOf(Channel::A);
+    ASSERT_NE(series, nullptr);
+    const ChartScale& scale = window.chart()->scale();
+    const std::vector<QPointF> corners = {{0.27, 0}, {60.27, 100}, {90.59, 100}, {120.59, 150}};
+    ASSERT_EQ(series->count(), int(corners.size()));
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        EXPECT_DOUBLE_EQ(series->at(int(i)).x(), scale.toChart(corners[i]).x()) << i;
+        EXPECT_DOUBLE_EQ(series->at(int(i)).y(), scale.toChart(corners[i]).y()) << i;
+    }
+    EXPECT_EQ(series->pen().style(), Qt::SolidLine);
+    EXPECT_EQ(window.chart()->summary(), QStringLiteral("Syringe Pump A: 150 ul over its steps, completed."));
+}
+
 JobView twoChannelJob()
 {
     JobView job;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "history_reader.h"
@@ -65,6 +66,17 @@ void HistoryTableModel::show(std::size_t jobIndex)
         placeOf_[order_[p]] = p;
     noteIfRunning(jobIndex);
     endInsertRows();
+}
+
+std::vector<const JobSummary*> HistoryTableModel::stepsOf(std::size_t jobIndex) const
+{
+    std::vector<const JobSummary*> steps;
+    if (jobIndex >= placeOf_.size())
+        return steps;
+    for (std::size_t place = placeOf_[jobIndex]; place > 0 && (*jobs_)[order_[place - 1]].sequence == jobIndex; --place)
+        steps.push_back(&(*jobs_)[order_[place - 1]]);
+    std::reverse(steps.begin(), steps.end());
+    return steps;
 }
 
 void HistoryTableModel::noteIfRunning(std::size_t jobIndex)

@@ -34,6 +34,8 @@ public:
     const JobSummary* jobAt(int row) const;
     int rowOfJob(std::size_t jobIndex) const;
     std::size_t jobIndexOf(int row) const;
+    // A sequence's dose steps shown below it, oldest first.
+    std::vector<const JobSummary*> stepsOf(std::size_t jobIndex) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -273,7 +273,8 @@ void HistoryWindow::showSelectedJob()
     const std::int64_t now = clock_();
     model_->setNow(now);
     const JobSummary* summary = selectedJob_ ? model_->jobAt(model_->rowOfJob(*selectedJob_)) : nullptr;
-    const std::optional<JobView> job = summary ? std::optional<JobView>(jobView(*summary, now)) : std::nullopt;
+    const std::optional<JobView> job =
+        summary ? std::optional<JobView>(jobView(*summary, now, model_->stepsOf(*selectedJob_))) : std::nullopt;
     chart_->showJob(job ? &*job : nullptr);
     timeline_->clear();
     if (job) {

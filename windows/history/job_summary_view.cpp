@@ -29,6 +29,30 @@ QDateTime utc(std::int64_t ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
+// A sequence's channels: each step's line placed at the step's start and
+// raised by what the steps before it delivered.
+void showSteps(const JobSummary& sequence, const std::vector<const JobSummary*>& steps, std::int64_t nowMs,
+               JobView& view)
+{
+    std::array<double, 2> delivered{};
+    for (const JobSummary* step : steps) {
+        const JobView stepView = jobView(*step, nowMs);
+        const double startSeconds = static_cast<double>(step->startMs - sequence.startMs) / 1000;
+        for (std::size_t c = 0; c < delivered.size(); ++c) {
+            const ChannelView& dose = stepView.channels[c];
+            if (!dose.used)
+                continue;
+            ChannelView& shown = view.channels[c];
+            const double from = startSeconds + dose.fromSeconds;
+            shown.stepCorners.emplace_back(from, delivered[c]);
+            delivered[c] += dose.microlitres;
+            shown.stepCorners.emplace_back(from + dose.movedSeconds, delivered[c]);
+            shown.used = true;
+            shown.millilitres = inMillilitres(sequence.start->values[c].flowUnit);
+        }
+    }
+}
+
 } // namespace
 
 JobState jobState(const JobSummary& job, std::int64_t nowMs)
@@ -49,7 +73,7 @@ QString channelVolumeText(const JobSummary& job, Channel channel, std::int64_t n
     return fromUtf8(jobWords(jobFacts(job), nowMs).channels[channelIndex(channel)].volume);
 }
 
-JobView jobView(const JobSummary& job, std::int64_t nowMs)
+JobView jobView(const JobSummary& job, std::int64_t nowMs, const std::vector<const JobSummary*>& steps)
 {
     JobView view;
     view.id = fromUtf8(job.job);
@@ -59,6 +83,8 @@ JobView jobView(const JobSummary& job, std::int64_t nowMs)
     for (const TimelineEntry& entry : timeline(job))
         view.events.push_back({utc(entry.timeMs), fromUtf8(entry.text)});
 
+    if (job.start->isSequence())
+        showSteps(job, steps, nowMs, view);
     for (Channel channel : {Channel::A, Channel::B}) {
         if (job.start->isSequence())
             view.channels[channelIndex(channel)].total = channelVolumeText(job, channel, nowMs);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 #include "channel.h"
 #include "job_view.h"
@@ -21,5 +22,6 @@ QString outcomeText(const JobSummary& job, std::int64_t nowMs);
 QString channelVolumeText(const JobSummary& job, Channel channel, std::int64_t nowMs);
 
 // The job as it stands at nowMs: a running channel's volume so far comes from
-// the same dose formula as the recorded ones.
-JobView jobView(const JobSummary& job, std::int64_t nowMs);
+// the same dose formula as the recorded ones. A sequence's lines are its
+// steps' (oldest first).
+JobView jobView(const JobSummary& job, std::int64_t nowMs, const std::vector<const JobSummary*>& steps = {});

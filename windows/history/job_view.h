@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QPointF>
 #include <QString>
 
 #include <array>
@@ -20,6 +21,10 @@ struct ChannelView {
     // A sequence's channel has no line of its own (its steps have theirs):
     // its volume over all its steps, in words, or empty.
     QString total{};
+    // A sequence's channel: its line through its steps, each step's start and
+    // end of motion as (seconds since the sequence's start, microlitres
+    // delivered by then); flat where it waited. Empty for a run.
+    std::vector<QPointF> stepCorners{};
 };
 
 enum class JobState { Running, Ended, Interrupted };

@@ -46,7 +46,8 @@ void VolumeChart::showJob(const JobView* job)
         const Channel channel = curve.channel;
         auto* series = new QLineSeries;
         series->setName(channelTitle(channel));
-        series->append({scale_.toChart(curve.from), scale_.toChart(curve.to)});
+        for (const QPointF& point : curve.points)
+            series->append(scale_.toChart(point));
         QPen pen(channelColours[channelIndex(channel)], 2.5);
         pen.setStyle(curve.dashed ? Qt::DashLine : Qt::SolidLine);
         series->setPen(pen);

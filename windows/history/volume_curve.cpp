@@ -16,10 +16,15 @@ std::optional<VolumeCurve> volumeCurve(const JobView& job, Channel channel)
         return std::nullopt;
     VolumeCurve curve;
     curve.channel = channel;
-    curve.from = QPointF(dose.fromSeconds, 0);
-    curve.to = QPointF(dose.fromSeconds + dose.movedSeconds, dose.microlitres);
     curve.growing = job.state == JobState::Running;
-    curve.plannedEnd = curve.growing ? QPointF(dose.fromSeconds + dose.plannedSeconds, dose.plannedMicrolitres) : curve.to;
+    if (!dose.stepCorners.empty()) {
+        curve.points = dose.stepCorners;
+        curve.plannedEnd = curve.end();
+    } else {
+        curve.points = {QPointF(dose.fromSeconds, 0), QPointF(dose.fromSeconds + dose.movedSeconds, dose.microlitres)};
+        curve.plannedEnd = curve.growing ? QPointF(dose.fromSeconds + dose.plannedSeconds, dose.plannedMicrolitres)
+                                         : curve.end();
+    }
     curve.dashed = job.state == JobState::Interrupted;
     return curve;
 }
@@ -61,8 +66,8 @@ ChartScale chartScale(const JobView& job, const std::vector<VolumeCurve>& curves
     double seconds = 0;
     double microlitres = 0;
     for (const VolumeCurve& curve : curves) {
-        seconds = std::max({seconds, curve.to.x(), curve.plannedEnd.x()});
-        microlitres = std::max({microlitres, curve.to.y(), curve.plannedEnd.y()});
+        seconds = std::max({seconds, curve.end().x(), curve.plannedEnd.x()});
+        microlitres = std::max({microlitres, curve.end().y(), curve.plannedEnd.y()});
     }
     ChartScale scale;
     if (seconds > 2 * 3600) {
@@ -86,8 +91,11 @@ QString chartSummary(const JobView& job, const std::vector<VolumeCurve>& curves)
     QStringList sentences;
     for (const VolumeCurve& curve : curves) {
         const ChannelView& dose = job.channels[channelIndex(curve.channel)];
+        // A sequence's volume is told over its steps, below.
+        if (!dose.total.isEmpty())
+            continue;
         const bool lowerBound = curve.dashed || dose.lowerBound;
-        QString volume = volumeText(curve.to.y(), dose.millilitres, lowerBound);
+        QString volume = volumeText(curve.end().y(), dose.millilitres, lowerBound);
         if (curve.growing)
             volume += QStringLiteral(" so far");
         sentences << QStringLiteral("%1: %2, %3.").arg(channelTitle(curve.channel), volume, job.outcome);

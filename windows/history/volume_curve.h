@@ -11,15 +11,17 @@
 
 // One channel's delivered volume over time: a straight line, as the pump steps
 // at a constant rate, from the moment it started moving to its end (the
-// recorded volume), or, while the job runs, to now. x is seconds since the
+// recorded volume), or, while the job runs, to now; for a sequence, such a
+// line per step, joined by flat ones where it waited. x is seconds since the
 // job's start, y microlitres.
 struct VolumeCurve {
     Channel channel = Channel::A;
-    QPointF from;
-    QPointF to;
-    QPointF plannedEnd;    // where a running channel's line will end; `to` otherwise
+    std::vector<QPointF> points;  // its corners, at least two
+    QPointF plannedEnd;    // where a running channel's line will end; its end otherwise
     bool dashed = false;   // interrupted: known only up to its last moment
     bool growing = false;  // the job still runs
+
+    QPointF end() const { return points.back(); }
 };
 
 std::optional<VolumeCurve> volumeCurve(const JobView& job, Channel channel);
