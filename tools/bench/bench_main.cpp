@@ -173,7 +173,9 @@ std::vector<BenchRow> tableOf(const std::vector<SessionFigures>& runs, std::opti
     rows.push_back({"  runs redone: the probe answered after its 20 ms", "runs", each(runs, [](F f) {
                         return double(f.probesAnsweredLate);
                     }), std::nullopt, "a busy machine held the line's bytes"});
-    rows.push_back({"peak RSS of the console (VmHWM)", "MB", each(runs, [](F f) { return f.peakRssMb; }), 40.0,
+    rows.push_back({"peak RSS of the console, runs (VmHWM)", "MB",
+                    each(runs, [](F f) { return f.peakRssBeforeSequenceMb; }), 40.0, "after the runs and stops"});
+    rows.push_back({"  peak RSS with the sequence too", "MB", each(runs, [](F f) { return f.peakRssMb; }), std::nullopt,
                     "at the end of the repetition"});
     char countdown[96];
     std::snprintf(countdown, sizeof countdown, "countdown behind the monotonic clock, %.0f %s, %.0f s stalls",

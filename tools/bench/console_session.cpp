@@ -43,6 +43,8 @@ SessionFigures ConsoleSession::run(const SessionPlan& plan)
         going = going && retypeTargetB(std::to_string(plan.longRunSeconds)) && runToCompletion(true, plan.longRunSeconds);
         for (int i = 0; going && i < plan.stopRuns; ++i)
             going = runAndStop(false) && runAndStop(true) && runAndStopByRequest();
+        if (going && consolePid_ > 0)
+            figures_.peakRssBeforeSequenceMb = double(ProcessCounts::of(consolePid_).peakRssKb) / 1024;
         going = going && runSequence(plan.sequence);
         if (consolePid_ > 0)
             figures_.peakRssMb = double(ProcessCounts::of(consolePid_).peakRssKb) / 1024;

@@ -22,6 +22,7 @@ struct SessionPlan {
 struct SessionFigures {
     double startUpMs = -1;
     double peakRssMb = -1;
+    double peakRssBeforeSequenceMb = -1;  // after the runs, before the sequence's window opens
     double idleWakeupsPerSecond = -1;
     double idleCpuPercent = -1;
     double runWakeupsPerSecond = -1;
