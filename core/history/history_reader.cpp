@@ -264,6 +264,7 @@ void HistoryReader::apply(HistoryRecord& record, std::size_t jobIndex, std::int6
         job.outcome = std::move(end->outcome);
         job.dispensed = end->dispensed;
         job.endMs = timeMs;
+        job.eventsBeforeEnd = std::uint32_t(job.events.size());
     } else {
         if (std::holds_alternative<JobStep>(record.body) && job.hasStart && !job.start->isSequence())
             return refuse("a sequence line of job " + job.job + ", which is no sequence");

@@ -57,6 +57,9 @@ struct JobSummary {
     // A dose step's run: where its sequence is in the jobs, once that started
     // (32 bits fit beside the flags: a summary is most of a reader's memory).
     std::optional<std::uint32_t> sequence;
+    // How many of its events came before its end line: a job's last message
+    // (the box the operator answers) is written after its end.
+    std::uint32_t eventsBeforeEnd = 0;
     std::int64_t startMs = 0;
     std::shared_ptr<const JobStart> start = noJobStart();
     std::vector<JobEvent> events;        // none once it ended, for a reader of summaries

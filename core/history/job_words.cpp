@@ -129,9 +129,14 @@ std::vector<TimelineEntry> timeline(const JobSummary& job)
         entries.push_back({job.startMs, "start: " + s.kind + " from " + s.source + " " + s.version + " by " + s.user
                                             + " on " + s.host + ", port " + s.port});
     }
-    for (const JobEvent& event : job.events)
-        entries.push_back({event.timeMs, eventWords(event)});
-    if (job.outcome)
-        entries.push_back({job.endMs, "end: " + std::string(outcomeWord(*job.outcome))});
+    // In the order the lines were written: the end before a last message.
+    const std::size_t beforeEnd = job.outcome ? std::min<std::size_t>(job.eventsBeforeEnd, job.events.size())
+                                              : job.events.size();
+    for (std::size_t i = 0; i <= job.events.size(); ++i) {
+        if (i == beforeEnd && job.outcome)
+            entries.push_back({job.endMs, "end: " + std::string(outcomeWord(*job.outcome))});
+        if (i < job.events.size())
+            entries.push_back({job.events[i].timeMs, eventWords(job.events[i])});
+    }
     return entries;
 }

@@ -8,6 +8,7 @@
 #include "history_file.h"
 #include "history_sample.h"
 #include "iso_time.h"
+#include "job_words.h"
 #include "sha256_hex.h"
 
 namespace {
@@ -137,6 +138,25 @@ TEST(HistoryReaderTest, InterleavedJobsEachGatherTheirLines)
         EXPECT_EQ(reader.jobIndex("short299"), std::size_t(SHORT_JOBS));
         EXPECT_EQ(reader.findJob("short7")->events.size(), 1u);
     }
+}
+
+// A job's end is written as soon as its outcome is known, before the message
+// box that waits for the operator: its timeline keeps that order, also when
+// both lines bear the same millisecond.
+TEST(HistoryReaderTest, TimelineKeepsTheEndBeforeTheMessageWrittenAfterIt)
+{
+    Scratch scratch;
+    const std::string path = scratch.file("history.jsonl");
+    append(path, "run", 0, runStart({tenMlPerMinute("1"), PumpChannelSettings{}}));
+    append(path, "run", 5, JobStatus{Channel::A, "Program Completed"});
+    append(path, "run", 6, JobEnd{"completed", {}});
+    append(path, "run", 6, JobMessage{"SyringePumpA Program Completed"});
+    HistoryReader reader;
+    ASSERT_EQ(reader.readFile(path), std::nullopt);
+    std::vector<std::string> words;
+    for (const TimelineEntry& entry : timeline(*reader.findJob("run")))
+        words.push_back(entry.text.substr(0, entry.text.find(':')));
+    EXPECT_EQ(words, (std::vector<std::string>{"start", "A", "end", "message"}));
 }
 
 // A reader that follows the file sees a line only once its line end is there.
