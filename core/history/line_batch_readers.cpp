@@ -4,9 +4,17 @@
 
 #include "line_batch.h"
 
+namespace {
+
+// Beyond a few threads, following the batches in order on one thread is what
+// takes the time, and more batches in flight only take memory.
+constexpr unsigned THREADS_AT_MOST = 7;
+
+} // namespace
+
 LineBatchReaders::LineBatchReaders()
 {
-    const unsigned threads = std::max(std::thread::hardware_concurrency(), 2u) - 1;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, THREADS_AT_MOST + 1) - 1;
     for (unsigned i = 0; i < threads; ++i)
         threads_.emplace_back([this] { serve(); });
 }

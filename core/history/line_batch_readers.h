@@ -14,7 +14,8 @@ struct LineBatch;
 // never started for a batch.
 class LineBatchReaders {
 public:
-    // As many threads as the cores beside the waiting thread, at least one.
+    // As many threads as the cores beside the waiting thread: at least one,
+    // at most a few.
     LineBatchReaders();
     // Reads what is still queued, then ends the threads.
     ~LineBatchReaders();
