@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -11,14 +10,15 @@
 #include <unistd.h>
 
 #include "line_batch.h"
+#include "line_batch_readers.h"
 
 namespace {
 
 // A batch of lines: its readings are about a megabyte.
 constexpr std::size_t READ_CHUNK = 1 << 18;
-// Batches read side by side: beyond a few, following them in order on one
-// thread is what takes the time.
-constexpr unsigned BATCHES_AT_MOST = 8;
+// Fewer bytes than this are read on the thread that follows them: handing
+// them to another thread would cost more than it saves.
+constexpr std::size_t BYTES_FOR_A_THREAD = 64 * 1024;
 
 // An interrupted run's channel moved from its start at least until the first
 // status it showed after that (its end, or the report of a failure), or else
@@ -72,10 +72,7 @@ const std::shared_ptr<const JobStart>& noJobStart()
     return none;
 }
 
-HistoryReader::HistoryReader(JobDetail detail)
-    : detail_(detail), batchesAtOnce_(std::clamp(std::thread::hardware_concurrency(), 2u, BATCHES_AT_MOST))
-{
-}
+HistoryReader::HistoryReader(JobDetail detail) : detail_(detail) {}
 HistoryReader::~HistoryReader() = default;
 HistoryReader::HistoryReader(HistoryReader&&) noexcept = default;
 HistoryReader& HistoryReader::operator=(HistoryReader&&) noexcept = default;
@@ -155,19 +152,27 @@ void HistoryReader::takeLines(std::size_t added)
 {
     if (buffer_.find('\n', added) == std::string::npos)
         return;
-    if (batches_.size() == batchesAtOnce_)
+    if (readers_ && batches_.size() == readers_->batchesAtOnce())
         followOldestBatch();
     if (spareBatches_.empty())
         spareBatches_.push_back(std::make_unique<LineBatch>());
-    spareBatches_.back()->start(buffer_);
+    LineBatch& batch = *spareBatches_.back();
     batches_.push_back(std::move(spareBatches_.back()));
     spareBatches_.pop_back();
+    if (batch.take(buffer_) < BYTES_FOR_A_THREAD) {
+        batch.read();
+        return;
+    }
+    if (!readers_)
+        readers_ = std::make_unique<LineBatchReaders>();
+    readers_->queue(batch);
 }
 
 void HistoryReader::followOldestBatch()
 {
     LineBatch& batch = *batches_.front();
-    batch.done.get();
+    if (readers_)
+        readers_->waitFor(batch);
     for (std::size_t i = 0; i < batch.lines; ++i)
         follow(batch.readings[i]);
     spareBatches_.push_back(std::move(batches_.front()));

@@ -14,6 +14,7 @@
 #include "history_record.h"
 
 struct LineBatch;
+class LineBatchReaders;
 struct LineReading;
 
 // A line of the history that the listings skip, and why.
@@ -161,9 +162,11 @@ private:
     void settle();
 
     JobDetail detail_;
-    std::size_t batchesAtOnce_;  // batches read side by side
     std::deque<std::unique_ptr<LineBatch>> batches_;  // being read, oldest first
     std::vector<std::unique_ptr<LineBatch>> spareBatches_;
+    // Its threads, once a batch is large enough for them; they end before the
+    // batches go.
+    std::unique_ptr<LineBatchReaders> readers_;
     std::string buffer_;  // bytes fed that are not yet taken
     std::uint64_t fileOffset_ = 0;
     std::int64_t lines_ = 0;

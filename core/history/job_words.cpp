@@ -1,8 +1,8 @@
 #include "job_words.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -71,9 +71,11 @@ std::string plainNumber(double value)
     // Digits before the point, or for a number below 1 minus the zeros after it.
     const double magnitude = std::fabs(value);
     const int leadingDigits = magnitude == 0 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
+    // As printf's "%.*f" writes it, without its locale.
     char text[400];
-    std::snprintf(text, sizeof text, "%.*f", std::clamp(6 - leadingDigits, 0, 30), value);
-    std::string number = text;
+    const auto printed = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed,
+                                       std::clamp(6 - leadingDigits, 0, 30));
+    std::string number(text, printed.ptr);
     if (number.find('.') != std::string::npos) {
         number.erase(number.find_last_not_of('0') + 1);
         if (number.back() == '.')
@@ -92,9 +94,11 @@ std::string volumeWords(const DispensedDose& dose, std::string_view flowUnit)
 
 std::string movedWords(std::int64_t milliseconds)
 {
+    // As printf's "%.3f" writes it.
     char text[48];
-    std::snprintf(text, sizeof text, "%.3f s", double(milliseconds) / 1000);
-    return text;
+    const auto printed = std::to_chars(std::begin(text), std::end(text), double(milliseconds) / 1000,
+                                       std::chars_format::fixed, 3);
+    return std::string(text, printed.ptr) + " s";
 }
 
 std::string programWords(const JobSummary& job)

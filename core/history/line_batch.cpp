@@ -1,14 +1,6 @@
 #include "line_batch.h"
 
-namespace {
-
-// Fewer bytes than this are read on the thread that waits for them: a
-// thread of their own would cost more to start than it saves.
-constexpr std::size_t BYTES_FOR_A_THREAD = 64 * 1024;
-
-} // namespace
-
-void LineBatch::start(std::string& from)
+std::size_t LineBatch::take(std::string& from)
 {
     const std::size_t end = from.rfind('\n') + 1;
     // The whole lines change places with the batch's old bytes, whose
@@ -18,7 +10,7 @@ void LineBatch::start(std::string& from)
     bytes.resize(end);
     // simdjson reads a little past each line's end: the padding is there to read.
     bytes.append(simdjson::SIMDJSON_PADDING, '\0');
-    done = std::async(end < BYTES_FOR_A_THREAD ? std::launch::deferred : std::launch::async, [this] { read(); });
+    return end;
 }
 
 void LineBatch::read()

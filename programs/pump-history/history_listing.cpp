@@ -45,27 +45,35 @@ void addCsvField(std::string& text, std::string_view field)
     text += '"';
 }
 
-// Puts jobs [0, count) into text in parts, on threads side by side, and
-// writes the parts in order: a job's text depends on that job alone.
-// `part(from, to)` is the text of jobs [from, to).
-void writeInParts(std::FILE* out, std::size_t count, const std::function<std::string(std::size_t, std::size_t)>& part)
+// Makes jobs [0, count) into parts, `make(from, to)` for jobs [from, to), on
+// threads side by side, and hands the parts to `take` in order: a job's text
+// depends on that job alone.
+template <typename Part>
+void inParts(std::size_t count, const std::function<Part(std::size_t, std::size_t)>& make,
+             const std::function<void(Part&&)>& take)
 {
     constexpr std::size_t JOBS_A_PART = 2048;
     const std::size_t atOnce = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-    std::deque<std::future<std::string>> parts;
-    const auto writeOldest = [&] {
-        const std::string text = parts.front().get();
-        std::fwrite(text.data(), 1, text.size(), out);
+    std::deque<std::future<Part>> parts;
+    const auto takeOldest = [&] {
+        take(parts.front().get());
         parts.pop_front();
     };
     for (std::size_t from = 0; from < count; from += JOBS_A_PART) {
         if (parts.size() == atOnce)
-            writeOldest();
+            takeOldest();
         const std::size_t to = std::min(count, from + JOBS_A_PART);
-        parts.push_back(std::async(count > JOBS_A_PART ? std::launch::async : std::launch::deferred, part, from, to));
+        parts.push_back(std::async(count > JOBS_A_PART ? std::launch::async : std::launch::deferred, make, from, to));
     }
     while (!parts.empty())
-        writeOldest();
+        takeOldest();
+}
+
+// Writes the texts of jobs [0, count) in order; `part(from, to)` is the text
+// of jobs [from, to).
+void writeInParts(std::FILE* out, std::size_t count, const std::function<std::string(std::size_t, std::size_t)>& part)
+{
+    inParts<std::string>(count, part, [&](std::string&& text) { std::fwrite(text.data(), 1, text.size(), out); });
 }
 
 Json nullable(const std::optional<std::string>& text)
@@ -206,7 +214,50 @@ void addJobCsv(const JobSummary& job, std::int64_t nowMs, std::string& text)
 }
 
 constexpr std::size_t COLUMNS = 9;
-constexpr char CELL_END = '\x1f';  // between a row's cells while it waits for the widths
+constexpr char CELL_END = '\x1f';  // between a row's cells while they wait for the widths
+
+// Rows of the table, their cells one after another in one text, each ended
+// by CELL_END, until the widths of all rows are known.
+struct TableRows {
+    std::string cells;
+    std::array<std::size_t, COLUMNS> widths{};
+
+    void add(const std::array<std::string, COLUMNS>& row)
+    {
+        for (std::size_t i = 0; i < COLUMNS; ++i) {
+            widths[i] = std::max(widths[i], row[i].size());
+            cells += row[i];
+            cells += CELL_END;
+        }
+    }
+    // Each row on a line of its own after `text`, each cell but the last
+    // padded to its column's width and two blanks.
+    void addLines(const std::array<std::size_t, COLUMNS>& columnWidths, std::string& text) const
+    {
+        std::size_t from = 0;
+        for (std::size_t cell = 0; from < cells.size(); ++cell) {
+            const std::size_t column = cell % COLUMNS;
+            const std::size_t end = cells.find(CELL_END, from);
+            text.append(cells, from, end - from);
+            if (column + 1 < COLUMNS)
+                text.append(columnWidths[column] - (end - from) + 2, ' ');
+            else
+                text += '\n';
+            from = end + 1;
+        }
+    }
+};
+
+std::array<std::string, COLUMNS> tableRow(const JobSummary& job, std::int64_t nowMs)
+{
+    const JobWords words = jobWords(jobFacts(job), nowMs);
+    const auto volume = [&](Channel c) {
+        const std::string& text = words.channels[channelIndex(c)].volume;
+        return text.empty() ? std::string("-") : text;
+    };
+    return {job.hasStart ? localTime(job.startMs) : "?", job.start->source, job.start->user, kindWords(job),
+            programWords(job), words.outcome, volume(Channel::A), volume(Channel::B), job.job};
+}
 
 } // namespace
 
@@ -259,41 +310,26 @@ std::vector<const JobSummary*> jobsBetween(const std::deque<JobSummary>& jobs, s
 
 void writeJobTable(std::FILE* out, const std::vector<const JobSummary*>& jobs, std::int64_t nowMs)
 {
-    // Every row's cells one after another in one text, each ended by
-    // CELL_END, until the widths of all are known.
-    std::string cells;
+    std::vector<TableRows> parts(1);
+    parts.front().add({"STARTED", "SOURCE", "USER", "KIND", "PROGRAM", "OUTCOME", "A", "B", "JOB"});
+    inParts<TableRows>(
+        jobs.size(),
+        [&](std::size_t from, std::size_t to) {
+            TableRows rows;
+            for (std::size_t i = from; i < to; ++i)
+                rows.add(tableRow(*jobs[i], nowMs));
+            return rows;
+        },
+        [&](TableRows&& rows) { parts.push_back(std::move(rows)); });
     std::array<std::size_t, COLUMNS> widths{};
-    const auto addRow = [&](const std::array<std::string, COLUMNS>& row) {
-        for (std::size_t i = 0; i < COLUMNS; ++i) {
-            widths[i] = std::max(widths[i], row[i].size());
-            cells += row[i];
-            cells += CELL_END;
-        }
-    };
-    addRow({"STARTED", "SOURCE", "USER", "KIND", "PROGRAM", "OUTCOME", "A", "B", "JOB"});
-    for (const JobSummary* job : jobs) {
-        const JobWords words = jobWords(jobFacts(*job), nowMs);
-        const auto volume = [&](Channel c) {
-            const std::string& text = words.channels[channelIndex(c)].volume;
-            return text.empty() ? std::string("-") : text;
-        };
-        addRow({job->hasStart ? localTime(job->startMs) : "?", job->start->source, job->start->user, kindWords(*job),
-                programWords(*job), words.outcome, volume(Channel::A), volume(Channel::B), job->job});
-    }
-    std::string line;
-    std::size_t from = 0;
-    for (std::size_t cell = 0; from < cells.size(); ++cell) {
-        const std::size_t column = cell % COLUMNS;
-        const std::size_t end = cells.find(CELL_END, from);
-        line.append(cells, from, end - from);
-        if (column + 1 < COLUMNS) {
-            line.append(widths[column] - (end - from) + 2, ' ');
-        } else {
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), out);
-            line.clear();
-        }
-        from = end + 1;
+    for (const TableRows& part : parts)
+        for (std::size_t i = 0; i < COLUMNS; ++i)
+            widths[i] = std::max(widths[i], part.widths[i]);
+    std::string text;
+    for (const TableRows& part : parts) {
+        text.clear();
+        part.addLines(widths, text);
+        std::fwrite(text.data(), 1, text.size(), out);
     }
 }
 
