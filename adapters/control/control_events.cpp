@@ -104,10 +104,12 @@ void ControlEvents::sessionEvent(const SessionEvent& event)
                 if (e.text)
                     fields["operator"] = *e.text;
                 publish_(ControlProtocol::eventLine("sequence_step", fields));
+            } else if constexpr (std::is_same_v<Event, SequenceStartedEvent>) {
+                sequenceValues_ = sequenceUnits(session_);
             } else if constexpr (std::is_same_v<Event, SequenceEndedEvent>) {
                 Json fields = Json::object();
                 fields["outcome"] = e.outcome;
-                fields["volumes"] = volumes(e.dispensed, sequenceUnits(session_));
+                fields["volumes"] = volumes(e.dispensed, sequenceValues_);
                 publish_(ControlProtocol::eventLine("sequence_ended", fields));
             }
         },

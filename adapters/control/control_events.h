@@ -28,4 +28,7 @@ private:
     Session& session_;
     std::function<void(const std::string&)> publish_;
     std::array<PumpChannelSettings, 2> values_;  // of the job under way
+    // The unit of each channel's last dose in the sequence under way, taken as
+    // it starts: the sequence may be over by the time its end is told.
+    std::array<PumpChannelSettings, 2> sequenceValues_;
 };

@@ -63,13 +63,22 @@ void Session::unsubscribe(SessionListener& listener) { std::erase(listeners_, &l
 
 void Session::tell(const SessionEvent& event)
 {
+    if (heldEvents_)
+        heldEvents_->push_back(event);
+    else
+        tellListeners(event);
+    // The sequence acts on what its step did once every view has been told,
+    // or, while job changes are applied, at once: the views' turn comes after.
+    if (sequence_)
+        withSequence([&](SequenceRunner& runner) { runner.sessionEvent(event); });
+}
+
+void Session::tellListeners(const SessionEvent& event)
+{
     const std::vector<SessionListener*> listeners = listeners_;
     for (SessionListener* listener : listeners)
         if (std::ranges::find(listeners_, listener) != listeners_.end())
             listener->sessionEvent(event);
-    // The sequence acts on what its step did once every view has been told.
-    if (sequence_)
-        withSequence([&](SequenceRunner& runner) { runner.sessionEvent(event); });
 }
 
 void Session::publishChanges()

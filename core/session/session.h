@@ -172,10 +172,13 @@ private:
 
     // Runs on the session's thread after everything handed over before it.
     void handOver(std::function<void()> change);
-    // Applies every change the job thread handed over so far.
+    // Applies every change the job thread handed over so far, then tells the
+    // events they made.
     void takeJobChanges();
+    std::function<void()> nextJobChange();
     void tick(Channel channel);
     void tell(const SessionEvent& event);
+    void tellListeners(const SessionEvent& event);
     CommandResult setValue(Channel channel, const ChannelField& field, const std::string& text);
     std::optional<CommandResult> heldRefusal() const;
     void showFileRefusal(const CommandResult& refusal);
@@ -194,6 +197,8 @@ private:
     ProgramFileCommands files_;
     JobRunner runner_;
     std::vector<SessionListener*> listeners_;
+    // The events of job changes being applied, told once they all are.
+    std::optional<std::vector<SessionEvent>> heldEvents_;
     Job job_ = Job::None;
     std::optional<JobStartedEvent> jobStart_;
     std::optional<std::string> openMessage_;

@@ -44,19 +44,34 @@ void Session::handOver(std::function<void()> change)
     });
 }
 
+// The changes are applied first and their events told after, in the order
+// they were made: a sequence's next step reaches the link as soon as the last
+// one's end is applied, not after every view has drawn that end.
 void Session::takeJobChanges()
 {
+    if (heldEvents_)
+        return;  // the call under way applies them
     for (;;) {
-        std::function<void()> change;
-        {
-            const std::lock_guard lock(mutex_);
-            if (jobChanges_.empty())
-                return;
-            change = std::move(jobChanges_.front());
-            jobChanges_.pop_front();
-        }
-        change();
+        heldEvents_.emplace();
+        while (std::function<void()> change = nextJobChange())
+            change();
+        const std::vector<SessionEvent> events = std::move(*heldEvents_);
+        heldEvents_.reset();
+        if (events.empty())
+            return;
+        for (const SessionEvent& event : events)
+            tellListeners(event);
     }
+}
+
+std::function<void()> Session::nextJobChange()
+{
+    const std::lock_guard lock(mutex_);
+    if (jobChanges_.empty())
+        return {};
+    std::function<void()> change = std::move(jobChanges_.front());
+    jobChanges_.pop_front();
+    return change;
 }
 
 void Session::tick(Channel channel)

@@ -28,6 +28,10 @@ namespace {
 constexpr const char* ELSEWHERE_TEXT
     = "The pump console already runs on this machine, for another user or on another screen.";
 
+// Qt's switch that makes its X11 windows send their pixels in the requests
+// instead of through shared memory.
+constexpr const char* NO_SHARED_MEMORY_IMAGES = "QT_XCB_NO_MITSHM";
+
 // Whether an operator sees this copy's windows: not on the offscreen or minimal
 // platforms, where a box would wait for an answer no one can give.
 bool operatorSeesWindows()
@@ -68,7 +72,16 @@ int runPumpConsole(int argc, char** argv, const QString& instanceId, const QStri
     if (const auto exitCode = answerCommandLine(argc, argv, std::cout))
         return *exitCode;
 
+    // The console repaints a few small fields every second. Drawn through
+    // shared memory, each repaint of a place drawn before first waits for a
+    // round trip to the X server, which wakes two threads; pixels sent in the
+    // request need none. Set for the connection alone: programs the console
+    // starts, and a choice of the user's, keep their own.
+    const bool noSharedImagesSetHere
+        = !qEnvironmentVariableIsSet(NO_SHARED_MEMORY_IMAGES) && qputenv(NO_SHARED_MEMORY_IMAGES, "1");
     QApplication app(argc, argv);
+    if (noSharedImagesSetHere)
+        qunsetenv(NO_SHARED_MEMORY_IMAGES);
     // Every window of the program carries its icon, the port dialog and the boxes too,
     // and the desktop matches the windows to the menu entry.
     QApplication::setWindowIcon(appIcon());

@@ -3,8 +3,13 @@
 // on it.
 #include "console_fixture.h"
 
+#include <QTableWidget>
+
 #include <atomic>
+#include <fstream>
 #include <thread>
+
+#include "scratch_folder.h"
 
 using namespace ConsoleLayout;
 
@@ -102,5 +107,34 @@ TEST_F(JobConsoleTest, ChangeIsAppliedAtTheConsolesNextPassWithoutWaitingForATim
         std::thread([&] { session().jobEvents().status(Channel::A, text); }).join();
         QCoreApplication::processEvents();
         EXPECT_EQ(label(STATUS_A)->text(), QString::fromUtf8(text));
+    }
+}
+
+// The sequence's window shows each step's state as the steps go by: a step
+// passed is "done", the current one "running", the rest "pending".
+TEST_F(JobConsoleTest, SequenceWindowShowsEachStepsStateAsTheStepsGoBy)
+{
+    ScratchFolder folder;
+    const std::string dose = R"({"dose": {"A": {"flow rate": "1", "flow unit": "ml/min", "target mode": "Duration",
+        "target value": "2", "target unit": "Second"}}})";
+    const std::string path = folder.file("s.sequence.json");
+    std::ofstream(path) << R"({"sequence": 1, "channels": {"A": {"syringe size": "10ml", "diameter": "14.5"}},
+        "steps": [)" + dose + ", " + dose + ", " + dose + "]}";
+    ASSERT_TRUE(session().runSequence(path).ok());
+    auto* steps = console->findChild<QTableWidget*>();
+    ASSERT_NE(steps, nullptr);
+    const auto states = [&] {
+        std::vector<std::string> shown;
+        for (int row = 0; row < steps->rowCount(); ++row)
+            shown.push_back(steps->item(row, 2)->text().toStdString());
+        return shown;
+    };
+    EXPECT_EQ(states(), (std::vector<std::string>{"running", "pending", "pending"}));
+    for (const auto& expected : {std::vector<std::string>{"done", "running", "pending"},
+                                 std::vector<std::string>{"done", "done", "running"}}) {
+        session().jobEvents().jobEnded({JobOutcome::Completed, {ChannelMotion{2000}, std::nullopt}});
+        session().jobEvents().jobFinished();
+        ASSERT_TRUE(rig.jobChangesApplied());
+        EXPECT_EQ(states(), expected);
     }
 }

@@ -171,7 +171,11 @@ void PumpConsoleDialog::drawStatus(Channel channel)
 {
     const int id = channelControls(channel).status;
     QLabel* status = controls_.label(id);
-    status->setText(shownLabelText(*entryFor(id), toQt(session_.shown(channel).status)));
+    const QString text = shownLabelText(*entryFor(id), toQt(session_.shown(channel).status));
+    // A run's end tells the status it already shows again: nothing to paint.
+    if (status->text() == text)
+        return;
+    status->setText(text);
     // Painted now, not on the next pass of the event loop: a message box that
     // opens next would otherwise hold the new status back for as long as the
     // box takes to appear.

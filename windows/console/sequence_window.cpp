@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app_message.h"
@@ -119,7 +120,7 @@ void SequenceWindow::fillSteps()
     for (std::size_t row = 0; row < unrolled.size(); ++row) {
         steps_->setItem(int(row), 0, new QTableWidgetItem(toQt(unrolled[row].number)));
         steps_->setItem(int(row), 1, new QTableWidgetItem(stepText(unrolled[row])));
-        steps_->setItem(int(row), 2, new QTableWidgetItem());
+        steps_->setItem(int(row), 2, new QTableWidgetItem(toQt(progress->stepStates[row])));
     }
     steps_->resizeColumnToContents(0);
 }
@@ -158,9 +159,12 @@ void SequenceWindow::draw()
             dispensed_->setText(dispensedText(*progress));
         return;
     }
-    for (std::size_t row = 0; row < progress->stepStates.size(); ++row)
+    // Only the current step changes state; the rows it passed since the last
+    // draw are written once more, so a long sequence costs no more per event.
+    for (std::size_t row = std::min(drawnStep_, progress->current); row <= progress->current; ++row)
         if (QTableWidgetItem* item = steps_->item(int(row), 2))
             item->setText(toQt(progress->stepStates[row]));
+    drawnStep_ = progress->current;
     const int row = int(progress->current);
     steps_->selectRow(row);
     QString current = toQt(progress->step().number) + QStringLiteral(", ") + toQt(progress->stateText());

@@ -35,4 +35,5 @@ private:
     QPushButton* resume_;
     QPushButton* stop_;
     std::string outcome_;
+    std::size_t drawnStep_ = 0;  // the current step at the last draw
 };
