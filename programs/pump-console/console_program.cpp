@@ -75,13 +75,12 @@ int runPumpConsole(int argc, char** argv, const QString& instanceId, const QStri
     // The console repaints a few small fields every second. Drawn through
     // shared memory, each repaint of a place drawn before first waits for a
     // round trip to the X server, which wakes two threads; pixels sent in the
-    // request need none. Set for the connection alone: programs the console
-    // starts, and a choice of the user's, keep their own.
-    const bool noSharedImagesSetHere
-        = !qEnvironmentVariableIsSet(NO_SHARED_MEMORY_IMAGES) && qputenv(NO_SHARED_MEMORY_IMAGES, "1");
+    // request need none. Set while the program has one thread, and kept (the
+    // run history window it starts draws the same either way); a choice of
+    // the user's stands.
+    if (!qEnvironmentVariableIsSet(NO_SHARED_MEMORY_IMAGES))
+        qputenv(NO_SHARED_MEMORY_IMAGES, "1");
     QApplication app(argc, argv);
-    if (noSharedImagesSetHere)
-        qunsetenv(NO_SHARED_MEMORY_IMAGES);
     // Every window of the program carries its icon, the port dialog and the boxes too,
     // and the desktop matches the windows to the menu entry.
     QApplication::setWindowIcon(appIcon());
