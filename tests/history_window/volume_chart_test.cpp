@@ -125,22 +125,23 @@ TEST(VolumeChart, ASequencesLineRunsThroughItsStepsAndHoldsWhileItWaits)
 {
     HistoryFile history;
     const PumpChannelSettings values = channelValues("100", "ul/min");
+    // A dose step of `seconds` from `at`: its run starts 10 ms later and moves 250 ms after that.
+    const auto doseStep = [&](const std::string& number, std::int64_t at, std::int64_t seconds, double microlitres) {
+        const std::string run = "s" + number;
+        history.step("seq", at, number, StepState::Running);
+        history.startStep(run, at + 10, values, planFor(values, seconds), "seq", number);
+        history.moving(run, at + 260, Channel::A);
+        history.status(run, at + 260 + seconds * 1000, Channel::A, "Program Completed");
+        history.end(run, at + 290 + seconds * 1000, "completed", Channel::A,
+                    DispensedDose{seconds * 1000, microlitres, false});
+        history.step("seq", at + 300 + seconds * 1000, number, StepState::Done);
+    };
     history.startSequence("seq", T0, 3, "ul/min");
-    history.step("seq", T0 + 10, "1", StepState::Running);
-    history.startStep("s1", T0 + 20, values, planFor(values, 60), "seq", "1");
-    history.moving("s1", T0 + 270, Channel::A);
-    history.status("s1", T0 + 60270, Channel::A, "Program Completed");
-    history.end("s1", T0 + 60300, "completed", Channel::A, DispensedDose{60'000, 100, false});
-    history.step("seq", T0 + 60310, "1", StepState::Done);
+    doseStep("1", T0 + 10, 60, 100);
     history.step("seq", T0 + 60320, "2", StepState::Running);  // a wait of 30 s
     history.step("seq", T0 + 90320, "2", StepState::Done);
-    history.step("seq", T0 + 90330, "3", StepState::Running);
-    history.startStep("s3", T0 + 90340, values, planFor(values, 30), "seq", "3");
-    history.moving("s3", T0 + 90590, Channel::A);
-    history.status("s3", T0 + 120590, Channel::A, "Program Completed");
-    history.end("s3", T0 + 120600, "completed", Channel::A, DispensedDose{30'000, 50, false});
-    history.step("seq", T0 + 120610, "3", StepState::Done);
-    history.end("seq", T0 + 120620, "completed", Channel::A, DispensedDose{90'000, 150, false});
+    doseStep("3", T0 + 90330, 30, 50);
+    history.end("seq", T0 + 120640, "completed", Channel::A, DispensedDose{90'000, 150, false});
     HistoryWindow window(history.qpath());
     window.setClock([] { return T0 + DAY_MS; });
     ASSERT_TRUE(startAndLoad(window));
